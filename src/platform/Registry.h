@@ -1,0 +1,131 @@
+// Typed key/value settings store with the semantics the program's settings code relies on:
+// keys below the current user's root, DWORD / SZ / BINARY values, read-only opens that never create
+// a key, a value-exists test, an error on a wrong type, create on write, delete of values and keys.
+//
+// All keys and values live in one human-readable text file in .reg syntax under
+// $XDG_CONFIG_HOME/LarkspurWorkbook/ (mode 0600, replaced atomically on every save).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lwb::platform {
+
+// Raised for a value of the wrong type, a missing value read, or a failed write.
+class RegistryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class RegDataType { None, Dword, Sz, Binary };
+
+struct RegValue {
+  RegDataType type = RegDataType::None;
+  uint32_t dword = 0;
+  std::string text;           // Sz: UTF-8
+  std::vector<uint8_t> data;  // Binary
+};
+
+// The whole store as one file. Key paths are compared case-insensitively (ASCII), as are value names.
+class RegistryStore {
+ public:
+  explicit RegistryStore(std::filesystem::path file);
+
+  // The process-wide store at $XDG_CONFIG_HOME/LarkspurWorkbook/registry.reg
+  // (or ~/.config/...); the path is taken from the environment at the first call after Reset.
+  static std::shared_ptr<RegistryStore> Default();
+  // Forgets the default store, so that the next Default() reads the environment again (tests).
+  static void ResetDefault();
+
+  const std::filesystem::path& File() const { return file_; }
+
+  // Reads the file again (a missing file is an empty store). Throws RegistryError on a malformed file.
+  void Reload();
+  // Writes the file atomically (temporary file + rename, mode 0600). Throws RegistryError on failure.
+  void Save();
+
+  // Direct access for Registry; key paths are normalised ("A\\B", no leading or trailing backslash).
+  bool HasKey(const std::string& key) const;
+  void CreateKey(const std::string& key);  // and its parents
+  bool DeleteKey(const std::string& key);  // and its sub-keys
+  const RegValue* Find(const std::string& key, const std::string& name) const;
+  void Set(const std::string& key, const std::string& name, RegValue value);
+  bool DeleteValue(const std::string& key, const std::string& name);
+  std::vector<std::string> ValueNames(const std::string& key) const;
+  std::vector<std::string> SubKeyNames(const std::string& key) const;
+
+  static std::string NormaliseKey(const std::string& key);
+
+  std::recursive_mutex& Mutex() { return mutex_; }
+
+ private:
+  std::filesystem::path file_;
+  // Normalised lower-case key -> (display key, values by lower-case name -> (display name, value)).
+  struct Key {
+    std::string name;
+    std::map<std::string, std::pair<std::string, RegValue>> values;
+  };
+  std::map<std::string, Key> keys_;
+  mutable std::recursive_mutex mutex_;
+};
+
+// A handle on one open key, as settings code uses it: open, read or write values, close.
+// Writes are kept in the store and saved to the file on CloseKey (and by the destructor, which cannot
+// report a failure: callers that must know call CloseKey themselves).
+class Registry {
+ public:
+  Registry();  // the default store
+  explicit Registry(std::shared_ptr<RegistryStore> store);
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
+  // Paths are relative to the current user's root, with backslashes ("\\SOFTWARE\\LarkspurWorkbook").
+  // OpenKey re-reads the file first so that another process's changes are seen.
+  bool OpenKey(const std::string& key, bool canCreate);
+  bool OpenKeyReadOnly(const std::string& key);
+  void CloseKey();  // saves pending writes; throws RegistryError when the file cannot be written
+  bool KeyExists(const std::string& key) const;
+  bool DeleteKey(const std::string& key);
+  const std::string& CurrentPath() const { return current_; }
+
+  bool ValueExists(const std::string& name) const;
+  RegDataType GetDataType(const std::string& name) const;
+  std::vector<std::string> GetValueNames() const;
+  std::vector<std::string> GetKeyNames() const;
+  bool DeleteValue(const std::string& name);
+
+  // Reads throw RegistryError when the value is missing or of another type.
+  int32_t ReadInteger(const std::string& name) const;   // DWORD
+  uint32_t ReadDword(const std::string& name) const;    // DWORD
+  bool ReadBool(const std::string& name) const;         // DWORD, true when not 0
+  double ReadFloat(const std::string& name) const;      // BINARY of 8 bytes, IEEE 754 double
+  std::string ReadString(const std::string& name) const;  // SZ, UTF-8
+  std::vector<uint8_t> ReadBinaryData(const std::string& name) const;  // BINARY, any size
+
+  // Writes throw RegistryError when no key is open for writing.
+  void WriteInteger(const std::string& name, int32_t value);
+  void WriteDword(const std::string& name, uint32_t value);
+  void WriteBool(const std::string& name, bool value);
+  void WriteFloat(const std::string& name, double value);
+  void WriteString(const std::string& name, const std::string& value);
+  void WriteBinaryData(const std::string& name, const std::vector<uint8_t>& value);
+
+ private:
+  const RegValue& Get(const std::string& name, RegDataType type) const;
+  void Put(const std::string& name, RegValue value);
+
+  std::shared_ptr<RegistryStore> store_;
+  std::string current_;
+  bool open_ = false;
+  bool writable_ = false;
+  bool dirty_ = false;
+};
+
+}  // namespace lwb::platform

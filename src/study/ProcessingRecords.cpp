@@ -1,0 +1,113 @@
+#include "study/ProcessingRecords.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lwb {
+
+namespace {
+uint16_t CapCount(int n) { return static_cast<uint16_t>(std::clamp(n, 0, 256)); }
+}  // namespace
+
+BINNED_DATA::BINNED_DATA(const BINNED_DATA& other) { *this = other; }
+
+BINNED_DATA& BINNED_DATA::operator=(const BINNED_DATA& other) {
+  if (this == &other) return *this;
+  Start = other.Start;
+  EmptyIntervalsAfter = other.EmptyIntervalsAfter;
+  std::copy(std::begin(other.Hits), std::end(other.Hits), Hits);
+  std::copy(std::begin(other.Vehicles), std::end(other.Vehicles), Vehicles);
+  std::copy(std::begin(other.Axles), std::end(other.Axles), Axles);
+  Older = other.Older;
+  Newer = other.Newer;
+  classCount_ = other.classCount_;
+  speedBinCount_ = other.speedBinCount_;
+  gapBinCount_ = other.gapBinCount_;
+  counts_.reset();
+  if (other.counts_) {
+    counts_ = std::make_unique<int32_t[]>(TableSize());
+    std::memcpy(counts_.get(), other.counts_.get(), TableSize() * sizeof(int32_t));
+  }
+  speedClass_ = other.speedClass_;
+  return *this;
+}
+
+std::size_t BINNED_DATA::TableSize() const {
+  return 4u * classCount_ + 4u * (speedBinCount_ + 1u) + (gapBinCount_ + 1u);
+}
+
+void BINNED_DATA::AllocateTables(int speedBinCount, int classCount, int gapBinCount) {
+  FreeTables();
+  speedBinCount_ = CapCount(speedBinCount);
+  classCount_ = CapCount(classCount);
+  gapBinCount_ = CapCount(gapBinCount);
+  counts_ = std::make_unique<int32_t[]>(TableSize());  // value-initialised: zero
+}
+
+void BINNED_DATA::FreeTables() {
+  counts_.reset();
+  speedClass_.clear();
+  speedClass_.shrink_to_fit();
+  classCount_ = speedBinCount_ = gapBinCount_ = 0;
+}
+
+int32_t* BINNED_DATA::LaneClassSlot(int lane, int classIndex) const {
+  if (!counts_ || lane < 0 || lane > 3 || classIndex < 0 || classIndex >= classCount_) return nullptr;
+  return counts_.get() + lane * classCount_ + classIndex;
+}
+
+int32_t* BINNED_DATA::LaneSpeedSlot(int lane, int index) const {
+  if (!counts_ || lane < 0 || lane > 3 || index < 0 || index > speedBinCount_) return nullptr;
+  return counts_.get() + 4 * classCount_ + lane * (speedBinCount_ + 1) + index;
+}
+
+int32_t* BINNED_DATA::GapSlot(int index) const {
+  if (!counts_ || index < 0 || index > gapBinCount_) return nullptr;
+  return counts_.get() + 4 * classCount_ + 4 * (speedBinCount_ + 1) + index;
+}
+
+int32_t BINNED_DATA::LaneClassCount(int lane, int classIndex) const {
+  const int32_t* p = LaneClassSlot(lane, classIndex);
+  return p ? *p : 0;
+}
+
+int32_t BINNED_DATA::LaneSpeedBinCount(int lane, int index) const {
+  const int32_t* p = LaneSpeedSlot(lane, index);
+  return p ? *p : 0;
+}
+
+int32_t BINNED_DATA::GapBinCount(int index) const {
+  const int32_t* p = GapSlot(index);
+  return p ? *p : 0;
+}
+
+int32_t BINNED_DATA::SpeedClassCount(int lane, int bin, int cls) const {
+  for (const SpeedClassEntry& e : speedClass_)
+    if (e.lane == lane && e.bin == bin && e.cls == cls) return e.count;
+  return 0;
+}
+
+void BINNED_DATA::AddLaneClass(int lane, int classIndex, int32_t n) {
+  if (int32_t* p = LaneClassSlot(lane, classIndex)) *p += n;
+}
+
+void BINNED_DATA::AddLaneSpeedBin(int lane, int index, int32_t n) {
+  if (int32_t* p = LaneSpeedSlot(lane, index)) *p += n;
+}
+
+void BINNED_DATA::AddGapBin(int index, int32_t n) {
+  if (int32_t* p = GapSlot(index)) *p += n;
+}
+
+void BINNED_DATA::AddSpeedClass(int lane, int bin, int cls, int32_t n) {
+  if (lane < 0 || lane > 3 || bin < 1 || bin > speedBinCount_ || cls < 1 || cls > classCount_) return;
+  for (SpeedClassEntry& e : speedClass_) {
+    if (e.lane == lane && e.bin == bin && e.cls == cls) {
+      e.count += n;
+      return;
+    }
+  }
+  speedClass_.push_back({static_cast<uint16_t>(bin), static_cast<uint8_t>(lane), static_cast<uint8_t>(cls), n});
+}
+
+}  // namespace lwb

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "study/ProcessingRecords.h"
+
+namespace lwb {
+namespace {
+
+std::vector<CLUSTER_DATA*> Forward(const ClusterList& list) {
+  std::vector<CLUSTER_DATA*> out;
+  for (CLUSTER_DATA* c = list.Oldest(); c; c = c->Newer) out.push_back(c);
+  return out;
+}
+
+TEST(NodeList, LinksStayConsistentThroughInsertUnlinkAndRecycle) {
+  ClusterList list;
+  CLUSTER_DATA* a = list.Append();
+  CLUSTER_DATA* b = list.Append();
+  CLUSTER_DATA* c = list.NewNode();
+  list.InsertAfter(a, c);
+  EXPECT_EQ(Forward(list), (std::vector<CLUSTER_DATA*>{a, c, b}));
+  EXPECT_EQ(b->Older, c);
+
+  list.Remove(a);  // the oldest
+  EXPECT_EQ(list.Oldest(), c);
+  EXPECT_EQ(c->Older, nullptr);
+  list.Remove(b);  // the newest
+  EXPECT_EQ(list.Newest(), c);
+  EXPECT_EQ(c->Newer, nullptr);
+  EXPECT_EQ(list.Size(), 1u);
+
+  // A recycled node comes back zeroed; addresses of other nodes never move.
+  c->AxleCount = 7;
+  CLUSTER_DATA* d = list.Append();
+  EXPECT_EQ(d->AxleCount, 0u);
+  EXPECT_EQ(c->AxleCount, 7u);
+  list.InsertAfter(nullptr, list.NewNode());
+  EXPECT_EQ(Forward(list).size(), 3u);
+  list.Clear();
+  EXPECT_TRUE(list.Empty());
+}
+
+TEST(BinnedData, TablesAreSizedByTheStudyAndGuardTheirBounds) {
+  BINNED_DATA r;
+  r.AllocateTables(3, 2, 4);
+  r.AddLaneClass(1, 1);
+  r.AddLaneClass(1, 2);  // class 3 of a two-class scheme: ignored
+  r.AddLaneSpeedBin(3, 3);
+  r.AddLaneSpeedBin(3, 0);
+  r.AddGapBin(4, 2);
+  r.AddSpeedClass(2, 3, 2);
+  r.AddSpeedClass(2, 3, 2);
+  r.AddSpeedClass(2, 4, 1);  // beyond the last speed bin
+  r.AddSpeedClass(2, 1, 3);  // beyond the last class
+  EXPECT_EQ(r.LaneClassCount(1, 1), 1);
+  EXPECT_EQ(r.LaneClassCount(1, 2), 0);
+  EXPECT_EQ(r.LaneClassCount(4, 0), 0);
+  EXPECT_EQ(r.LaneSpeedBinCount(3, 3), 1);
+  EXPECT_EQ(r.LaneSpeedBinCount(3, 0), 1);
+  EXPECT_EQ(r.GapBinCount(4), 2);
+  EXPECT_EQ(r.SpeedClassCount(2, 3, 2), 2);
+  EXPECT_EQ(r.SpeedClassEntries().size(), 1u);
+
+  BINNED_DATA copy = r;
+  r.AddGapBin(4);
+  EXPECT_EQ(copy.GapBinCount(4), 2);
+  EXPECT_EQ(copy.SpeedClassCount(2, 3, 2), 2);
+
+  BINNED_DATA empty;  // no tables: every count reads 0 and counting is ignored
+  empty.AddLaneClass(0, 0);
+  EXPECT_EQ(empty.LaneClassCount(0, 0), 0);
+}
+
+}  // namespace
+}  // namespace lwb

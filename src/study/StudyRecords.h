@@ -1,18 +1,14 @@
 // Records of decoded counter memory: the time of one hose hit, the hit records of the day lists and the
-// per-channel lists, the day chunks of the memory, and the owning list they all live in.
+// per-channel lists, the day chunks of the memory, and the lists that hold them.
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <iterator>
-#include <new>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "study/KMDateTime.h"
+#include "study/ProcessingRecords.h"
 
 namespace lwb {
 
@@ -99,116 +95,6 @@ class TimestampValue {
   uint8_t fromSeconds_ = 0;
 };
 
-// An owning list of linked records, oldest to newest. Records are appended at the newest end and keep
-// their addresses until the list is cleared (other lists and views keep pointers to them). A record
-// type has the members `Older` and `Newer` (pointers to its own type), which the list maintains.
-// Unlinking a record joins its neighbours; its storage is given back when the list is cleared.
-// Moving a list moves its records without copying them (their addresses stay valid).
-template <typename T>
-class RecordList {
- public:
-  RecordList() = default;
-  RecordList(const RecordList&) = delete;
-  RecordList& operator=(const RecordList&) = delete;
-  RecordList(RecordList&& other) noexcept
-      : store_(std::move(other.store_)), oldest_(other.oldest_), newest_(other.newest_), count_(other.count_) {
-    other.Forget();
-  }
-  RecordList& operator=(RecordList&& other) noexcept {
-    if (this != &other) {
-      store_ = std::move(other.store_);
-      oldest_ = other.oldest_;
-      newest_ = other.newest_;
-      count_ = other.count_;
-      other.Forget();
-    }
-    return *this;
-  }
-
-  // Appends a copy of the record at the newest end; null when no memory could be had (nothing added).
-  T* Append(T record) {
-    try {
-      store_.push_back(std::move(record));
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-    T* node = &store_.back();
-    node->Older = newest_;
-    node->Newer = nullptr;
-    if (newest_) newest_->Newer = node;
-    else oldest_ = node;
-    newest_ = node;
-    ++count_;
-    return node;
-  }
-
-  // Takes a linked record out of the list, joining its older and newer neighbours.
-  void Unlink(T* node) {
-    if (!node) return;
-    if (node->Older) node->Older->Newer = node->Newer;
-    else oldest_ = node->Newer;
-    if (node->Newer) node->Newer->Older = node->Older;
-    else newest_ = node->Older;
-    node->Older = node->Newer = nullptr;
-    --count_;
-  }
-
-  // Frees every record.
-  void Clear() {
-    std::deque<T>().swap(store_);
-    Forget();
-  }
-
-  T* Oldest() const { return oldest_; }
-  T* Newest() const { return newest_; }
-  size_t Count() const { return count_; }
-  bool Empty() const { return count_ == 0; }
-
-  // Walks from the oldest record to the newest.
-  template <typename P>
-  class Iter {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = T;
-    using difference_type = std::ptrdiff_t;
-    using pointer = P*;
-    using reference = P&;
-    explicit Iter(P* n = nullptr) : n_(n) {}
-    P& operator*() const { return *n_; }
-    P* operator->() const { return n_; }
-    Iter& operator++() {
-      n_ = n_->Newer;
-      return *this;
-    }
-    Iter operator++(int) {
-      Iter t = *this;
-      ++*this;
-      return t;
-    }
-    bool operator==(const Iter& o) const { return n_ == o.n_; }
-    bool operator!=(const Iter& o) const { return n_ != o.n_; }
-
-   private:
-    P* n_;
-  };
-  using iterator = Iter<T>;
-  using const_iterator = Iter<const T>;
-  iterator begin() { return iterator(oldest_); }
-  iterator end() { return iterator(); }
-  const_iterator begin() const { return const_iterator(oldest_); }
-  const_iterator end() const { return const_iterator(); }
-
- private:
-  void Forget() {
-    oldest_ = newest_ = nullptr;
-    count_ = 0;
-  }
-  std::deque<T> store_;
-  T* oldest_ = nullptr;
-  T* newest_ = nullptr;
-  size_t count_ = 0;
-};
-
 // One decoded hit (the day's hit list and the merged hit list).
 struct TIMESTAMP_DATA {
   TimestampValue Time;
@@ -242,9 +128,10 @@ struct MEMORY_CHUNK_LLIST {
   MEMORY_CHUNK_LLIST* Newer = nullptr;
 };
 
-using HitList = RecordList<TIMESTAMP_DATA>;
-using HoseHitList = RecordList<TIMESTAMP_HOSE_DATA2>;
-using ChunkList = RecordList<MEMORY_CHUNK_LLIST>;
+// Owning lists (oldest to newest; element addresses stay put until the list is cleared).
+using HitList = NodeList<TIMESTAMP_DATA>;
+using HoseHitList = NodeList<TIMESTAMP_HOSE_DATA2>;
+using ChunkList = NodeList<MEMORY_CHUNK_LLIST>;
 
 // Walks over a per-channel list by lane (lane 1..4; any other lane finds nothing).
 // Next/Previous: the first newer / older hit whose lane mask shares a bit with the mask (mask 0: whose

@@ -1,0 +1,102 @@
+// The owning doubly linked list that holds hits, clusters, vehicles and interval records.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+namespace lwb {
+
+// A doubly linked list of plain records that owns its nodes. Nodes live in a pool whose element addresses
+// never move, so other records may point at them until the list is cleared; removed nodes are recycled.
+// Node needs the members `Older` and `Newer`.
+template <typename Node>
+class NodeList {
+ public:
+  NodeList() = default;
+  NodeList(const NodeList&) = delete;
+  NodeList& operator=(const NodeList&) = delete;
+  NodeList(NodeList&&) noexcept = default;
+  NodeList& operator=(NodeList&&) noexcept = default;
+
+  Node* Oldest() const { return oldest_; }
+  Node* Newest() const { return newest_; }
+  bool Empty() const { return oldest_ == nullptr; }
+  // Number of nodes linked into the list.
+  std::size_t Size() const { return linked_; }
+
+  // A fresh, zeroed node that belongs to this list's pool but is not linked yet.
+  Node* NewNode() {
+    if (!free_.empty()) {
+      Node* n = free_.back();
+      free_.pop_back();
+      *n = Node{};
+      return n;
+    }
+    return &pool_.emplace_back();
+  }
+  // A fresh node linked at the newest end.
+  Node* Append() {
+    Node* n = NewNode();
+    LinkNewest(n);
+    return n;
+  }
+  void LinkNewest(Node* n) {
+    n->Newer = nullptr;
+    n->Older = newest_;
+    if (newest_) newest_->Newer = n;
+    newest_ = n;
+    if (!oldest_) oldest_ = n;
+    ++linked_;
+  }
+  // Links the unlinked node n directly after pos (pos null: at the oldest end).
+  void InsertAfter(Node* pos, Node* n) {
+    if (!pos) {
+      n->Older = nullptr;
+      n->Newer = oldest_;
+      if (oldest_) oldest_->Older = n;
+      oldest_ = n;
+      if (!newest_) newest_ = n;
+    } else {
+      n->Older = pos;
+      n->Newer = pos->Newer;
+      if (pos->Newer) pos->Newer->Older = n;
+      pos->Newer = n;
+      if (newest_ == pos) newest_ = n;
+    }
+    ++linked_;
+  }
+  // Takes a linked node out of the list; the node stays in the pool.
+  void Unlink(Node* n) {
+    if (n->Older) n->Older->Newer = n->Newer;
+    if (n->Newer) n->Newer->Older = n->Older;
+    if (oldest_ == n) oldest_ = n->Newer;
+    if (newest_ == n) newest_ = n->Older;
+    n->Older = n->Newer = nullptr;
+    --linked_;
+  }
+  // Gives an unlinked node back to the pool for reuse.
+  void Recycle(Node* n) {
+    *n = Node{};
+    free_.push_back(n);
+  }
+  void Remove(Node* n) {
+    Unlink(n);
+    Recycle(n);
+  }
+  void Clear() {
+    pool_.clear();
+    free_.clear();
+    oldest_ = newest_ = nullptr;
+    linked_ = 0;
+  }
+
+ private:
+  std::deque<Node> pool_;
+  std::vector<Node*> free_;
+  Node* oldest_ = nullptr;
+  Node* newest_ = nullptr;
+  std::size_t linked_ = 0;
+};
+
+}  // namespace lwb

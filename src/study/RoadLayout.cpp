@@ -19,7 +19,9 @@ uint32_t RoundSpacing(double value) {
   return static_cast<uint32_t>(value);
 }
 
-bool ValidHoseNumber(int32_t hose) { return hose >= 0 && hose <= LAYOUT_DATA::kMaxHoses; }
+bool ValidHoseNumber(int32_t hose) {
+  return hose >= 0 && hose <= LAYOUT_DATA::kMaxHoses;
+}
 
 // Fields of the 419-byte old processing block that the layout conversion reads.
 constexpr size_t kOldFirstName = 19;
@@ -131,7 +133,9 @@ void LANE_DATA::SetHoseSpacing(bool metric, uint32_t value) {
   HoseSpacing = metric ? value : RoundSpacing(value * 2.54);
 }
 
-std::string LANE_DATA::GetName() const { return std::string(Name, strnlen(Name, kNameSize)); }
+std::string LANE_DATA::GetName() const {
+  return std::string(Name, strnlen(Name, kNameSize));
+}
 
 void LANE_DATA::SetName(const std::string& name) {
   std::memset(Name, 0, sizeof Name);
@@ -232,8 +236,12 @@ bool LAYOUT_DATA::operator==(const LAYOUT_DATA& other) const {
   return true;
 }
 
-int LAYOUT_DATA::InUseLanes() const { return std::clamp<int32_t>(LaneCount, 0, kMaxLanes); }
-int LAYOUT_DATA::InUseHoses() const { return std::clamp<int32_t>(HoseCount, 0, kMaxHoses); }
+int LAYOUT_DATA::InUseLanes() const {
+  return std::clamp<int32_t>(LaneCount, 0, kMaxLanes);
+}
+int LAYOUT_DATA::InUseHoses() const {
+  return std::clamp<int32_t>(HoseCount, 0, kMaxHoses);
+}
 
 void LAYOUT_DATA::SetFromOldSetup(std::span<const uint8_t> oldBlock, uint8_t metric) {
   const std::string firstName = OldName(oldBlock, kOldFirstName);
@@ -276,7 +284,8 @@ void LAYOUT_DATA::SetFromOldSetup(std::span<const uint8_t> oldBlock, uint8_t met
     SetHoseSpacing(true, 0);
     Lanes[0].Enabled = 1;
     Lanes[0].PrimaryHose = 1;
-    Lanes[0].SetName((flags & kOldBothDirections) && firstName != secondName ? std::string("Total") : firstName);
+    Lanes[0].SetName((flags & kOldBothDirections) && firstName != secondName ? std::string("Total")
+                                                                             : firstName);
     return;
   }
   if (flags & kOldMedian) {
@@ -352,8 +361,8 @@ bool LAYOUT_DATA::IsValid() const {
   if (HoseCount < 0 || HoseCount > kMaxHoses || LaneCount < 0 || LaneCount > kMaxLanes) return false;
   if (Median < 0 || Median > LaneCount) return false;
   for (const auto& l : Lanes) {
-    if (!ValidHoseNumber(l.PrimaryHose) || !ValidHoseNumber(l.SecondHose) || !ValidHoseNumber(l.SubtractHose1) ||
-        !ValidHoseNumber(l.SubtractHose2))
+    if (!ValidHoseNumber(l.PrimaryHose) || !ValidHoseNumber(l.SecondHose) ||
+        !ValidHoseNumber(l.SubtractHose1) || !ValidHoseNumber(l.SubtractHose2))
       return false;
   }
   for (int32_t c : ChannelMap)
@@ -610,7 +619,9 @@ int LAYOUT_DATA::HoseIndexForChannel(int channel) const {
   return kMaxHoses - 1;
 }
 
-HOSE_DATA& LAYOUT_DATA::GetHoseForChannel(int channel) { return Hoses[HoseIndexForChannel(channel)]; }
+HOSE_DATA& LAYOUT_DATA::GetHoseForChannel(int channel) {
+  return Hoses[HoseIndexForChannel(channel)];
+}
 
 const HOSE_DATA& LAYOUT_DATA::GetHoseForChannel(int channel) const {
   return Hoses[HoseIndexForChannel(channel)];

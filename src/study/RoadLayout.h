@@ -24,11 +24,11 @@ enum LayoutType : int32_t {
 
 // One hose position.
 struct HOSE_DATA {
-  uint8_t Enabled;        // 1 when a hose lies at this position
+  uint8_t Enabled;  // 1 when a hose lies at this position
   uint32_t Reserved1;
   uint32_t Reserved5;
-  int32_t FirstLane;      // first lane the hose crosses (1-based)
-  int32_t LastLane;       // last lane the hose crosses
+  int32_t FirstLane;  // first lane the hose crosses (1-based)
+  int32_t LastLane;   // last lane the hose crosses
   char ReservedText[512];
 
   static constexpr size_t kTextSize = 512;
@@ -49,16 +49,16 @@ struct LANE_DATA {
   static constexpr size_t kNameSize = 256;
   static constexpr size_t kTextSize = 512;
 
-  uint8_t Enabled;          // 1 when the lane is counted
-  char Name[kNameSize];     // direction text shown in reports and exports
-  char Name2[kNameSize];    // second name (reserved; kept, compared and copied)
-  uint32_t Reserved513;     // compared and copied
-  uint32_t Reserved517;     // copied, not compared, absent from the older layout block
+  uint8_t Enabled;        // 1 when the lane is counted
+  char Name[kNameSize];   // direction text shown in reports and exports
+  char Name2[kNameSize];  // second name (reserved; kept, compared and copied)
+  uint32_t Reserved513;   // compared and copied
+  uint32_t Reserved517;   // copied, not compared, absent from the older layout block
   char ReservedText521[kTextSize];
-  int32_t PrimaryHose;      // the hose a vehicle of this lane crosses first
-  int32_t SecondHose;       // the hose it crosses next; 0 for a lane counted by one hose
-  uint32_t HoseSpacing;     // centimetres between primary and second hose
-  int32_t SubtractHose1;    // hoses whose hits do not belong to this lane
+  int32_t PrimaryHose;    // the hose a vehicle of this lane crosses first
+  int32_t SecondHose;     // the hose it crosses next; 0 for a lane counted by one hose
+  uint32_t HoseSpacing;   // centimetres between primary and second hose
+  int32_t SubtractHose1;  // hoses whose hits do not belong to this lane
   int32_t SubtractHose2;
   uint32_t Reserved1053;
   uint32_t Reserved1057;
@@ -79,7 +79,7 @@ struct LANE_DATA {
   uint32_t GetHoseSpacing(bool metric) const;
   void SetHoseSpacing(bool metric, uint32_t value);
 
-  std::string GetName() const;  // the name up to its NUL
+  std::string GetName() const;            // the name up to its NUL
   void SetName(const std::string& name);  // cut to 255 characters
 
   void WriteRecord(platform::ByteWriter& out) const;
@@ -94,10 +94,10 @@ struct LAYOUT_DATA {
   static constexpr int kMaxLanes = 4;
   static constexpr size_t kTextSize = 2048;
 
-  int32_t HoseCount;   // number of hose positions: the counter's channel count (2 or 4)
-  int32_t LaneCount;   // 0 to 4
-  int32_t Median;      // lanes on the first side of the median, 0 when there is none
-  uint32_t Reserved12; // not set by Reset, copied, not compared
+  int32_t HoseCount;    // number of hose positions: the counter's channel count (2 or 4)
+  int32_t LaneCount;    // 0 to 4
+  int32_t Median;       // lanes on the first side of the median, 0 when there is none
+  uint32_t Reserved12;  // not set by Reset, copied, not compared
   HOSE_DATA Hoses[kMaxHoses];
   LANE_DATA Lanes[kMaxLanes];
   int32_t ChannelMap[kMaxHoses];  // channel (1..4 = A..D, 0 unassigned) of hose positions 1..4
@@ -113,8 +113,8 @@ struct LAYOUT_DATA {
   static constexpr int kReadOk = 0;
   static constexpr int kReadStoppedOldForm = 1;  // older form with four or more hose records
   static constexpr int kReadNewerVersion = 10;
-  static constexpr int kReadShort = -1;          // the block ends early
-  static constexpr int kReadInvalid = 102;       // a count, hose number or channel out of range
+  static constexpr int kReadShort = -1;     // the block ends early
+  static constexpr int kReadInvalid = 102;  // a count, hose number or channel out of range
 
   LAYOUT_DATA() : Reserved12(0) { Reset(); }
   void Reset();

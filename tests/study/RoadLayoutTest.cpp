@@ -42,7 +42,7 @@ struct PresetCase {
   int wantMedian;
   std::array<int, 4> enabled;
   std::array<std::array<int, 2>, 4> ranges;  // first and last lane of hoses 1..4 (built from zero)
-  std::array<LaneWant, 4> lanes;             // lanes 1..4 (beyond the lane count: untouched zero)
+  std::array<LaneWant, 4> laneWant;          // lanes 1..4 (beyond the lane count: untouched zero)
   const char* description;                   // with a 91 cm spacing, metric
 };
 
@@ -50,26 +50,96 @@ struct PresetCase {
 
 TEST(RoadLayout, StandardPresets) {
   const PresetCase cases[] = {
-      {1, 1, 1, 0, 0, {1, 0, 0, 0}, {{{1, 1}, {0, 0}, {0, 0}, {0, 0}}},
-       {{{1, 0, 0, 0}, {2, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}}, "One hose, single lane"},
-      {1, 2, 2, 1, 1, {1, 1, 0, 0}, {{{1, 1}, {2, 2}, {0, 0}, {0, 0}}},
-       {{{1, 0, 0, 0}, {2, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}}, "Two hoses, volume only, multi-lane, median"},
-      {3, 2, 2, 0, 0, {1, 1, 0, 0}, {{{1, 1}, {1, 2}, {0, 0}, {0, 0}}},
-       {{{1, 0, 0, 0}, {2, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}}, "Two hoses, short/long, multi-lane"},
-      {2, 1, 2, 0, 0, {1, 1, 0, 0}, {{{1, 1}, {1, 1}, {0, 0}, {0, 0}}},
-       {{{1, 2, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}}, "Two hoses, 91cm, single lane"},
-      {2, 2, 2, 0, 0, {1, 1, 0, 0}, {{{1, 2}, {1, 2}, {0, 0}, {0, 0}}},
-       {{{2, 1, 0, 0}, {1, 2, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}}, "Two hoses, 91cm, multi-lane"},
-      {3, 3, 3, 0, 0, {1, 1, 1, 0}, {{{1, 1}, {1, 2}, {1, 3}, {0, 0}}},
-       {{{1, 0, 0, 0}, {2, 0, 1, 0}, {3, 0, 2, 0}, {0, 0, 0, 0}}}, "Three hoses, short/long, multi-lane"},
-      {3, 4, 4, 0, 0, {1, 1, 1, 1}, {{{1, 1}, {1, 2}, {1, 3}, {1, 4}}},
-       {{{1, 0, 0, 0}, {2, 0, 1, 0}, {3, 0, 2, 0}, {4, 0, 3, 0}}}, "Four hoses, short/long, multi-lane"},
-      {3, 4, 4, 1, 2, {1, 1, 1, 1}, {{{2, 2}, {1, 2}, {3, 3}, {3, 4}}},
-       {{{2, 0, 1, 0}, {1, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 3, 0}}}, "Four hoses, short/long, multi-lane, median"},
-      {2, 2, 4, 0, 0, {1, 1, 1, 1}, {{{1, 1}, {1, 1}, {1, 2}, {1, 2}}},
-       {{{1, 2, 0, 0}, {4, 3, 1, 2}, {0, 0, 0, 0}, {0, 0, 0, 0}}}, "Four hoses, 91cm, multi-lane"},
-      {2, 2, 4, 1, 1, {1, 1, 1, 1}, {{{1, 1}, {1, 1}, {2, 2}, {2, 2}}},
-       {{{2, 1, 0, 0}, {3, 4, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}}, "Four hoses, 91cm, multi-lane, median"},
+      {1,
+       1,
+       1,
+       0,
+       0,
+       {1, 0, 0, 0},
+       {{{1, 1}, {0, 0}, {0, 0}, {0, 0}}},
+       {{{1, 0, 0, 0}, {2, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+       "One hose, single lane"},
+      {1,
+       2,
+       2,
+       1,
+       1,
+       {1, 1, 0, 0},
+       {{{1, 1}, {2, 2}, {0, 0}, {0, 0}}},
+       {{{1, 0, 0, 0}, {2, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+       "Two hoses, volume only, multi-lane, median"},
+      {3,
+       2,
+       2,
+       0,
+       0,
+       {1, 1, 0, 0},
+       {{{1, 1}, {1, 2}, {0, 0}, {0, 0}}},
+       {{{1, 0, 0, 0}, {2, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+       "Two hoses, short/long, multi-lane"},
+      {2,
+       1,
+       2,
+       0,
+       0,
+       {1, 1, 0, 0},
+       {{{1, 1}, {1, 1}, {0, 0}, {0, 0}}},
+       {{{1, 2, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+       "Two hoses, 91cm, single lane"},
+      {2,
+       2,
+       2,
+       0,
+       0,
+       {1, 1, 0, 0},
+       {{{1, 2}, {1, 2}, {0, 0}, {0, 0}}},
+       {{{2, 1, 0, 0}, {1, 2, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+       "Two hoses, 91cm, multi-lane"},
+      {3,
+       3,
+       3,
+       0,
+       0,
+       {1, 1, 1, 0},
+       {{{1, 1}, {1, 2}, {1, 3}, {0, 0}}},
+       {{{1, 0, 0, 0}, {2, 0, 1, 0}, {3, 0, 2, 0}, {0, 0, 0, 0}}},
+       "Three hoses, short/long, multi-lane"},
+      {3,
+       4,
+       4,
+       0,
+       0,
+       {1, 1, 1, 1},
+       {{{1, 1}, {1, 2}, {1, 3}, {1, 4}}},
+       {{{1, 0, 0, 0}, {2, 0, 1, 0}, {3, 0, 2, 0}, {4, 0, 3, 0}}},
+       "Four hoses, short/long, multi-lane"},
+      {3,
+       4,
+       4,
+       1,
+       2,
+       {1, 1, 1, 1},
+       {{{2, 2}, {1, 2}, {3, 3}, {3, 4}}},
+       {{{2, 0, 1, 0}, {1, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 3, 0}}},
+       "Four hoses, short/long, multi-lane, median"},
+      {2,
+       2,
+       4,
+       0,
+       0,
+       {1, 1, 1, 1},
+       {{{1, 1}, {1, 1}, {1, 2}, {1, 2}}},
+       {{{1, 2, 0, 0}, {4, 3, 1, 2}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+       "Four hoses, 91cm, multi-lane"},
+      {2,
+       2,
+       4,
+       1,
+       1,
+       {1, 1, 1, 1},
+       {{{1, 1}, {1, 1}, {2, 2}, {2, 2}}},
+       {{{2, 1, 0, 0}, {3, 4, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+       "Four hoses, 91cm, multi-lane, median"},
   };
   ASSERT_EQ(std::size(cases), std::size(lwb::kStandardLayouts));
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -95,10 +165,10 @@ TEST(RoadLayout, StandardPresets) {
     }
     for (int n = 0; n < 4; ++n) {
       EXPECT_EQ(l.Lanes[n].Enabled, n < c.lanes ? 1 : 0) << "lane " << n + 1;
-      EXPECT_EQ(l.Lanes[n].PrimaryHose, c.lanes[n].p) << "lane " << n + 1;
-      EXPECT_EQ(l.Lanes[n].SecondHose, c.lanes[n].s) << "lane " << n + 1;
-      EXPECT_EQ(l.Lanes[n].SubtractHose1, c.lanes[n].a) << "lane " << n + 1;
-      EXPECT_EQ(l.Lanes[n].SubtractHose2, c.lanes[n].b) << "lane " << n + 1;
+      EXPECT_EQ(l.Lanes[n].PrimaryHose, c.laneWant[n].p) << "lane " << n + 1;
+      EXPECT_EQ(l.Lanes[n].SecondHose, c.laneWant[n].s) << "lane " << n + 1;
+      EXPECT_EQ(l.Lanes[n].SubtractHose1, c.laneWant[n].a) << "lane " << n + 1;
+      EXPECT_EQ(l.Lanes[n].SubtractHose2, c.laneWant[n].b) << "lane " << n + 1;
     }
     EXPECT_EQ(l.GetDescription(true), c.description);
     EXPECT_TRUE(l.IsValid());
@@ -356,7 +426,9 @@ TEST(RoadLayout, ReadingBlockForms) {
       {"newer version", {1, 0, 0, 0}, 10},
       {"empty", {}, -1},
       {"counts only", {0, 0, 0, 0, 4, 0, 0, 0}, -1},
-      {"older form with four hose records", {0, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 1},
+      {"older form with four hose records",
+       {0, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+       1},
   };
   for (auto& c : cases) {
     LAYOUT_DATA x;
@@ -369,12 +441,12 @@ TEST(RoadLayout, ReadingBlockForms) {
   good.BuildPreset(lwb::kLayoutClassification, 2, 2, 0);
   good.SetHoseCount(2);
   auto offsets = std::vector<std::pair<size_t, uint32_t>>{
-      {kBlockHead + 0, 5},                          // hose count
-      {kBlockHead + 4, 0xFFFFFFFF},                 // lane count -1
-      {kBlockHead + 8, 3},                          // median beyond the lane count
-      {kLaneBase + 1033, 5},                        // primary hose of lane 1
+      {kBlockHead + 0, 5},                             // hose count
+      {kBlockHead + 4, 0xFFFFFFFF},                    // lane count -1
+      {kBlockHead + 8, 3},                             // median beyond the lane count
+      {kLaneBase + 1033, 5},                           // primary hose of lane 1
       {kLaneBase + 3 * kLaneSize + 1049, 0x80000000},  // subtracted hose of an unused lane
-      {kMapBase + 8, 7},                            // channel of hose 3
+      {kMapBase + 8, 7},                               // channel of hose 3
   };
   for (auto [offset, value] : offsets) {
     ByteWriter w;
@@ -397,8 +469,8 @@ TEST(RoadLayout, ReadingBlockForms) {
 
 namespace {
 
-std::vector<uint8_t> OldBlock(const std::string& first, const std::string& second, int32_t swap, uint8_t flags,
-                              int32_t spacing) {
+std::vector<uint8_t> OldBlock(const std::string& first, const std::string& second, int32_t swap,
+                              uint8_t flags, int32_t spacing) {
   std::vector<uint8_t> b(419, 0);
   std::memcpy(&b[19], first.data(), std::min<size_t>(first.size(), 32));
   std::memcpy(&b[51], second.data(), std::min<size_t>(second.size(), 32));
@@ -423,22 +495,94 @@ TEST(RoadLayout, ConversionFromOldSetup) {
     int hose2Enabled;
   };
   const Case cases[] = {
-      {"short/long", OldBlock("N", "S", 0, 0x02, 90), 1, 2, 0, 0, {1, 2}, {{{1, 1}, {1, 2}}},
-       {{{1, 0, 0, 0}, {2, 0, 1, 0}}}, {"N", "S"}, 1},
-      {"one hose, both directions", OldBlock("N", "S", 1, 0x11, 90), 1, 1, 0, 0, {2, 1}, {{{1, 1}, {1, 1}}},
-       {{{1, 0, 0, 0}, {0, 0, 0, 0}}}, {"Total", ""}, 0},
-      {"one hose, same names", OldBlock("N", "N", 0, 0x11, 90), 1, 1, 0, 0, {1, 2}, {{{1, 1}, {1, 1}}},
-       {{{1, 0, 0, 0}, {0, 0, 0, 0}}}, {"N", ""}, 0},
-      {"median", OldBlock("N", "S", 0, 0x20, 90), 1, 2, 1, 0, {1, 2}, {{{1, 1}, {2, 2}}},
-       {{{1, 0, 0, 0}, {2, 0, 0, 0}}}, {"N", "S"}, 1},
-      {"pair, one lane, inches", OldBlock("N", "S", 0, 0x00, 36), 0, 1, 0, 91, {1, 2}, {{{1, 1}, {1, 1}}},
-       {{{1, 2, 0, 0}, {0, 0, 0, 0}}}, {"N", ""}, 1},
-      {"pair, two lanes", OldBlock("N", "S", 0, 0x10, 183), 1, 2, 0, 183, {1, 2}, {{{1, 2}, {1, 2}}},
-       {{{2, 1, 0, 0}, {1, 2, 0, 0}}}, {"S", "N"}, 1},
-      {"pair, two lanes, same names", OldBlock("Both", "Both", 0, 0x10, 183), 1, 2, 0, 183, {1, 2},
-       {{{1, 2}, {1, 2}}}, {{{1, 2, 0, 0}, {1, 2, 0, 0}}}, {"Both", "Both"}, 1},
-      {"pair, no spacing", OldBlock("N", "S", 0, 0x10, -4), 1, 1, 0, 0, {1, 2}, {{{1, 1}, {1, 1}}},
-       {{{1, 2, 0, 0}, {0, 0, 0, 0}}}, {"N", ""}, 1},
+      {"short/long",
+       OldBlock("N", "S", 0, 0x02, 90),
+       1,
+       2,
+       0,
+       0,
+       {1, 2},
+       {{{1, 1}, {1, 2}}},
+       {{{1, 0, 0, 0}, {2, 0, 1, 0}}},
+       {"N", "S"},
+       1},
+      {"one hose, both directions",
+       OldBlock("N", "S", 1, 0x11, 90),
+       1,
+       1,
+       0,
+       0,
+       {2, 1},
+       {{{1, 1}, {1, 1}}},
+       {{{1, 0, 0, 0}, {0, 0, 0, 0}}},
+       {"Total", ""},
+       0},
+      {"one hose, same names",
+       OldBlock("N", "N", 0, 0x11, 90),
+       1,
+       1,
+       0,
+       0,
+       {1, 2},
+       {{{1, 1}, {1, 1}}},
+       {{{1, 0, 0, 0}, {0, 0, 0, 0}}},
+       {"N", ""},
+       0},
+      {"median",
+       OldBlock("N", "S", 0, 0x20, 90),
+       1,
+       2,
+       1,
+       0,
+       {1, 2},
+       {{{1, 1}, {2, 2}}},
+       {{{1, 0, 0, 0}, {2, 0, 0, 0}}},
+       {"N", "S"},
+       1},
+      {"pair, one lane, inches",
+       OldBlock("N", "S", 0, 0x00, 36),
+       0,
+       1,
+       0,
+       91,
+       {1, 2},
+       {{{1, 1}, {1, 1}}},
+       {{{1, 2, 0, 0}, {0, 0, 0, 0}}},
+       {"N", ""},
+       1},
+      {"pair, two lanes",
+       OldBlock("N", "S", 0, 0x10, 183),
+       1,
+       2,
+       0,
+       183,
+       {1, 2},
+       {{{1, 2}, {1, 2}}},
+       {{{2, 1, 0, 0}, {1, 2, 0, 0}}},
+       {"S", "N"},
+       1},
+      {"pair, two lanes, same names",
+       OldBlock("Both", "Both", 0, 0x10, 183),
+       1,
+       2,
+       0,
+       183,
+       {1, 2},
+       {{{1, 2}, {1, 2}}},
+       {{{1, 2, 0, 0}, {1, 2, 0, 0}}},
+       {"Both", "Both"},
+       1},
+      {"pair, no spacing",
+       OldBlock("N", "S", 0, 0x10, -4),
+       1,
+       1,
+       0,
+       0,
+       {1, 2},
+       {{{1, 1}, {1, 1}}},
+       {{{1, 2, 0, 0}, {0, 0, 0, 0}}},
+       {"N", ""},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,10 +9,9 @@
 
 #include "study/KMDateTime.h"
 #include "study/NodeList.h"
+#include "study/StudyRecords.h"
 
 namespace lwb {
-
-struct TIMESTAMP_HOSE_DATA2;  // one hit of a per-channel list (decoding)
 
 // One group of close axles within a cluster.
 struct AXLE_GROUP_DATA {
@@ -48,17 +47,11 @@ struct CLUSTER_DATA {
   CLUSTER_DATA* Newer = nullptr;
 };
 
-// Time of a vehicle's axle on a hose in seconds since the study start.
-struct VehicleTime {
-  double seconds = 0.0;
-  double Seconds() const { return seconds; }
-};
-
 // One vehicle.
 struct VEHICLE_DATA {
-  VehicleTime FirstOnA;  // first axle on hose A
-  VehicleTime LastOnB;   // last axle on hose B
-  VehicleTime LastOnA;   // last axle on hose A
+  TimestampValue FirstOnA;  // first axle on hose A
+  TimestampValue LastOnB;   // last axle on hose B
+  TimestampValue LastOnA;   // last axle on hose A
   uint8_t Lane = 0;      // 1..4
   uint8_t Class = 0;     // 0 for none
   uint8_t Speed = 0;     // km/h for a metric study, else mph

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "study/KMDateTime.h"
-#include "study/ProcessingRecords.h"
+#include "study/NodeList.h"
 
 namespace lwb {
 

@@ -30,12 +30,12 @@ struct DEVICE_DATE_DATA {
 struct DEVICE_HEADER_DATA {
   static constexpr int kSize = 60;
 
-  int32_t ModelNumber = 0;      // device model table; 0 when the ID text is unknown
-  uint32_t FirmwareVersion = 0; // major * 100000 + minor
-  uint32_t FirmwareLetter = 0;  // character code of the letter after the minor version, 0 when none
-  int32_t DeviceFamily = 0;     // 5, 4 or 3; 0 when the ID text is unknown
-  char SerialNumber[11] = {};   // NUL-padded, 10 characters
-  char UnitId[33] = {};         // NUL-padded, 32 characters
+  int32_t ModelNumber = 0;       // device model table; 0 when the ID text is unknown
+  uint32_t FirmwareVersion = 0;  // major * 100000 + minor
+  uint32_t FirmwareLetter = 0;   // character code of the letter after the minor version, 0 when none
+  int32_t DeviceFamily = 0;      // 5, 4 or 3; 0 when the ID text is unknown
+  char SerialNumber[11] = {};    // NUL-padded, 10 characters
+  char UnitId[33] = {};          // NUL-padded, 32 characters
 
   void Read(platform::ByteReader& r);
   void Write(platform::ByteWriter& w) const;
@@ -47,12 +47,12 @@ struct DEVICE_STATUS_DATA {
   enum MemoryTypes : uint32_t { kMemoryNone = 0, kMemoryFlash = 1, kMemoryNand = 2 };
 
   uint16_t Reserved = 0;
-  double ReadTime = 0;              // computer time of the reading, days since 1899-12-30
-  uint8_t SerialExtra[4] = {};      // carried after the serial number by the newer protocol
-  int32_t FValue = 0;               // value of the newer protocol's ]F request, not interpreted
-  int16_t RValue = 0;               // value of the newer protocol's ]R request, not interpreted
-  uint8_t ChannelCount = 0;         // hose channels: 4 for the four-channel unit, else 2
-  uint8_t UnitDwell = 0;            // the unit's own dwell in milliseconds, 0 when not read
+  double ReadTime = 0;          // computer time of the reading, days since 1899-12-30
+  uint8_t SerialExtra[4] = {};  // carried after the serial number by the newer protocol
+  int32_t FValue = 0;           // value of the newer protocol's ]F request, not interpreted
+  int16_t RValue = 0;           // value of the newer protocol's ]R request, not interpreted
+  uint8_t ChannelCount = 0;     // hose channels: 4 for the four-channel unit, else 2
+  uint8_t UnitDwell = 0;        // the unit's own dwell in milliseconds, 0 when not read
   uint32_t MemoryType = kMemoryNone;
   // Flash geometry.
   uint16_t FlashPageSize = 0;
@@ -67,11 +67,11 @@ struct DEVICE_STATUS_DATA {
   uint16_t NandBlocksUsed = 0;
   uint16_t NandPartialBytes = 0;
   uint8_t ClockValid = 0;
-  uint8_t ClockFirstByte = 0;       // first byte of the clock reading, not interpreted
-  DEVICE_DATE_DATA Clock;           // the unit's clock when read
+  uint8_t ClockFirstByte = 0;  // first byte of the clock reading, not interpreted
+  DEVICE_DATE_DATA Clock;      // the unit's clock when read
   uint8_t StudyStartValid = 0;
-  DEVICE_DATE_DATA StudyStart;      // study start recorded by the unit
-  uint8_t Trailer[7] = {};          // carried after the study start by the older protocol; kept as read
+  DEVICE_DATE_DATA StudyStart;  // study start recorded by the unit
+  uint8_t Trailer[7] = {};      // carried after the study start by the older protocol; kept as read
 
   void Read(platform::ByteReader& r);
   void Write(platform::ByteWriter& w) const;

@@ -35,7 +35,9 @@ namespace {
 bool Matches(const TIMESTAMP_HOSE_DATA2* hit, uint8_t mask) {
   return mask ? (hit->LaneMask & mask) != 0 : hit->LaneMask == 0;
 }
-uint8_t LaneBit(int lane) { return (lane >= 1 && lane <= 4) ? static_cast<uint8_t>(1u << (lane - 1)) : 0; }
+uint8_t LaneBit(int lane) {
+  return (lane >= 1 && lane <= 4) ? static_cast<uint8_t>(1u << (lane - 1)) : 0;
+}
 }  // namespace
 
 TIMESTAMP_HOSE_DATA2* FindNextMaskedHit(TIMESTAMP_HOSE_DATA2* hit, uint8_t mask) {

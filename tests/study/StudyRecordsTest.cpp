@@ -96,7 +96,7 @@ TEST(DeviceRecords, ByteExactSizesAndOffsets) {
   EXPECT_EQ(b[22], 1);
   EXPECT_EQ(b[26] | b[27] << 8, 528);
   EXPECT_EQ(b[55], 1);
-  EXPECT_EQ(b[58], 9);                 // study start hour
+  EXPECT_EQ(b[58], 9);                  // study start hour
   EXPECT_EQ(b[61] | b[62] << 8, 2025);  // study start year
   EXPECT_EQ(b[69], 0x77);
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -22,9 +23,15 @@ class ByteReader {
   size_t position() const { return pos_; }
   size_t remaining() const { return ok_ ? bytes_.size() - pos_ : 0; }
   void seek(size_t pos) {
-    if (pos > bytes_.size()) ok_ = false; else pos_ = pos;
+    if (pos > bytes_.size())
+      ok_ = false;
+    else
+      pos_ = pos;
   }
-  void skip(size_t n) { if (!check(n)) return; pos_ += n; }
+  void skip(size_t n) {
+    if (!check(n)) return;
+    pos_ += n;
+  }
 
   template <typename T>
   T read() {
@@ -53,14 +60,20 @@ class ByteReader {
   double f64() { return read<double>(); }
   // Copies n bytes into dst (zeros on a short read).
   void bytes(void* dst, size_t n) {
-    if (!check(n)) { std::memset(dst, 0, n); return; }
+    if (!check(n)) {
+      std::memset(dst, 0, n);
+      return;
+    }
     std::memcpy(dst, bytes_.data() + pos_, n);
     pos_ += n;
   }
 
  private:
   bool check(size_t n) {
-    if (!ok_ || n > bytes_.size() - pos_) { ok_ = false; return false; }
+    if (!ok_ || n > bytes_.size() - pos_) {
+      ok_ = false;
+      return false;
+    }
     return true;
   }
   template <typename U>
@@ -80,9 +93,9 @@ class ByteWriter {
   template <typename T>
   void write(T v) {
     static_assert(std::is_arithmetic_v<T>);
-    using U = std::conditional_t<sizeof(T) == 1, uint8_t,
-              std::conditional_t<sizeof(T) == 2, uint16_t,
-              std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+    using U = std::conditional_t<
+        sizeof(T) == 1, uint8_t,
+        std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
     U u;
     std::memcpy(&u, &v, sizeof u);
     for (size_t i = 0; i < sizeof(U); ++i) buf_.push_back(static_cast<uint8_t>(u >> (8 * i)));
@@ -119,5 +132,14 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out)
 // `mode` is applied to the new file (e.g. 0600 for the settings store).
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                          unsigned mode = 0644);
+inline bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text,
+                                unsigned mode = 0644) {
+  return WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                             mode);
+}
+
+// Tests: makes every following WriteFileAtomically fail at its final rename (as a full disk or a
+// crash at that moment would), until switched off again.
+void FailAtomicRenamesForTesting(bool fail);
 
 }  // namespace lwb::platform

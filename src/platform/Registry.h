@@ -32,9 +32,15 @@ struct RegValue {
   std::vector<uint8_t> data;  // Binary
 };
 
-// The whole store as one file. Key paths are compared case-insensitively (ASCII), as are value names.
+// The whole store as one file. Key paths are compared case-insensitively (ASCII), as are value names;
+// the case they were created with is kept.
+//
+// Changes made through the store are applied at once in memory and remembered until they are saved.
+// Reloading and saving re-read the file and apply the unsaved changes on top, so that what another
+// process saved in the meantime is kept. Saving holds a lock file beside the store for that moment.
 class RegistryStore {
  public:
+  // Reads the file (a missing file is an empty store); throws RegistryError on a malformed file.
   explicit RegistryStore(std::filesystem::path file);
 
   // The process-wide store at $XDG_CONFIG_HOME/LarkspurWorkbook/registry.reg
@@ -47,31 +53,59 @@ class RegistryStore {
 
   // Reads the file again (a missing file is an empty store). Throws RegistryError on a malformed file.
   void Reload();
-  // Writes the file atomically (temporary file + rename, mode 0600). Throws RegistryError on failure.
+  // Reloads only when the file changed on disk since it was last read or written.
+  void Refresh();
+  // Writes the file atomically (temporary file + rename, mode 0600). Throws RegistryError on failure,
+  // and leaves the old file as it was. Does nothing when there is nothing unsaved.
   void Save();
+  bool HasUnsavedChanges() const;
 
   // Direct access for Registry; key paths are normalised ("A\\B", no leading or trailing backslash).
   bool HasKey(const std::string& key) const;
   void CreateKey(const std::string& key);  // and its parents
   bool DeleteKey(const std::string& key);  // and its sub-keys
   const RegValue* Find(const std::string& key, const std::string& name) const;
-  void Set(const std::string& key, const std::string& name, RegValue value);
+  void Set(const std::string& key, const std::string& name, RegValue value);  // creates the key
   bool DeleteValue(const std::string& key, const std::string& name);
   std::vector<std::string> ValueNames(const std::string& key) const;
   std::vector<std::string> SubKeyNames(const std::string& key) const;
 
+  // "\\SOFTWARE\\X\\" -> "SOFTWARE\\X"; throws RegistryError for a name with control characters.
   static std::string NormaliseKey(const std::string& key);
 
   std::recursive_mutex& Mutex() { return mutex_; }
 
- private:
-  std::filesystem::path file_;
-  // Normalised lower-case key -> (display key, values by lower-case name -> (display name, value)).
+  // The store as file text, and the text read into a store (throws RegistryError, naming the line).
   struct Key {
-    std::string name;
-    std::map<std::string, std::pair<std::string, RegValue>> values;
+    std::string name;                                                // as created
+    std::map<std::string, std::pair<std::string, RegValue>> values;  // lower-case name -> (name, value)
   };
-  std::map<std::string, Key> keys_;
+  using KeyMap = std::map<std::string, Key>;  // lower-case normalised path -> key
+  static std::string Serialise(const KeyMap& keys);
+  static KeyMap Parse(const std::string& text);
+
+ private:
+  enum class OpKind { CreateKey, DeleteKey, Set, DeleteValue };
+  struct Op {
+    OpKind kind;
+    std::string key, name;
+    RegValue value;
+  };
+  struct FileStamp {
+    bool exists = false;
+    uint64_t inode = 0, size = 0;
+    int64_t mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static void Apply(KeyMap& keys, const Op& op);
+  KeyMap ReadFile(FileStamp& stamp) const;
+  FileStamp Stamp() const;
+  void Record(Op op);
+
+  std::filesystem::path file_;
+  KeyMap keys_;
+  std::vector<Op> unsaved_;
+  FileStamp stamp_;
   mutable std::recursive_mutex mutex_;
 };
 
@@ -102,11 +136,11 @@ class Registry {
   bool DeleteValue(const std::string& name);
 
   // Reads throw RegistryError when the value is missing or of another type.
-  int32_t ReadInteger(const std::string& name) const;   // DWORD
-  uint32_t ReadDword(const std::string& name) const;    // DWORD
-  bool ReadBool(const std::string& name) const;         // DWORD, true when not 0
-  double ReadFloat(const std::string& name) const;      // BINARY of 8 bytes, IEEE 754 double
-  std::string ReadString(const std::string& name) const;  // SZ, UTF-8
+  int32_t ReadInteger(const std::string& name) const;                  // DWORD
+  uint32_t ReadDword(const std::string& name) const;                   // DWORD
+  bool ReadBool(const std::string& name) const;                        // DWORD, true when not 0
+  double ReadFloat(const std::string& name) const;                     // BINARY of 8 bytes, IEEE 754 double
+  std::string ReadString(const std::string& name) const;               // SZ, UTF-8
   std::vector<uint8_t> ReadBinaryData(const std::string& name) const;  // BINARY, any size
 
   // Writes throw RegistryError when no key is open for writing.

@@ -38,7 +38,10 @@ class RecordingUiServices : public UiServices {
     messages.push_back({text, caption, buttons, icon});
     return answer;
   }
-  void SetWaitCursor(bool on) override { waitCursor = on; ++waitCursorChanges; }
+  void SetWaitCursor(bool on) override {
+    waitCursor = on;
+    ++waitCursorChanges;
+  }
   void ProcessMessages() override { ++pumps; }
 
   std::vector<Message> messages;

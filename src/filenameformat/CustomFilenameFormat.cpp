@@ -12,8 +12,8 @@ namespace lwb {
 namespace {
 
 constexpr std::array<const char*, CustomFilenameFormat::kTagCount> kTags = {
-    "%AUTOINC%", "%STATION%", "%IDNUM%", "%LOCATION%", "%DIRNAME%", "%DIRCODE%", "%DIRTEXT%",
-    "%TYPETEXT%", "%YYYY%", "%MM%", "%DD%", "%YY%", "%M%", "%D%"};
+    "%AUTOINC%",  "%STATION%", "%IDNUM%", "%LOCATION%", "%DIRNAME%", "%DIRCODE%", "%DIRTEXT%",
+    "%TYPETEXT%", "%YYYY%",    "%MM%",    "%DD%",       "%YY%",      "%M%",       "%D%"};
 
 constexpr std::array<const char*, CustomFilenameFormat::kPresetCount> kPresetNames = {
     "<YYMMDD>_<###>",
@@ -61,7 +61,9 @@ bool FileExists(const std::filesystem::path& p) {
 
 }  // namespace
 
-CustomFilenameFormat::CustomFilenameFormat() { InitTags(); }
+CustomFilenameFormat::CustomFilenameFormat() {
+  InitTags();
+}
 
 CustomFilenameFormat::CustomFilenameFormat(const CustomFilenameFormat& other) {
   InitTags();
@@ -99,24 +101,60 @@ std::string CustomFilenameFormat::SetPresetFormat(int presetIndex, const std::st
   const std::string date = "%YY%%MM%%DD%";
   std::string f;
   switch (presetIndex) {
-    case 0: f = date + "_%AUTOINC%"; break;
-    case 1: f = date + "_%STATION%_%AUTOINC%"; break;
-    case 2: f = date + "_%STATION%_%IDNUM%_%AUTOINC%"; break;
-    case 3: f = t + "_%AUTOINC%"; break;
-    case 4: f = t + "_" + date + "_%AUTOINC%"; break;
-    case 5: f = t + "_" + date + "_%STATION%_%AUTOINC%"; break;
-    case 6: f = t + "_" + date + "_%STATION%_%IDNUM%_%AUTOINC%"; break;
-    case 7: f = date + "_" + t + "_%AUTOINC%"; break;
-    case 8: f = date + "_%STATION%_" + t + "_%AUTOINC%"; break;
-    case 9: f = date + "_%STATION%_%IDNUM%_" + t + "_%AUTOINC%"; break;
-    case 10: f = "%STATION%_%AUTOINC%"; break;
-    case 11: f = t + "_%STATION%_%AUTOINC%"; break;
-    case 12: f = "%STATION%_%IDNUM%_%AUTOINC%"; break;
-    case 13: f = t + "_%STATION%_%IDNUM%_%AUTOINC%"; break;
-    case 14: f = "%IDNUM%_%AUTOINC%"; break;
-    case 15: f = t + "_%IDNUM%_%AUTOINC%"; break;
-    case kCustomPreset: f = "CUSTOM"; break;
-    default: f = "INVALIDFORMAT"; break;
+    case 0:
+      f = date + "_%AUTOINC%";
+      break;
+    case 1:
+      f = date + "_%STATION%_%AUTOINC%";
+      break;
+    case 2:
+      f = date + "_%STATION%_%IDNUM%_%AUTOINC%";
+      break;
+    case 3:
+      f = t + "_%AUTOINC%";
+      break;
+    case 4:
+      f = t + "_" + date + "_%AUTOINC%";
+      break;
+    case 5:
+      f = t + "_" + date + "_%STATION%_%AUTOINC%";
+      break;
+    case 6:
+      f = t + "_" + date + "_%STATION%_%IDNUM%_%AUTOINC%";
+      break;
+    case 7:
+      f = date + "_" + t + "_%AUTOINC%";
+      break;
+    case 8:
+      f = date + "_%STATION%_" + t + "_%AUTOINC%";
+      break;
+    case 9:
+      f = date + "_%STATION%_%IDNUM%_" + t + "_%AUTOINC%";
+      break;
+    case 10:
+      f = "%STATION%_%AUTOINC%";
+      break;
+    case 11:
+      f = t + "_%STATION%_%AUTOINC%";
+      break;
+    case 12:
+      f = "%STATION%_%IDNUM%_%AUTOINC%";
+      break;
+    case 13:
+      f = t + "_%STATION%_%IDNUM%_%AUTOINC%";
+      break;
+    case 14:
+      f = "%IDNUM%_%AUTOINC%";
+      break;
+    case 15:
+      f = t + "_%IDNUM%_%AUTOINC%";
+      break;
+    case kCustomPreset:
+      f = "CUSTOM";
+      break;
+    default:
+      f = "INVALIDFORMAT";
+      break;
   }
   if (presetIndex != kCustomPreset) f += ".prn";
   FormatString = f;
@@ -202,7 +240,8 @@ int CustomFilenameFormat::SaveToRegistry(const std::string& keyPath) const {
   reg.OpenKey(keyPath, true);
   reg.WriteString("FormatString", FormatString);
   reg.WriteBool("RemoveLeadingZeros", RemoveLeadingZeros);
-  for (int k = 1; k <= 2; ++k) reg.WriteString("DirText" + std::to_string(k), DirText[static_cast<size_t>(k - 1)]);
+  for (int k = 1; k <= 2; ++k)
+    reg.WriteString("DirText" + std::to_string(k), DirText[static_cast<size_t>(k - 1)]);
   for (int k = 1; k <= 4; ++k)
     reg.WriteString("TypeText" + std::to_string(k), TypeText[static_cast<size_t>(k - 1)]);
   reg.CloseKey();

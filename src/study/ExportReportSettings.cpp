@@ -18,7 +18,9 @@ constexpr int32_t kSpeeds = 8;
 constexpr int32_t kTotal = static_cast<int32_t>(0x80000000u);
 constexpr int32_t kLanes12AndTotal = static_cast<int32_t>(0x80000003u);
 
-int32_t ClampCount(int32_t count) { return std::clamp<int32_t>(count, 0, kMaxListEntries); }
+int32_t ClampCount(int32_t count) {
+  return std::clamp<int32_t>(count, 0, kMaxListEntries);
+}
 
 int32_t ReadIntervalOr60(const Registry& reg) {
   if (!reg.ValueExists("Interval")) return 60;
@@ -87,8 +89,10 @@ void ConvertOldSelectionMask(uint32_t mask, std::array<int32_t, kMaxListEntries>
   auto lastIs = [&](int32_t type) { return count > 0 && types[static_cast<size_t>(count - 1)] == type; };
   // Lane 2 joins a lane-1 entry of the same type just before it; otherwise it is an entry of its own.
   auto addLane2 = [&](int32_t type) {
-    if (lastIs(type)) *last() |= 2;
-    else append(type, 2);
+    if (lastIs(type))
+      *last() |= 2;
+    else
+      append(type, 2);
   };
   // The total joins likewise; lanes 1, 2 and the total together mean "all", stored as mask 0.
   auto addTotal = [&](int32_t type) {
@@ -102,15 +106,33 @@ void ConvertOldSelectionMask(uint32_t mask, std::array<int32_t, kMaxListEntries>
   for (int bit = 0; bit <= 10; ++bit) {
     if (!(mask & (1u << bit))) continue;
     switch (bit) {
-      case 0: append(kVolume, 0); break;
-      case 1: append(kAxleVolume, 0); break;
-      case 2: append(kClassifications, 1); break;
-      case 3: addLane2(kClassifications); break;
-      case 4: addTotal(kClassifications); break;
-      case 5: append(kSpeeds, 1); break;
-      case 6: addLane2(kSpeeds); break;
-      case 7: addTotal(kSpeeds); break;
-      default: append(kVolume, 0); break;  // bits 8, 9 and 10
+      case 0:
+        append(kVolume, 0);
+        break;
+      case 1:
+        append(kAxleVolume, 0);
+        break;
+      case 2:
+        append(kClassifications, 1);
+        break;
+      case 3:
+        addLane2(kClassifications);
+        break;
+      case 4:
+        addTotal(kClassifications);
+        break;
+      case 5:
+        append(kSpeeds, 1);
+        break;
+      case 6:
+        addLane2(kSpeeds);
+        break;
+      case 7:
+        addTotal(kSpeeds);
+        break;
+      default:
+        append(kVolume, 0);
+        break;  // bits 8, 9 and 10
     }
   }
 }
@@ -118,7 +140,9 @@ void ConvertOldSelectionMask(uint32_t mask, std::array<int32_t, kMaxListEntries>
 // ---------------------------------------------------------------------------------------------------
 // ExportSettings
 
-ExportSettings::ExportSettings() { Reset(); }
+ExportSettings::ExportSettings() {
+  Reset();
+}
 
 ExportSettings& ExportSettings::operator=(const ExportSettings& other) {
   if (this != &other) Assign(other);
@@ -215,7 +239,9 @@ int ExportSettings::SaveToRegistry(const std::string& keyPath) const {
 // ---------------------------------------------------------------------------------------------------
 // ReportSettings
 
-ReportSettings::ReportSettings() { Reset(); }
+ReportSettings::ReportSettings() {
+  Reset();
+}
 
 ReportSettings& ReportSettings::operator=(const ReportSettings& other) {
   if (this != &other) Assign(other);

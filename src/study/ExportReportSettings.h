@@ -37,7 +37,7 @@ class ExportSettings {
   int SaveToRegistry(const std::string& keyPath) const;
 
   int32_t Interval = 60;
-  int32_t NumExports = 0;  // 0..256
+  int32_t NumExports = 0;                                  // 0..256
   std::array<int32_t, kMaxListEntries> ExportSelection{};  // one report-type bit per entry
   std::array<int32_t, kMaxListEntries> LaneSelection{};    // lane mask per entry
   int32_t ExportType = 0;

@@ -19,7 +19,7 @@ constexpr uint32_t kDefaultHoseSpacingCm = 91;
 constexpr uint32_t kDefaultDwellCalcSpacing = 122;
 
 const char* const kAxleFactorNames[7] = {"AxleFactor0", "AxleFactor1", "AxleFactor2", "AxleFactor3",
-                                          "AxleFactor4", "AxleFactor5", "AxleFactor6"};
+                                         "AxleFactor4", "AxleFactor5", "AxleFactor6"};
 
 std::string ReadTextOrEmpty(const Registry& reg, const std::string& name) {
   return reg.ValueExists(name) ? reg.ReadString(name) : std::string();
@@ -37,17 +37,22 @@ std::string WithoutTrailingSeparator(std::string folder) {
   return folder;
 }
 
-bool UsablePositive(double v) { return std::isfinite(v) && v > 0.0; }
+bool UsablePositive(double v) {
+  return std::isfinite(v) && v > 0.0;
+}
 
 uint32_t InchesToCentimetres(uint32_t inches) {
   const double cm = std::trunc(static_cast<double>(inches) * 2.54 + 0.5);
-  return cm >= static_cast<double>(std::numeric_limits<uint32_t>::max()) ? std::numeric_limits<uint32_t>::max()
-                                                                         : static_cast<uint32_t>(cm);
+  return cm >= static_cast<double>(std::numeric_limits<uint32_t>::max())
+             ? std::numeric_limits<uint32_t>::max()
+             : static_cast<uint32_t>(cm);
 }
 
 }  // namespace
 
-PreferencesData::PreferencesData() { SetPlainDefaults(); }
+PreferencesData::PreferencesData() {
+  SetPlainDefaults();
+}
 
 PreferencesData& PreferencesData::operator=(const PreferencesData& other) {
   if (this != &other) Assign(other);
@@ -147,8 +152,10 @@ int PreferencesData::LoadFromRegistry(const std::string& rootPath) {
         HoseSpacingCM = reg.ReadDword("HoseSpacingCM");
       } else if (reg.ValueExists("HoseSpacing")) {
         const uint32_t old = reg.ReadDword("HoseSpacing");
-        if (SetupDefaults.Metric == 1) HoseSpacingCM = old == 0 ? kDefaultHoseSpacingCm : old;
-        else HoseSpacingCM = InchesToCentimetres(old);
+        if (SetupDefaults.Metric == 1)
+          HoseSpacingCM = old == 0 ? kDefaultHoseSpacingCm : old;
+        else
+          HoseSpacingCM = InchesToCentimetres(old);
       } else {
         HoseSpacingCM = kDefaultHoseSpacingCm;
       }
@@ -156,8 +163,10 @@ int PreferencesData::LoadFromRegistry(const std::string& rootPath) {
       // Dwell: "Dwell", else the older "DwellA"; a value that is not a positive number is the default.
       ProcessingDefaults.Reset();
       double dwell = kDefaultDwell;
-      if (reg.ValueExists("Dwell")) dwell = reg.ReadFloat("Dwell");
-      else if (reg.ValueExists("DwellA")) dwell = reg.ReadFloat("DwellA");
+      if (reg.ValueExists("Dwell"))
+        dwell = reg.ReadFloat("Dwell");
+      else if (reg.ValueExists("DwellA"))
+        dwell = reg.ReadFloat("DwellA");
       if (!UsablePositive(dwell)) dwell = kDefaultDwell;
       ProcessingDefaults.DwellA = dwell;
       ProcessingDefaults.DwellB = dwell;
@@ -171,8 +180,10 @@ int PreferencesData::LoadFromRegistry(const std::string& rootPath) {
         if (reg.ValueExists(kAxleFactorNames[day])) f = reg.ReadFloat(kAxleFactorNames[day]);
         ProcessingDefaults.AxleFactors[day] = UsablePositive(f) ? static_cast<float>(f) : kDefaultAxleFactor;
       }
-      if (reg.ValueExists("SchemeName")) SchemeName = platform::Utf8ToCp1252(reg.ReadString("SchemeName"));
-      else SchemeName = reg.ValueExists("SchemeID") ? "" : "FHWA";
+      if (reg.ValueExists("SchemeName"))
+        SchemeName = platform::Utf8ToCp1252(reg.ReadString("SchemeName"));
+      else
+        SchemeName = reg.ValueExists("SchemeID") ? "" : "FHWA";
       SchemeID = ReadIntOr(reg, "SchemeID", 0);
       DefaultUnitPassword = UnscramblePassword(ReadTextOrEmpty(reg, "DefaultUnitPassword"));
       UseOldSetup = ReadBoolOr(reg, "UseOldSetup", hasDataDir);
@@ -220,7 +231,8 @@ int PreferencesData::SaveToRegistry(const std::string& rootPath) const {
     reg.WriteBool("AssocLWB", AssocLWB);
     reg.WriteBool("AllowMultiStudy", AllowMultiStudy);
     reg.WriteBool("AutoUpdateConfirmed", AutoUpdateConfirmed);
-    for (int day = 0; day < 7; ++day) reg.WriteFloat(kAxleFactorNames[day], ProcessingDefaults.AxleFactors[day]);
+    for (int day = 0; day < 7; ++day)
+      reg.WriteFloat(kAxleFactorNames[day], ProcessingDefaults.AxleFactors[day]);
     reg.WriteString("SchemeName", platform::Cp1252ToUtf8(SchemeName));
     reg.WriteInteger("SchemeID", SchemeID);
     reg.WriteString("DefaultUnitPassword", ScramblePassword(DefaultUnitPassword));

@@ -55,7 +55,7 @@ class PreferencesData {
   bool AllowMultiStudy = false;
   int32_t DayFirstDates = 0;  // copy of the metric flag
   int32_t MetricLengths = 0;  // copy of the metric flag
-  std::string SchemeName;  // Windows-1252; "FHWA" when nothing is stored
+  std::string SchemeName;     // Windows-1252; "FHWA" when nothing is stored
   int32_t SchemeID = 0;
   bool AutoUpdateConfirmed = false;
   std::string DefaultUnitPassword;  // UTF-8, kept scrambled in the store

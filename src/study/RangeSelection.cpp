@@ -5,7 +5,9 @@ namespace lwb {
 // ---------------------------------------------------------------------------------------------------
 // RangeSelection
 
-RangeSelection::RangeSelection() { Reset(); }
+RangeSelection::RangeSelection() {
+  Reset();
+}
 
 RangeSelection& RangeSelection::operator=(const RangeSelection& other) {
   if (this != &other) Assign(other);

@@ -36,8 +36,8 @@ class RangeSelection {
   KMDateTime Stop;
   uint8_t SelectByDays = 0;  // the range was chosen as a start day and a number of days
   int32_t NumDays = 0;
-  int32_t Interval = 60;    // bin interval in minutes
-  int32_t NumEntries = 0;   // 0..256
+  int32_t Interval = 60;                              // bin interval in minutes
+  int32_t NumEntries = 0;                             // 0..256
   std::array<int32_t, kMaxListEntries> EntryType{};   // one report-type bit per entry
   std::array<int32_t, kMaxListEntries> EntryLanes{};  // lane mask per entry
   int32_t ExportType = 0;
@@ -81,9 +81,9 @@ class FilenameSelection {
  public:
   // Results of GetNode, GetFile and GetFullPath.
   static constexpr int kOk = 0;
-  static constexpr int kBadIndex = 1;     // index 0 or above the count
-  static constexpr int kListEnded = -1;   // the list ends before the index
-  static constexpr int kUnsafeName = 2;   // GetFullPath: the name would leave the folder
+  static constexpr int kBadIndex = 1;    // index 0 or above the count
+  static constexpr int kListEnded = -1;  // the list ends before the index
+  static constexpr int kUnsafeName = 2;  // GetFullPath: the name would leave the folder
 
   void Clear();
   // Stores the folder; one trailing '/' is dropped when the folder is longer than one character.

@@ -1,9 +1,8 @@
-#include "filenameformat/CustomFilenameFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "filenameformat/CustomFilenameFormat.h"
 #include "fixtures/ScopedConfigHome.h"
 #include "platform/Registry.h"
 
@@ -106,7 +105,8 @@ TEST_F(ExpandTest, TagsAndValues) {
       {"%M%-%D%", false, -1, "", "8-5"},
       {"%MM%-%DD%", false, -1, "", "08-05"},
       {"%YYYY%.%YY%", false, -1, "", "2017.17"},
-      {"%DIRNAME%%DIRCODE%_%DIRTEXT%_%TYPETEXT%_%LOCATION%_%IDNUM%", false, -1, "", "N1_North_Vol_Main St_0007"},
+      {"%DIRNAME%%DIRCODE%_%DIRTEXT%_%TYPETEXT%_%LOCATION%_%IDNUM%", false, -1, "",
+       "N1_North_Vol_Main St_0007"},
       {"%AUTOINC%-%AUTOINC%.prn", false, -1, "", "001-001.prn"},
       {"plain.prn", false, -1, "", "plain.prn"},
       {"", false, -1, "", ""},
@@ -200,7 +200,10 @@ TEST(CustomFilenameFormatRegistry, SaveLoadAndMissingValues) {
   CustomFilenameFormat saved;
   saved.FormatString = "%STATION%_%DIRTEXT%_%AUTOINC%.prn";
   saved.RemoveLeadingZeros = true;
-  saved.DirText = {"Nord", "S\xC3\xBC" "d", "third", "fourth"};
+  saved.DirText = {"Nord",
+                   "S\xC3\xBC"
+                   "d",
+                   "third", "fourth"};
   saved.TypeText = {"Vol", "Cls", "Spd", "All"};
   EXPECT_EQ(saved.SaveToRegistry(key), 0);
 
@@ -210,7 +213,10 @@ TEST(CustomFilenameFormatRegistry, SaveLoadAndMissingValues) {
   EXPECT_EQ(loaded.FormatString, saved.FormatString);
   EXPECT_TRUE(loaded.RemoveLeadingZeros);
   // Only the two direction texts in use are stored.
-  EXPECT_EQ(loaded.DirText, (std::array<std::string, 4>{"Nord", "S\xC3\xBC" "d", "", ""}));
+  EXPECT_EQ(loaded.DirText, (std::array<std::string, 4>{"Nord",
+                                                        "S\xC3\xBC"
+                                                        "d",
+                                                        "", ""}));
   EXPECT_EQ(loaded.TypeText, saved.TypeText);
 
   // A missing key changes nothing.

@@ -1,5 +1,3 @@
-#include "study/ExportReportSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +6,7 @@
 
 #include "fixtures/ScopedConfigHome.h"
 #include "platform/Registry.h"
+#include "study/ExportReportSettings.h"
 
 namespace lwb {
 namespace {
@@ -161,13 +160,17 @@ TEST(ExportReportSettings, StoredListsAndValuesOutsideTheirRange) {
          r.WriteInteger("ExportSelection2", 8);
          r.WriteInteger("ExportSelection3x", 8);
        },
-       3, {{1, 2}, {8, 0}, {0, 0}}, 60},
+       3,
+       {{1, 2}, {8, 0}, {0, 0}},
+       60},
       {"count above 256 is limited",
        [](Registry& r) {
          r.WriteInteger("NumExports", 100000);
          r.WriteInteger("ExportSelection1", 4);
        },
-       256, {}, 60},
+       256,
+       {},
+       60},
       {"negative count is none", [](Registry& r) { r.WriteInteger("NumExports", -4); }, 0, {}, 60},
       {"interval not offered falls back", [](Registry& r) { r.WriteInteger("Interval", 7); }, 0, {}, 60},
       {"offered interval kept", [](Registry& r) { r.WriteInteger("Interval", 12); }, 0, {}, 12},
@@ -202,7 +205,8 @@ TEST(ExportReportSettings, StoredListsAndValuesOutsideTheirRange) {
 TEST(ExportReportSettings, AbsentKeyValuesAndShorterSaves) {
   testing::ScopedConfigHome home;
   // No key at all: the defaults, and the template is still read from its own subkey.
-  WriteKey(kExportKey + "\\CustomFilenameFormat", [](Registry& r) { r.WriteString("FormatString", "a.prn"); });
+  WriteKey(kExportKey + "\\CustomFilenameFormat",
+           [](Registry& r) { r.WriteString("FormatString", "a.prn"); });
   ExportSettings ex;
   ex.Interval = 5;
   ex.NumExports = 1;

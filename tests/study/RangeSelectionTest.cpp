@@ -1,6 +1,6 @@
-#include "study/RangeSelection.h"
-
 #include <gtest/gtest.h>
+
+#include "study/RangeSelection.h"
 
 namespace lwb {
 namespace {

@@ -13,9 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTestTypeNames[] = {"Num Axles",          "Num Groups",         "Axle Spacing",
-                                          "Group Spacing",      "Num Axles In Group", "Total Axle Spacing",
-                                          "Spacing From First", "Always"};
+constexpr const char* kTestTypeNames[] = {
+    "Num Axles",          "Num Groups",         "Axle Spacing",       "Group Spacing",
+    "Num Axles In Group", "Total Axle Spacing", "Spacing From First", "Always"};
 constexpr const char* kResultTypeNames[] = {"Classify", "Not A Vehicle", "Continue Testing", "Stop This Rule",
                                             "Jump To Rule"};
 
@@ -145,10 +145,11 @@ void RULE_DATA::CopyValues(const RULE_DATA& o) {
 }
 
 bool RULE_DATA::SameValues(const RULE_DATA& o) const {
-  return Reserved0 == o.Reserved0 && Reserved4 == o.Reserved4 && Invert == o.Invert && ElseFlag == o.ElseFlag &&
-         std::memcmp(Reserved10, o.Reserved10, sizeof Reserved10) == 0 && TestType == o.TestType &&
-         Target == o.Target && Minimum == o.Minimum && Maximum == o.Maximum && ResultType == o.ResultType &&
-         ResultValue == o.ResultValue && std::memcmp(Reserved40, o.Reserved40, sizeof Reserved40) == 0;
+  return Reserved0 == o.Reserved0 && Reserved4 == o.Reserved4 && Invert == o.Invert &&
+         ElseFlag == o.ElseFlag && std::memcmp(Reserved10, o.Reserved10, sizeof Reserved10) == 0 &&
+         TestType == o.TestType && Target == o.Target && Minimum == o.Minimum && Maximum == o.Maximum &&
+         ResultType == o.ResultType && ResultValue == o.ResultValue &&
+         std::memcmp(Reserved40, o.Reserved40, sizeof Reserved40) == 0;
 }
 
 const RULE_DATA* RULE_DATA::NextPreOrder() const {
@@ -185,9 +186,13 @@ void RULE_DATA::WriteRecord(platform::ByteWriter& out) const {
 // ---------------------------------------------------------------------------------------------------
 // ClassificationScheme: record, parts, copies
 
-ClassificationScheme::ClassificationScheme() { SchemeId = NewSchemeId(); }
+ClassificationScheme::ClassificationScheme() {
+  SchemeId = NewSchemeId();
+}
 
-ClassificationScheme::ClassificationScheme(const ClassificationScheme& other) { Assign(other); }
+ClassificationScheme::ClassificationScheme(const ClassificationScheme& other) {
+  Assign(other);
+}
 
 ClassificationScheme& ClassificationScheme::operator=(const ClassificationScheme& other) {
   if (this != &other) Assign(other);
@@ -227,7 +232,8 @@ CLASS_DATA* ClassificationScheme::GetClass(int classNumber) {
 }
 
 int ClassificationScheme::CheckedClass(int classNumber) const {
-  if (classNumber < 1 || classNumber > ClassCount || static_cast<size_t>(classNumber) > Classes.size()) return 0;
+  if (classNumber < 1 || classNumber > ClassCount || static_cast<size_t>(classNumber) > Classes.size())
+    return 0;
   return classNumber;
 }
 

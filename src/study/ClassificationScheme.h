@@ -181,10 +181,10 @@ class ClassificationScheme {
   static constexpr uint32_t kShippedDuplicateId = 999;
 
   // --- the scheme record (1136 bytes) ---
-  uint8_t Reserved0[64] = {};  // kept and included in the checksum
-  uint32_t MaxAxleSpacing = 0;   // a longer gap between consecutive axles separates clusters (cm)
-  uint32_t GroupAxleSpacing = 0; // axles closer than this form one group (cm)
-  uint8_t ClassCount = 0;        // size of the class array and the class table
+  uint8_t Reserved0[64] = {};     // kept and included in the checksum
+  uint32_t MaxAxleSpacing = 0;    // a longer gap between consecutive axles separates clusters (cm)
+  uint32_t GroupAxleSpacing = 0;  // axles closer than this form one group (cm)
+  uint8_t ClassCount = 0;         // size of the class array and the class table
   uint8_t Reserved73[7] = {};
   uint8_t FromDefault = 0;  // set in memory for a scheme read from the shipped folder
   uint8_t Reserved81[3] = {};
@@ -203,7 +203,7 @@ class ClassificationScheme {
   // Words 1128 (classes present) and 1132 (rules present) are derived from the parts when written.
 
   // --- the parts the scheme owns ---
-  std::vector<CLASS_DATA> Classes;           // ClassCount entries (class number = index + 1)
+  std::vector<CLASS_DATA> Classes;            // ClassCount entries (class number = index + 1)
   std::vector<CLASS_TABLE_ENTRY> ClassTable;  // ClassCount entries
 
   ClassificationScheme();  // zero record, no parts, a fresh SchemeId

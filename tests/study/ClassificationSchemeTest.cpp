@@ -1,5 +1,3 @@
-#include "study/ClassificationScheme.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "SchemeTestSupport.h"
+#include "study/ClassificationScheme.h"
 
 namespace fs = std::filesystem;
 using lwb::ClassificationScheme;
@@ -234,6 +233,10 @@ TEST(ClassificationScheme, DamagedFiles) {
     f.u32(at, v);
     return f.bytes;
   };
+  auto cutAt = [](std::vector<uint8_t> b, size_t end) {
+    b.resize(end);
+    return b;
+  };
   auto terminated = [](std::vector<uint8_t> b) {
     b.insert(b.end(), kNode, 0);
     return b;
@@ -257,7 +260,7 @@ TEST(ClassificationScheme, DamagedFiles) {
       {"root with a previous sibling", with(r1 + 80, 1), 3, 1},
       {"first child with a previous sibling", with(r1a + 80, 1), 2, 2},
       {"node with nowhere to go", with(r1 + 84, 0), 1, 3},
-      {"inner node claims a child", terminated(with(r1b + 76, 1).erase(r2), 5, 3},
+      {"inner node claims a child", terminated(cutAt(with(r1b + 76, 1), r2)), 5, 3},
       {"top node claims a child", with(r2 + 76, 1), 10, 4},
       {"negative version reads as version 1", with(23, 0xFFFFFFFF), 0, 4},
   };
@@ -354,9 +357,10 @@ TEST(ClassificationScheme, ChecksumCoversWhatTheFileMeans) {
   RULE_DATA* last = big.GetRootRule()->NextSibling;
   for (int i = 0; i < 250000; ++i) last = big.AddRule(full, nullptr, last);
   ByteWriter w;
-  w.bytes("LarkspurWorkbook.Scheme", 23);
   ClassificationScheme::WriteToHandle(big, w);
-  const int32_t wrapped = lwb::test::FileChecksum(w.data(), 3);
+  std::vector<uint8_t> file(23 + w.size(), 'M');
+  std::copy(w.data().begin(), w.data().end(), file.begin() + 23);
+  const int32_t wrapped = lwb::test::FileChecksum(file, 3);
   EXPECT_LT(wrapped, 0);
   EXPECT_EQ(big.Checksum, wrapped);
   EXPECT_EQ(ClassificationScheme::ComputeChecksum(big), wrapped);
@@ -423,7 +427,8 @@ TEST(ClassificationScheme, CopiesAndComparisons) {
   flat.FreeParts();
   flat.SetClassCount(3);
   RULE_DATA* last = nullptr;
-  for (const RULE_DATA* r = base.GetRootRule(); r; r = r->NextPreOrder()) last = flat.AddRule(*r, nullptr, last);
+  for (const RULE_DATA* r = base.GetRootRule(); r; r = r->NextPreOrder())
+    last = flat.AddRule(*r, nullptr, last);
   EXPECT_EQ(flat.RuleCount(), 4u);
   EXPECT_EQ(flat.CompareRules(&base), 1);
   ClassificationScheme more = base;

@@ -80,7 +80,8 @@ inline int32_t FileChecksum(const std::vector<uint8_t>& file, size_t classes) {
   at += classes * (356 + 12);
   if (Word(file, rec + 1132) != 0) {
     for (bool first = true; at + 88 <= file.size(); at += 88, first = false) {
-      const bool links = Word(file, at + 72) || Word(file, at + 76) || Word(file, at + 80) || Word(file, at + 84);
+      const bool links =
+          Word(file, at + 72) || Word(file, at + 76) || Word(file, at + 80) || Word(file, at + 84);
       if (!first && !links) break;
       for (size_t i = 0; i < 72; ++i)
         if (i < 36 || i >= 40) sum += file[at + i];

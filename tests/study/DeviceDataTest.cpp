@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "study/DeviceData.h"
+
+using namespace lwb;
+
+TEST(DeviceData, ModelTable) {
+  struct Case {
+    const char* id;
+    int model;
+    int family;
+    const char* name;
+    uint8_t highRes;
+  };
+  const Case cases[] = {
+      {"CURLEWMARK", 1, 5, "CURLEWMARK-14", 7},  // model 1 leaves the flags (7 = untouched marker)
+      {"QV1", 2, 5, "Whimbrel", 0},
+      {"DL6100", 3, 5, "Dunlin 6100", 1},
+      {"DL6100BL", 3, 5, "Dunlin 6100", 1},
+      {"KV1", 3, 5, "Dunlin 6100", 1},
+      {"  DL6300\r\n", 5, 5, "Dunlin 6300", 1},
+      {"dl6300", 0, 0, "dl6300", 0},
+      {"HP Generator 8", 6, 5, "Hose Pulse Generator 8", 0},
+      {"GW2", 7, 5, "Godwit II", 0},
+      {"DL6102", 8, 5, "Dunlin 6102", 1},
+      {"LANTERNFLY", 4, 4, "Lanternfly", 0},
+      {"SK70", 301, 3, "SK7700", 0},
+      {"SK75", 302, 3, "SK7800", 0},
+      {" Mystery unit ", 0, 0, "Mystery unit", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    DeviceData d;
+    d.HighRes = 7;
+    d.RemoveDwells = 0;
+    EXPECT_EQ(d.SetModelFromId(c.id), 0);
+    EXPECT_EQ(d.Header.ModelNumber, c.model);
+    EXPECT_EQ(d.Header.DeviceFamily, c.family);
+    EXPECT_EQ(d.ModelName(), c.name);
+    EXPECT_EQ(d.HighRes, c.highRes);
+    EXPECT_EQ(d.RemoveDwells, c.model == 1 ? 0 : 1);
+  }
+  DeviceData d;
+  d.SetModelFromId("CURLEWMARK");
+  d.ModelVariant = 18;
+  EXPECT_EQ(d.ModelName(), "CURLEWMARK-18");
+  // Only the first 16 characters are kept.
+  d.SetModelFromId("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_STREQ(d.ModelId, "ABCDEFGHIJKLMNOP");
+  d.Header.DeviceFamily = 5;
+  EXPECT_EQ(d.SetModelFromId(nullptr), 1);
+  EXPECT_EQ(d.Header.ModelNumber, 0);
+  EXPECT_EQ(d.Header.DeviceFamily, 5);  // left as it was
+}
+
+TEST(DeviceData, FirmwareVersions) {
+  struct Case {
+    const char* id;
+    const char* text;
+    uint32_t version;
+    uint32_t letter;
+    uint8_t noUpdates;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"DL6300", "V1.06b", 100006, 'b', 0, "V1.06"},
+      {"DL6300", "2.10 B", 200010, 0, 0, "V2.10"},
+      {"DL6300", "V1.06 B", 100006, 0, 1, "V1.06"},
+      {"LANTERNFLY", "V3", 300000, 0, 0, "V3.00"},
+      {"DL6300", "Vx.1", 1, 0, 0, "V0.01"},
+      {"DL6300", "V1.2-3", 100000, 0, 0, "V1.00"},
+      {"SK70", "SK70 C5", ('C' - 64) * 100000u + '5' * 100u, 0, 0, "SK70 C5"},
+      {"SK70", "SK70 15", '1' * 100u, 0, 0, "SK70 15"},
+      {"unknown", "V1.06", 0, 0, 0, "V0.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    DeviceData d;
+    d.SetModelFromId(c.id);
+    EXPECT_EQ(d.SetFirmwareVersion(c.text), 0);
+    EXPECT_EQ(d.Header.FirmwareVersion, c.version);
+    EXPECT_EQ(d.Header.FirmwareLetter, c.letter);
+    EXPECT_EQ(d.NoFirmwareUpdates, c.noUpdates);
+    EXPECT_EQ(d.FirmwareText(), c.shown);
+  }
+  DeviceData d;
+  d.SetModelFromId("DL6300");
+  d.SetFirmwareVersion("V12.345678");
+  EXPECT_STREQ(d.FirmwareString, "V12.345");
+  EXPECT_EQ(d.SetFirmwareVersion(nullptr), 1);
+  EXPECT_EQ(d.Header.FirmwareVersion, 0u);
+}
+
+TEST(DeviceData, DeviceDates) {
+  KMDateTime invalid;
+  invalid.EncodeDateTime(1, 1, 1, 0, 0, 0);
+  EXPECT_EQ(DeviceDateToDateTime({5, 4, 3, 2, 1, 2024}), KMDateTime().EncodeDateTime(2024, 1, 2, 3, 4, 5));
+  EXPECT_EQ(DeviceDateToDateTime({0, 0, 0, 1, 0, 2024}), invalid);   // month 0
+  EXPECT_EQ(DeviceDateToDateTime({0, 0, 0, 32, 1, 2024}), invalid);  // day 32
+  EXPECT_EQ(DeviceDateToDateTime({0, 0, 0, 1, 13, 2024}), invalid);
+  EXPECT_NE(DeviceDateToDateTime({0, 0, 0, 0, 1, 2024}), KMDateTime());
+}
+
+TEST(DeviceData, TakeDownloadMovesMemoryAndIdentity) {
+  DeviceData thread, study;
+  thread.SetModelFromId("DL6300");
+  thread.SetFirmwareVersion("V2.01");
+  thread.ModelVariant = 3;
+  thread.Status.ChannelCount = 4;
+  std::memcpy(thread.AllocateRawMemory(4), "\x91\x01\x92\x02", 4);
+  study.AllocateRawMemory(100);
+  study.DecodeSource = study.RawMemory.get();
+  study.DecodeSourceLength = 100;
+  study.NewestChunk.Append()->Start = study.RawMemory.get();
+
+  study.TakeDownload(nullptr);
+  study.TakeDownload(&study);
+  EXPECT_EQ(study.RawMemoryLength, 100);
+  EXPECT_EQ(study.NewestChunk.Size(), 1u);
+
+  const uint8_t* memory = thread.RawMemory.get();
+  study.TakeDownload(&thread);
+  EXPECT_EQ(study.RawMemory.get(), memory);
+  EXPECT_EQ(study.RawMemoryLength, 4);
+  EXPECT_EQ(study.DecodeSource, memory);
+  EXPECT_TRUE(study.NewestChunk.Empty());  // chunks into the replaced memory are gone
+  EXPECT_STREQ(study.ModelId, "DL6300");
+  EXPECT_EQ(study.Header.FirmwareVersion, 200001u);
+  EXPECT_EQ(study.ModelVariant, 3);
+  EXPECT_EQ(study.Status.ChannelCount, 4);
+  EXPECT_EQ(thread.RawMemory, nullptr);
+  EXPECT_EQ(thread.RawMemoryLength, 0);
+}
+
+TEST(DeviceData, ConstructionAndClear) {
+  DeviceData d;
+  EXPECT_EQ(d.RemoveDwells, 1);
+  EXPECT_EQ(d.HighRes, 1);
+  EXPECT_EQ(d.LoadedScheme, nullptr);
+  d.SetModelFromId("QV1");
+  d.Title = "x";
+  d.Modified = 1;
+  d.AllocateRawMemory(10);
+  d.DayHits.Append();
+  d.Layout.LaneCount = 3;
+  d.Clear();
+  EXPECT_EQ(d.RawMemoryLength, 0);
+  EXPECT_EQ(d.DecodeSource, nullptr);
+  EXPECT_TRUE(d.DayHits.Empty());
+  EXPECT_EQ(d.Header.ModelNumber, 0);
+  EXPECT_EQ(d.ModelId[0], 0);
+  EXPECT_TRUE(d.Title.empty());
+  EXPECT_EQ(d.Modified, 0);
+  EXPECT_EQ(d.ActiveLayout, &d.Layout);
+  EXPECT_EQ(d.ActiveProcessing, &d.Processing);
+  EXPECT_EQ(d.ActiveSettings, &d.Settings);
+  EXPECT_EQ(d.Layout.LaneCount, 3);  // the layout stays
+  EXPECT_EQ(d.AllocateRawMemory(-1), nullptr);
+}

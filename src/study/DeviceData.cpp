@@ -46,7 +46,9 @@ uint32_t DecimalOrZero(std::string_view s) {
   return v;
 }
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 }  // namespace
 
@@ -94,7 +96,9 @@ DeviceData::DeviceData()
       SchemeListIndex(0),
       MaxRuleIndex{} {}
 
-DeviceData::~DeviceData() { Clear(); }
+DeviceData::~DeviceData() {
+  Clear();
+}
 
 void DeviceData::Clear() {
   FreeRawMemory();
@@ -311,7 +315,9 @@ void DeviceData::SetScheme(const ClassificationScheme* scheme, const std::string
 
 // ---- decoding ----
 
-MemoryFormat DeviceData::Format() const { return MemoryFormatFor(Header.DeviceFamily, Header.ModelNumber); }
+MemoryFormat DeviceData::Format() const {
+  return MemoryFormatFor(Header.DeviceFamily, Header.ModelNumber);
+}
 
 int32_t DeviceData::RunMemoryPass(MemoryFormat format, int32_t* damaged, int32_t* backwards,
                                   const ChunkCallback& onChunk) {
@@ -329,9 +335,12 @@ int32_t DeviceData::DecodeMemory(int32_t* damaged, int32_t* backwards, const Chu
   return 0;
 }
 
-int32_t DeviceData::DecodeMemoryNone(int32_t*, int32_t*, const ChunkCallback&) { return -1; }
+int32_t DeviceData::DecodeMemoryNone(int32_t*, int32_t*, const ChunkCallback&) {
+  return -1;
+}
 
-int32_t DeviceData::DecodeMemoryVarLength(int32_t* damaged, int32_t* backwards, const ChunkCallback& onChunk) {
+int32_t DeviceData::DecodeMemoryVarLength(int32_t* damaged, int32_t* backwards,
+                                          const ChunkCallback& onChunk) {
   return RunMemoryPass(MemoryFormat::TickRecord, damaged, backwards, onChunk);
 }
 
@@ -353,17 +362,23 @@ void DeviceData::RunChunkPass(MemoryFormat format, const uint8_t* data, int32_t 
 void DeviceData::DecodeChunkHits(const uint8_t* data, int32_t length, HitList& hits,
                                  const uint8_t counterAtStart[6]) {
   const int32_t family = Header.DeviceFamily;
-  if (family == 5 || family == 4) DecodeChunkHitsByModel(data, length, hits, counterAtStart);
-  else if (family == 3) DecodeHitsPacked(data, length, hits, counterAtStart);
-  else hits.Clear();
+  if (family == 5 || family == 4)
+    DecodeChunkHitsByModel(data, length, hits, counterAtStart);
+  else if (family == 3)
+    DecodeHitsPacked(data, length, hits, counterAtStart);
+  else
+    hits.Clear();
 }
 
 void DeviceData::DecodeChunkHitsByModel(const uint8_t* data, int32_t length, HitList& hits,
                                         const uint8_t counterAtStart[6]) {
   const int32_t model = Header.ModelNumber;
-  if (model >= 2 && model <= 5) DecodeHitsVarLength(data, length, hits, counterAtStart);
-  else if (model == 8) DecodeHitsFixedLength(data, length, hits, counterAtStart);
-  else DecodeHitsNone(hits);
+  if (model >= 2 && model <= 5)
+    DecodeHitsVarLength(data, length, hits, counterAtStart);
+  else if (model == 8)
+    DecodeHitsFixedLength(data, length, hits, counterAtStart);
+  else
+    DecodeHitsNone(hits);
 }
 
 void DeviceData::DecodeHitsVarLength(const uint8_t* data, int32_t length, HitList& hits,

@@ -50,14 +50,14 @@ class DeviceData {
   DeviceData& operator=(const DeviceData&) = delete;
 
   // ---- members, in the record's order ----
-  char ModelId[17];         // model ID text reported by the unit
-  char FirmwareString[8];   // firmware version text reported by the unit
-  char UsedSchemeName[256]; // name of the study's classification scheme
+  char ModelId[17];                                     // model ID text reported by the unit
+  char FirmwareString[8];                               // firmware version text reported by the unit
+  char UsedSchemeName[256];                             // name of the study's classification scheme
   std::unique_ptr<ClassificationScheme> LoadedScheme;   // the study's scheme (own copy); null when none
   std::unique_ptr<ClassificationScheme> WorkingScheme;  // fresh copy made by each processing run
   DEVICE_HEADER_DATA Header;
   DEVICE_STATUS_DATA Status;
-  int32_t ModelVariant;     // sub-model of model 1 units; 0 for other models
+  int32_t ModelVariant;  // sub-model of model 1 units; 0 for other models
   GenericDeviceSettings Settings;
   uint8_t OldSetup[kOldSetupSize];  // setup block of the oldest data files, kept as read
   DEVICE_EXTRA_DATA Extra;
@@ -78,21 +78,21 @@ class DeviceData {
   std::string Title;  // display title, set when saved or loaded
   std::string Path;   // full path of the data file
   uint8_t Modified;
-  KMDateTime StudyStart;  // the unit's study-start date (set by processing)
-  KMDateTime DataStart;   // first time with steady traffic
-  int32_t MaxAxleSpacing;    // cm, of the working scheme; 1 when there is none
-  int32_t GroupAxleSpacing;  // cm, of the working scheme
+  KMDateTime StudyStart;                  // the unit's study-start date (set by processing)
+  KMDateTime DataStart;                   // first time with steady traffic
+  int32_t MaxAxleSpacing;                 // cm, of the working scheme; 1 when there is none
+  int32_t GroupAxleSpacing;               // cm, of the working scheme
   GenericDeviceSettings* ActiveSettings;  // always &Settings once set
   ProcessingSettings* ActiveProcessing;   // always &Processing once set
   LAYOUT_DATA* ActiveLayout;              // always &Layout once set
   LAYOUT_DATA Layout;
   ProcessingSettings Processing;
-  COUNTER_DATA Counters;    // statistics of the last processing run
-  HitList MergedHits;       // filtered hits of all channels of the day last processed, in time order
+  COUNTER_DATA Counters;  // statistics of the last processing run
+  HitList MergedHits;     // filtered hits of all channels of the day last processed, in time order
   VehicleList MergedVehicles;
-  BinnedList MinuteBins;    // one-minute interval records of the whole study
+  BinnedList MinuteBins;  // one-minute interval records of the whole study
   int32_t MinuteBinInterval;
-  HitList DayHits;          // every decoded hit of the day last processed
+  HitList DayHits;                       // every decoded hit of the day last processed
   HoseHitList SpareHoseHits[kChannels];  // never filled
   ClusterList LaneClusters[kLanes];
   HoseHitList ChannelHits[kChannels];          // hits of channels A..D as decoded
@@ -150,7 +150,8 @@ class DeviceData {
   void DecodeChunkHitsByModel(const uint8_t* data, int32_t length, HitList& hits,
                               const uint8_t counterAtStart[6]);
   void DecodeHitsNone(HitList& hits) { hits.Clear(); }
-  void DecodeHitsVarLength(const uint8_t* data, int32_t length, HitList& hits, const uint8_t counterAtStart[6]);
+  void DecodeHitsVarLength(const uint8_t* data, int32_t length, HitList& hits,
+                           const uint8_t counterAtStart[6]);
   void DecodeHitsFixedLength(const uint8_t* data, int32_t length, HitList& hits,
                              const uint8_t counterAtStart[6]);
   void DecodeHitsPacked(const uint8_t* data, int32_t length, HitList& hits, const uint8_t counterAtStart[6]);
@@ -170,7 +171,8 @@ class DeviceData {
     if (hit) hits.Remove(hit);
   }
   // Splits hits per channel with the lane masks of this study's layout (see lwb::SplitHitsByChannel).
-  int SplitHitsByChannel(const HitList& hits, int channelCount, int32_t counts[4], HoseHitList lists[4]) const;
+  int SplitHitsByChannel(const HitList& hits, int channelCount, int32_t counts[4],
+                         HoseHitList lists[4]) const;
   // Lane mask of each channel: bit i when lane i+1 has its primary or second hose on that channel.
   void ChannelLaneMasks(uint8_t masks[4]) const;
 
@@ -184,7 +186,8 @@ class DeviceData {
                  const uint8_t counterAtStart[6], int32_t length, const uint8_t* data);
 
  private:
-  int32_t RunMemoryPass(MemoryFormat format, int32_t* damaged, int32_t* backwards, const ChunkCallback& onChunk);
+  int32_t RunMemoryPass(MemoryFormat format, int32_t* damaged, int32_t* backwards,
+                        const ChunkCallback& onChunk);
   void RunChunkPass(MemoryFormat format, const uint8_t* data, int32_t length, HitList& hits,
                     const uint8_t counterAtStart[6]);
 };

@@ -159,3 +159,68 @@ TEST(DeviceData, ConstructionAndClear) {
   EXPECT_EQ(d.Layout.LaneCount, 3);  // the layout stays
   EXPECT_EQ(d.AllocateRawMemory(-1), nullptr);
 }
+
+TEST(DeviceData, DecodeByModelWithTheStudysOwnTickRate) {
+  const uint8_t second[6] = {0x00, 0x10, 0, 0, 0, 0};
+  DeviceData fresh;
+  EXPECT_DOUBLE_EQ(fresh.CounterToSeconds(second), 4096.0 / 32768.0);
+  EXPECT_EQ(fresh.TickRate, 32768.0);
+
+  DeviceData slow;
+  slow.SetModelFromId("QV1");  // 4096 ticks per second
+  std::memcpy(slow.AllocateRawMemory(6), "\xD1\x00\x10\x00\x00\x00", 6);
+  slow.DecodeSource = slow.RawMemory.get();
+  slow.DecodeSourceLength = 6;
+  int32_t damaged = 0, backwards = 0, chunks = 0;
+  EXPECT_EQ(slow.DecodeMemory(&damaged, &backwards, [&](MEMORY_CHUNK_LLIST&) { ++chunks; }), 6);
+  EXPECT_EQ(chunks, 1);
+  EXPECT_EQ(slow.TickRate, 4096.0);
+
+  // Decoding another study at another rate leaves this study's conversions alone.
+  DeviceData packed;
+  packed.SetModelFromId("SK70");
+  std::memcpy(packed.AllocateRawMemory(2), "\x40\x05", 2);
+  packed.DecodeSource = packed.RawMemory.get();
+  packed.DecodeSourceLength = 2;
+  EXPECT_EQ(packed.DecodeMemoryPacked(&damaged, &backwards, nullptr), 2);
+  EXPECT_EQ(packed.TickRate, 1200.0);
+  EXPECT_DOUBLE_EQ(slow.CounterToSeconds(second), 1.0);
+  slow.DecodeChunkHits(slow.DecodeSource, 6, slow.DayHits, slow.NewestChunk.Oldest()->StartCounter);
+  ASSERT_EQ(slow.DayHits.Size(), 1u);
+  EXPECT_DOUBLE_EQ(slow.DayHits.Oldest()->Time.Seconds(), 1.0);
+
+  struct Case {
+    const char* id;
+    int32_t result;
+  };
+  for (const Case& c : {Case{"CURLEWMARK", -1}, Case{"HP Generator 8", 0}, Case{"GW2", 0}}) {
+    DeviceData d;
+    d.SetModelFromId(c.id);
+    std::memcpy(d.AllocateRawMemory(6), "\xD1\x00\x10\x00\x00\x00", 6);
+    d.DecodeSource = d.RawMemory.get();
+    d.DecodeSourceLength = 6;
+    EXPECT_EQ(d.DecodeMemory(&damaged, &backwards, nullptr), c.result) << c.id;
+    EXPECT_TRUE(d.NewestChunk.Empty()) << c.id;
+    d.DecodeChunkHits(d.DecodeSource, 6, d.DayHits, second);
+    EXPECT_TRUE(d.DayHits.Empty()) << c.id;
+  }
+}
+
+TEST(DeviceData, SplitUsesTheLayoutsLaneMasks) {
+  DeviceData d;
+  d.Layout.HoseCount = 4;
+  d.Layout.LaneCount = 2;
+  d.Layout.SetChannelMap(2, 1, 3, 4);  // hose 1 on B, hose 2 on A
+  d.Layout.Lanes[0].PrimaryHose = 1;   // lane 1: B then A
+  d.Layout.Lanes[0].SecondHose = 2;
+  d.Layout.Lanes[1].PrimaryHose = 4;  // lane 2: D only
+  uint8_t masks[4];
+  d.ChannelLaneMasks(masks);
+  EXPECT_EQ(masks[0], 1);
+  EXPECT_EQ(masks[1], 1);
+  EXPECT_EQ(masks[2], 0);
+  EXPECT_EQ(masks[3], 2);
+  d.Layout.LaneCount = 99;  // a damaged layout must not reach beyond the four lanes
+  d.ChannelLaneMasks(masks);
+  EXPECT_EQ(masks[3], 2);
+}

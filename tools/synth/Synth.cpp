@@ -28,12 +28,12 @@ struct VehicleClass {
 
 const std::vector<VehicleClass>& ClassMix() {
   static const std::vector<VehicleClass> mix = {
-      {0.68, {{240, 290}}},                                           // car
-      {0.17, {{310, 370}}},                                           // pickup
-      {0.03, {{250, 290}, {280, 340}, {90, 110}}},                    // car with a two-axle trailer
-      {0.05, {{400, 650}}},                                           // two-axle truck
-      {0.02, {{450, 600}, {125, 140}}},                               // three-axle truck
-      {0.04, {{330, 420}, {125, 135}, {900, 1250}, {120, 130}}},      // semitrailer
+      {0.68, {{240, 290}}},                                                  // car
+      {0.17, {{310, 370}}},                                                  // pickup
+      {0.03, {{250, 290}, {280, 340}, {90, 110}}},                           // car with a two-axle trailer
+      {0.05, {{400, 650}}},                                                  // two-axle truck
+      {0.02, {{450, 600}, {125, 140}}},                                      // three-axle truck
+      {0.04, {{330, 420}, {125, 135}, {900, 1250}, {120, 130}}},             // semitrailer
       {0.01, {{330, 420}, {125, 135}, {650, 750}, {250, 300}, {650, 750}}},  // truck with trailers
   };
   return mix;
@@ -43,7 +43,9 @@ double Uniform(std::mt19937_64& rng, double lo, double hi) {
   return std::uniform_real_distribution<double>(lo, hi)(rng);
 }
 
-double SecondsOfDay(const DEVICE_DATE_DATA& d) { return d.Hour * 3600.0 + d.Minute * 60.0 + d.Second; }
+double SecondsOfDay(const DEVICE_DATE_DATA& d) {
+  return d.Hour * 3600.0 + d.Minute * 60.0 + d.Second;
+}
 
 struct UnitInfo {
   std::string ModelId;
@@ -59,7 +61,7 @@ UnitInfo Unit(const Scenario& s) {
   UnitInfo u;
   u.ModelId = s.ModelId;
   if (u.ModelId.empty()) {
-    u.ModelId = s.MemoryFormat == Format::TickRecord ? "DL6300"
+    u.ModelId = s.MemoryFormat == Format::TickRecord    ? "DL6300"
                 : s.MemoryFormat == Format::FixedRecord ? "DL6102"
                                                         : "SK70";
   }
@@ -426,7 +428,8 @@ CounterImage Synthesize(const Scenario& s) {
     int n = 0;
     for (uint64_t t = step; t < last && step > 0; t += step) {
       Event e;
-      e.kind = (s.MemoryFormat == Format::FixedRecord && (++n % 5 == 0)) ? Event::kIdleStatus : Event::kTimeMark;
+      e.kind =
+          (s.MemoryFormat == Format::FixedRecord && (++n % 5 == 0)) ? Event::kIdleStatus : Event::kTimeMark;
       e.ticks = t;
       events.push_back(e);
     }
@@ -584,10 +587,14 @@ Scenario ParseScenario(std::istream& in) {
       if (key == "format") {
         std::string f;
         words >> f;
-        if (f == "tick") s.MemoryFormat = Format::TickRecord;
-        else if (f == "fixed") s.MemoryFormat = Format::FixedRecord;
-        else if (f == "packed") s.MemoryFormat = Format::Packed;
-        else fail("format must be tick, fixed or packed");
+        if (f == "tick")
+          s.MemoryFormat = Format::TickRecord;
+        else if (f == "fixed")
+          s.MemoryFormat = Format::FixedRecord;
+        else if (f == "packed")
+          s.MemoryFormat = Format::Packed;
+        else
+          fail("format must be tick, fixed or packed");
       } else if (key == "model") {
         std::getline(words, s.ModelId);
         s.ModelId = Trim(s.ModelId);
@@ -603,7 +610,8 @@ Scenario ParseScenario(std::istream& in) {
         std::string date, time;
         words >> date >> time;
         int y, mo, d, h = 0, mi = 0, se = 0;
-        if (std::sscanf(date.c_str(), "%d-%d-%d", &y, &mo, &d) != 3) fail("start needs YYYY-MM-DD [HH:MM:SS]");
+        if (std::sscanf(date.c_str(), "%d-%d-%d", &y, &mo, &d) != 3)
+          fail("start needs YYYY-MM-DD [HH:MM:SS]");
         if (!time.empty() && std::sscanf(time.c_str(), "%d:%d:%d", &h, &mi, &se) < 2) fail("bad start time");
         if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
             mi > 59 || se < 0 || se > 59)
@@ -638,10 +646,14 @@ Scenario ParseScenario(std::istream& in) {
         while (words >> k) {
           double value;
           if (!(words >> value)) fail("traffic takes pairs: days N volume N speed N");
-          if (k == "days") s.Generated.Days = value;
-          else if (k == "volume") s.Generated.DailyVolumePerLane = value;
-          else if (k == "speed") s.Generated.SpeedKph = value;
-          else fail("unknown traffic setting " + k);
+          if (k == "days")
+            s.Generated.Days = value;
+          else if (k == "volume")
+            s.Generated.DailyVolumePerLane = value;
+          else if (k == "speed")
+            s.Generated.SpeedKph = value;
+          else
+            fail("unknown traffic setting " + k);
         }
       } else if (key == "gap") {
         double from, to;
@@ -652,12 +664,18 @@ Scenario ParseScenario(std::istream& in) {
         while (words >> k) {
           double value;
           if (!(words >> value)) fail("noise takes pairs: missed R double R damaged N backwards N step S");
-          if (k == "missed") s.Noise.MissedHitRate = value;
-          else if (k == "double") s.Noise.DoubleHitRate = value;
-          else if (k == "damaged") s.Noise.DamagedBytes = static_cast<int>(value);
-          else if (k == "backwards") s.Noise.BackwardSteps = static_cast<int>(value);
-          else if (k == "step") s.Noise.BackwardStepSeconds = value;
-          else fail("unknown noise setting " + k);
+          if (k == "missed")
+            s.Noise.MissedHitRate = value;
+          else if (k == "double")
+            s.Noise.DoubleHitRate = value;
+          else if (k == "damaged")
+            s.Noise.DamagedBytes = static_cast<int>(value);
+          else if (k == "backwards")
+            s.Noise.BackwardSteps = static_cast<int>(value);
+          else if (k == "step")
+            s.Noise.BackwardStepSeconds = value;
+          else
+            fail("unknown noise setting " + k);
         }
       } else {
         fail("unknown keyword " + key);

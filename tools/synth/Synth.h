@@ -47,27 +47,27 @@ struct Vehicle {
 
 // Noise the unit adds to what it records.
 struct NoiseOptions {
-  double MissedHitRate = 0;   // share of hits not recorded
-  double DoubleHitRate = 0;   // share of hits recorded twice (the second 5..40 ms later)
-  int DamagedBytes = 0;       // damage events spread over the memory (none in the packed format)
-  int BackwardSteps = 0;      // clock steps backwards spread over the memory
+  double MissedHitRate = 0;  // share of hits not recorded
+  double DoubleHitRate = 0;  // share of hits recorded twice (the second 5..40 ms later)
+  int DamagedBytes = 0;      // damage events spread over the memory (none in the packed format)
+  int BackwardSteps = 0;     // clock steps backwards spread over the memory
   double BackwardStepSeconds = 30;
 };
 
 // Generated traffic: a daily volume curve per lane with a class mix of cars, pickups, cars with
 // trailers, single-unit trucks, semitrailers and trucks with trailers.
 struct Traffic {
-  double Days = 0;                 // length of the generated stretch; 0 generates nothing
+  double Days = 0;  // length of the generated stretch; 0 generates nothing
   double DailyVolumePerLane = 3000;
-  double SpeedKph = 80;            // mean speed; spread about 12 km/h
+  double SpeedKph = 80;  // mean speed; spread about 12 km/h
   // Stretches without traffic: [from, to) in days since the study start.
   std::vector<std::pair<double, double>> Gaps;
 };
 
 struct Scenario {
   Format MemoryFormat = Format::TickRecord;
-  std::string ModelId;          // empty: the format's usual unit (DL6300, DL6102, SK70)
-  std::string Firmware;         // empty: a plausible text for the unit
+  std::string ModelId;   // empty: the format's usual unit (DL6300, DL6102, SK70)
+  std::string Firmware;  // empty: a plausible text for the unit
   std::string SerialNumber = "0001234567";
   std::string UnitId = "SYNTH";
   DEVICE_DATE_DATA StudyStart{0, 0, 9, 3, 6, 2025};  // second, minute, hour, day, month, year

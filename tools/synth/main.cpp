@@ -50,25 +50,35 @@ int main(int argc, char** argv) {
       builtin = a == "--two-lane" ? 2 : 4;
       days = std::atof(next().c_str());
       volume = std::atof(next().c_str());
-    } else if (a == "--format") format = next();
-    else if (a == "--seed") seed = std::atoll(next().c_str());
-    else if (a == "--memory") memoryPath = next();
-    else if (a == "--header") headerPath = next();
-    else if (a == "--status") statusPath = next();
-    else if (a == "--hits") hitsPath = next();
+    } else if (a == "--format")
+      format = next();
+    else if (a == "--seed")
+      seed = std::atoll(next().c_str());
+    else if (a == "--memory")
+      memoryPath = next();
+    else if (a == "--header")
+      headerPath = next();
+    else if (a == "--status")
+      statusPath = next();
+    else if (a == "--hits")
+      hitsPath = next();
     else if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "unknown option %s\n%s", a.c_str(), kUsage);
       return 2;
-    } else file = a;
+    } else
+      file = a;
   }
   try {
     Format f = Format::TickRecord;
-    if (format == "fixed") f = Format::FixedRecord;
-    else if (format == "packed") f = Format::Packed;
-    else if (!format.empty() && format != "tick") throw SynthError("format must be tick, fixed or packed");
+    if (format == "fixed")
+      f = Format::FixedRecord;
+    else if (format == "packed")
+      f = Format::Packed;
+    else if (!format.empty() && format != "tick")
+      throw SynthError("format must be tick, fixed or packed");
     Scenario s;
     if (!file.empty()) {
       s = LoadScenario(file);
@@ -83,7 +93,8 @@ int main(int argc, char** argv) {
     }
     if (seed >= 0) s.Seed = static_cast<uint64_t>(seed);
     const CounterImage image = Synthesize(s);
-    if (!memoryPath.empty() && !WriteBytes(memoryPath, image.Memory)) throw SynthError("cannot write " + memoryPath);
+    if (!memoryPath.empty() && !WriteBytes(memoryPath, image.Memory))
+      throw SynthError("cannot write " + memoryPath);
     if (!headerPath.empty()) {
       lwb::platform::ByteWriter w;
       image.Header.Write(w);
@@ -100,7 +111,8 @@ int main(int argc, char** argv) {
       out << "offset,channel,ticks,seconds\n";
       out.precision(10);
       for (const PlacedHit& h : image.Hits)
-        out << h.Offset << ',' << static_cast<char>('A' + h.Channel) << ',' << h.Ticks << ',' << h.Seconds << '\n';
+        out << h.Offset << ',' << static_cast<char>('A' + h.Channel) << ',' << h.Ticks << ',' << h.Seconds
+            << '\n';
       if (!out) throw SynthError("cannot write " + hitsPath);
     }
     std::printf("unit %s firmware %s, %.0f ticks/s\n", image.ModelId.c_str(), image.Firmware.c_str(),

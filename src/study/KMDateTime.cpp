@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <mutex>
 
 namespace lwb {
@@ -131,6 +132,9 @@ KMDateTime KMDateTime::Now() {
                    static_cast<uint8_t>(local.tm_min), static_cast<uint8_t>(local.tm_sec));
   return t;
 }
+
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "AddSeconds needs a 64-bit mantissa to keep every microsecond of the count");
 
 KMDateTime KMDateTime::AddSeconds(double seconds) const {
   // Extended precision keeps every microsecond of a 64-bit count exact.

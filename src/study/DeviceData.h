@@ -4,9 +4,12 @@
 // copied nor moved (the Active* pointers point at its own members).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "study/Bins.h"
 #include "study/ClassificationScheme.h"
@@ -17,6 +20,10 @@
 #include "study/ProcessingRecords.h"
 #include "study/RoadLayout.h"
 #include "study/StudyRecords.h"
+
+namespace lwb::platform {
+class UiServices;
+}  // namespace lwb::platform
 
 namespace lwb {
 
@@ -110,6 +117,9 @@ class DeviceData {
   int32_t DecodeSourceLength;
   int32_t SchemeListIndex;  // index in the scheme list; -1 = the scheme stored in the data file
   int32_t MaxRuleIndex[4];
+  // Class-table counts as each processed day began, keyed by the day chunk's memory, so that a day
+  // processed again on its own gets the same vehicles as in the whole run.
+  std::vector<std::pair<const uint8_t*, std::array<uint32_t, 256>>> DayClassTableStart;
 
   // ---- record keeping ----
   void Clear();
@@ -181,6 +191,9 @@ class DeviceData {
   double CounterToSeconds(const uint8_t counter[6]);
 
   // ---- processing (defined with the processing run) ----
+  // Decodes and processes the whole study: day chunks, interval records, statistics, data start. With
+  // showWarnings the warnings go to ui as message boxes. Returns 0, or -1 for a family it cannot decode.
+  int ProcessData(bool showWarnings, platform::UiServices* ui = nullptr);
   // One day chunk: decodes, filters, pairs, classifies and bins it (see the processing code).
   int ProcessDay(COUNTER_DATA* statistics, bool volumeMode, bool freeFilteredLists, KMDateTime dayStart,
                  const uint8_t counterAtStart[6], int32_t length, const uint8_t* data);

@@ -1,0 +1,27 @@
+// Pieces of a study's processing run that work on lists alone: dwell filtering, merging the lanes'
+// vehicles and the channels' hits into time order.
+#pragma once
+
+#include <cstdint>
+
+#include "study/ProcessingRecords.h"
+#include "study/StudyRecords.h"
+
+namespace lwb {
+
+// Volume counting: in place, keeps the first hit and removes every hit that follows the last kept hit by
+// no more than the dwell. Adds the removed hits to *removed. Returns 0.
+int RemoveDwellHits(HoseHitList& hits, int32_t* removed, double dwell);
+// Pairing: copies the channel's hits into `filtered` (cleared first), dropping, when removeDwells is set,
+// every hit within the dwell after the last copied hit (counted in *echoes). Returns 10 for an empty
+// channel list, else 0.
+int FilterDwellHits(const HoseHitList& hits, double dwell, bool removeDwells, int32_t* echoes,
+                    HoseHitList& filtered);
+// Merges the lanes' vehicle lists into `merged` (cleared first) by the time of the first axle on hose A,
+// the lower lane first on equal times; every vehicle is copied with its spacings.
+void MergeLaneVehicles(const VehicleList lanes[], int laneCount, VehicleList& merged);
+// Merges the channels' hits into `merged` (cleared first) in time order, the lower channel first on equal
+// times; a merged hit keeps its time and channel.
+void MergeChannelHits(const HoseHitList channels[], int channelCount, HitList& merged);
+
+}  // namespace lwb

@@ -141,18 +141,42 @@ void AddChunk(ChunkList& chunks, const uint8_t* data, int32_t start, int32_t end
   if (onChunk) onChunk(*chunk);
 }
 
+// The largest counter whose time still lies within four years of the study start.
+uint64_t LastGoodCounter(double rate) {
+  auto good = [rate](uint64_t c) { return static_cast<double>(c) / rate <= kMaxStudySeconds; };
+  uint64_t c = static_cast<uint64_t>(kMaxStudySeconds * rate);
+  while (!good(c)) --c;
+  while (good(c + 1)) ++c;
+  return c;
+}
+
+// The smallest counter whose time (study start + counter / rate, as a date-time) reaches `when`.
+// Times grow with the counter, so comparing counters with it is the same as comparing the date-times.
+uint64_t FirstCounterReaching(const KMDateTime& start, const KMDateTime& when, double rate) {
+  auto reaches = [&](uint64_t c) { return start.AddSeconds(static_cast<double>(c) / rate) >= when; };
+  const double seconds = when.SecondsSince(start);
+  uint64_t c = seconds > 0 ? static_cast<uint64_t>(seconds * rate) : 0;
+  if (c > kCounterMask) c = kCounterMask;
+  while (c > 0 && reaches(c - 1)) --c;
+  while (c <= kCounterMask && !reaches(c)) ++c;
+  return c;
+}
+
 template <typename Reader>
 int32_t MemoryPass(const Reader& read, double rate, const uint8_t* data, int32_t length,
                    const KMDateTime& studyStart, ChunkList& chunks, int32_t& damaged, int32_t& backwards,
                    const ChunkCallback& onChunk) {
+  // Times are compared as counters: at one rate a larger counter is always a later time.
+  const uint64_t lastGood = LastGoodCounter(rate);
   int32_t pos = 0;
   int32_t chunkStart = 0;
   uint64_t counter = 0;
   uint64_t chunkCounter = 0;
-  double previous = 0;
+  uint64_t previous = 0;
   bool haveGood = false;
   KMDateTime dayStart = studyStart;
   KMDateTime nextMidnight;
+  uint64_t midnightCounter = 0;
   MemoryRecord r;
   while (pos + 1 < length) {
     const int32_t start = pos;
@@ -166,9 +190,8 @@ int32_t MemoryPass(const Reader& read, double rate, const uint8_t* data, int32_t
     if (r.DamageMark) damaged = 1;
     const uint64_t before = counter;
     counter = (counter & ~r.Mask) | (r.Bits & r.Mask);
-    const double time = static_cast<double>(counter) / rate;
     pos += r.Length;
-    if (time > kMaxStudySeconds) {
+    if (counter > lastGood) {
       // Beyond any study: damage. The working counter stays as it was, so the good records that
       // follow keep their times.
       ++damaged;
@@ -176,21 +199,22 @@ int32_t MemoryPass(const Reader& read, double rate, const uint8_t* data, int32_t
       if (Reader::kResumeAtNextByte) pos = start + 1;
       continue;
     }
-    if (previous > time) ++backwards;
-    const KMDateTime at = studyStart.AddSeconds(time);
+    if (previous > counter) ++backwards;
     if (!haveGood) {
       haveGood = true;
       dayStart = studyStart;
-      nextMidnight = at.StartOfDay().AddDays(1);
+      nextMidnight = studyStart.AddSeconds(static_cast<double>(counter) / rate).StartOfDay().AddDays(1);
+      midnightCounter = FirstCounterReaching(studyStart, nextMidnight, rate);
     }
-    if (at >= nextMidnight) {
+    if (counter >= midnightCounter) {
       AddChunk(chunks, data, chunkStart, start, dayStart, chunkCounter, onChunk);
       chunkStart = start;
       chunkCounter = counter;
       dayStart = nextMidnight;
-      nextMidnight = at.StartOfDay().AddDays(1);
+      nextMidnight = studyStart.AddSeconds(static_cast<double>(counter) / rate).StartOfDay().AddDays(1);
+      midnightCounter = FirstCounterReaching(studyStart, nextMidnight, rate);
     }
-    previous = time;
+    previous = counter;
   }
   if (pos > chunkStart) AddChunk(chunks, data, chunkStart, pos, dayStart, chunkCounter, onChunk);
   return pos;
@@ -199,6 +223,7 @@ int32_t MemoryPass(const Reader& read, double rate, const uint8_t* data, int32_t
 template <typename Reader>
 void ChunkPass(const Reader& read, double rate, const uint8_t* data, int32_t length, uint64_t counter,
                HitList& hits) {
+  const uint64_t lastGood = LastGoodCounter(rate);
   int32_t pos = 0;
   MemoryRecord r;
   TimestampValue time;
@@ -210,7 +235,7 @@ void ChunkPass(const Reader& read, double rate, const uint8_t* data, int32_t len
     if (r.Damaged) continue;
     const uint64_t before = counter;
     counter = (counter & ~r.Mask) | (r.Bits & r.Mask);
-    if (static_cast<double>(counter) / rate > kMaxStudySeconds) {
+    if (counter > lastGood) {
       counter = before;
       if (Reader::kResumeAtNextByte) pos = start + 1;
       continue;

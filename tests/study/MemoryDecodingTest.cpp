@@ -282,3 +282,40 @@ TEST(MemoryDecoding, SplitByChannelWithLaneMasks) {
   EXPECT_EQ(lists[0].Newest()->Amplitude, 9);
   EXPECT_EQ(lists[3].Size(), 0u);
 }
+
+TEST(MemoryDecoding, ArbitraryBytesStayInsideTheMemory) {
+  // Every read must stay inside the memory whatever it holds (run under the address sanitizer too).
+  uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<uint8_t>(state >> 56);
+  };
+  const MemoryFormat formats[] = {MemoryFormat::TickRecord, MemoryFormat::FixedRecord, MemoryFormat::Packed};
+  for (int round = 0; round < 600; ++round) {
+    const MemoryFormat format = formats[round % 3];
+    const bool highRes = (round / 3) % 2;
+    // Exactly sized heap blocks so that a read past the end is caught.
+    std::vector<uint8_t> mem(static_cast<size_t>(next()) + next() % 7);
+    for (auto& b : mem) b = next();
+    if (round % 5 == 0)
+      for (auto& b : mem) b |= 0x80;  // long packed records and status records everywhere
+    ChunkList chunks;
+    HitList hits;
+    int32_t damaged = 0, backwards = 0;
+    const int32_t length = static_cast<int32_t>(mem.size());
+    const int32_t consumed =
+        DecodeMemoryPass(format, highRes, mem.data(), length, Date(2024, 1, 1), chunks, &damaged, &backwards,
+                         [&](MEMORY_CHUNK_LLIST& c) {
+                           ASSERT_GE(c.Start, mem.data());
+                           ASSERT_LE(c.Start + c.Length, mem.data() + mem.size());
+                           DecodeChunkPass(format, highRes, c.Start, c.Length, c.StartCounter, hits);
+                           for (auto* h = hits.Oldest(); h; h = h->Newer) {
+                             ASSERT_LT(h->Offset, c.Length);
+                             ASSERT_LT(h->Channel, 4);
+                           }
+                         });
+    ASSERT_GE(consumed, 0);
+    ASSERT_LE(consumed, length);
+    ASSERT_GE(damaged, 0);
+  }
+}

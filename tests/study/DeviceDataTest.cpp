@@ -224,3 +224,23 @@ TEST(DeviceData, SplitUsesTheLayoutsLaneMasks) {
   d.ChannelLaneMasks(masks);
   EXPECT_EQ(masks[3], 2);
 }
+
+TEST(DeviceData, SetSchemeKeepsAnOwnCopyAndDropsDerivedLists) {
+  DeviceData d;
+  ClassificationScheme scheme;
+  scheme.SchemeId = 4242;
+  d.DayHits.Append();
+  d.NewestChunk.Append();
+  d.WorkingScheme = std::make_unique<ClassificationScheme>();
+  d.SetScheme(&scheme, std::string(300, 'n'));
+  ASSERT_NE(d.LoadedScheme, nullptr);
+  EXPECT_NE(d.LoadedScheme.get(), &scheme);
+  EXPECT_EQ(d.LoadedScheme->SchemeId, 4242u);
+  EXPECT_EQ(d.WorkingScheme, nullptr);
+  EXPECT_TRUE(d.DayHits.Empty());
+  EXPECT_TRUE(d.NewestChunk.Empty());
+  EXPECT_EQ(d.SchemeName(), std::string(255, 'n'));
+  d.SetScheme(nullptr, "none");
+  EXPECT_EQ(d.LoadedScheme, nullptr);
+  EXPECT_EQ(d.SchemeName(), "none");
+}

@@ -1,6 +1,8 @@
 // Counter memory written by the synthesizer decodes back to exactly the hits it placed.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <sstream>
 
 #include "study/DeviceData.h"
@@ -158,4 +160,41 @@ TEST(Synth, ScenarioTextAndVehicleHits) {
   packed.ModelId.clear();
   packed.Lanes = {Lane{{0, 2}}};
   EXPECT_THROW(Synthesize(packed), SynthError);  // the packed format has channels A and B only
+}
+
+TEST(Synth, GeneratedTrafficFollowsTheDayAndTheMix) {
+  Scenario s = FourHoseScenario(Format::TickRecord, 4, 5000, 3);
+  s.StudyStart = {0, 0, 0, 2, 6, 2025};  // midnight
+  s.Generated.Gaps = {{1, 2}};
+  const std::vector<Vehicle> v = GenerateTraffic(s);
+  // Three days with traffic, two lanes.
+  EXPECT_NEAR(static_cast<double>(v.size()), 3 * 2 * 5000, 3 * 2 * 5000 * 0.05);
+  int rush = 0, night = 0, trucks = 0, inGap = 0;
+  std::map<std::string, int> kinds;
+  std::vector<double> lastEnd(2, -1);
+  for (const Vehicle& x : v) {
+    const int hour = static_cast<int>(std::fmod(x.Time, 86400) / 3600);
+    rush += hour == 17;
+    night += hour == 3;
+    inGap += x.Time >= 86400 && x.Time < 2 * 86400;
+    ++kinds[x.Kind];
+    trucks += x.AxleSpacingsCm.size() >= 2;
+    EXPECT_EQ(x.AxleSpacingsCm.empty(), false);
+    EXPECT_GE(x.Time, lastEnd[x.Lane]);  // vehicles of one lane do not overlap
+    double length = s.HoseSpacingCm;
+    for (double d : x.AxleSpacingsCm) length += d;
+    lastEnd[x.Lane] = x.Time + length / (x.SpeedKph / 0.036);
+  }
+  EXPECT_EQ(inGap, 0);
+  EXPECT_GT(rush, 8 * night);
+  EXPECT_EQ(kinds.size(), 7u);
+  EXPECT_GT(kinds["car"], kinds["pickup"]);
+  EXPECT_GT(trucks, 0);
+  // Seeded: the same scenario gives the same traffic; another seed another.
+  const std::vector<Vehicle> again = GenerateTraffic(s);
+  ASSERT_EQ(again.size(), v.size());
+  EXPECT_EQ(again[100].Time, v[100].Time);
+  s.Seed = 4;
+  const std::vector<Vehicle> other = GenerateTraffic(s);
+  EXPECT_TRUE(other.size() != v.size() || other[100].Time != v[100].Time);
 }

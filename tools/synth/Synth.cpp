@@ -21,6 +21,7 @@ constexpr double kHourWeights[24] = {0.8, 0.5, 0.4, 0.4, 0.7, 1.6, 3.8, 6.5, 7.0
                                      5.6, 5.6, 5.9, 6.6, 7.4, 7.6, 6.2, 4.6, 3.6, 2.9, 2.1, 1.4};
 
 struct VehicleClass {
+  const char* Kind;
   double Share;
   // Axle spacings as ranges in cm.
   std::vector<std::pair<double, double>> Spacings;
@@ -28,13 +29,15 @@ struct VehicleClass {
 
 const std::vector<VehicleClass>& ClassMix() {
   static const std::vector<VehicleClass> mix = {
-      {0.68, {{240, 290}}},                                                  // car
-      {0.17, {{310, 370}}},                                                  // pickup
-      {0.03, {{250, 290}, {280, 340}, {90, 110}}},                           // car with a two-axle trailer
-      {0.05, {{400, 650}}},                                                  // two-axle truck
-      {0.02, {{450, 600}, {125, 140}}},                                      // three-axle truck
-      {0.04, {{330, 420}, {125, 135}, {900, 1250}, {120, 130}}},             // semitrailer
-      {0.01, {{330, 420}, {125, 135}, {650, 750}, {250, 300}, {650, 750}}},  // truck with trailers
+      {"car", 0.68, {{240, 290}}},                                        // car
+      {"pickup", 0.17, {{310, 370}}},                                     // pickup
+      {"car+trailer", 0.03, {{250, 290}, {280, 340}, {90, 110}}},         // car with a two-axle trailer
+      {"truck2", 0.05, {{400, 650}}},                                     // two-axle truck
+      {"truck3", 0.02, {{450, 600}, {125, 140}}},                         // three-axle truck
+      {"semi", 0.04, {{330, 420}, {125, 135}, {900, 1250}, {120, 130}}},  // semitrailer
+      {"truck+trailers",
+       0.01,
+       {{330, 420}, {125, 135}, {650, 750}, {250, 300}, {650, 750}}},  // truck with trailers
   };
   return mix;
 }
@@ -338,6 +341,7 @@ std::vector<Vehicle> GenerateTraffic(const Scenario& s) {
           }
           pick -= c.Share;
         }
+        v.Kind = cls->Kind;
         for (const auto& r : cls->Spacings) v.AxleSpacingsCm.push_back(Uniform(rng, r.first, r.second));
         laneVehicles.push_back(std::move(v));
       }
@@ -359,10 +363,19 @@ std::vector<Vehicle> GenerateTraffic(const Scenario& s) {
   return out;
 }
 
-std::vector<HoseHit> ComputeHits(const Scenario& s) {
+std::vector<Vehicle> AllVehicles(const Scenario& s) {
   std::vector<Vehicle> vehicles = s.Vehicles;
   std::vector<Vehicle> generated = GenerateTraffic(s);
-  vehicles.insert(vehicles.end(), generated.begin(), generated.end());
+  vehicles.insert(vehicles.end(), std::make_move_iterator(generated.begin()),
+                  std::make_move_iterator(generated.end()));
+  return vehicles;
+}
+
+std::vector<HoseHit> ComputeHits(const Scenario& s) {
+  return ComputeHits(s, AllVehicles(s));
+}
+
+std::vector<HoseHit> ComputeHits(const Scenario& s, const std::vector<Vehicle>& vehicles) {
   std::vector<HoseHit> hits;
   for (const Vehicle& v : vehicles) {
     if (v.Lane < 0 || v.Lane >= static_cast<int>(s.Lanes.size()))
@@ -401,7 +414,8 @@ CounterImage Synthesize(const Scenario& s) {
 
   std::mt19937_64 rng(s.Seed ^ 0x5DEECE66DULL);
   // Hose hits as recorded: some missed, some doubled, rounded to ticks.
-  std::vector<HoseHit> hits = ComputeHits(s);
+  image.Vehicles = AllVehicles(s);
+  std::vector<HoseHit> hits = ComputeHits(s, image.Vehicles);
   std::vector<Event> events;
   events.reserve(hits.size() + hits.size() / 50 + 16);
   std::uniform_real_distribution<double> unit01(0, 1);

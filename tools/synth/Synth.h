@@ -43,6 +43,8 @@ struct Vehicle {
   int Direction = 1;
   double SpeedKph = 80;
   std::vector<double> AxleSpacingsCm;  // axle count - 1 spacings, front to back
+  std::string Kind;                    // generated traffic: "car", "pickup", "car+trailer", "truck2",
+                                       // "truck3", "semi", "truck+trailers"; free text otherwise
 };
 
 // Noise the unit adds to what it records.
@@ -116,6 +118,8 @@ struct CounterImage {
   int32_t Damaged = 0;
   int32_t Backwards = 0;
   int32_t Consumed = 0;  // bytes the memory pass consumes
+  // Every vehicle that produced the hits (the scenario's own, then the generated ones).
+  std::vector<Vehicle> Vehicles;
 };
 
 // Every hose hit of the scenario's vehicles (and of its generated traffic), in time order, before noise
@@ -125,6 +129,10 @@ struct HoseHit {
   int Channel;
 };
 std::vector<HoseHit> ComputeHits(const Scenario& scenario);
+// The same for a given vehicle list.
+std::vector<HoseHit> ComputeHits(const Scenario& scenario, const std::vector<Vehicle>& vehicles);
+// The scenario's vehicles followed by its generated traffic.
+std::vector<Vehicle> AllVehicles(const Scenario& scenario);
 
 // Adds the generated traffic to the scenario's vehicles (seeded: the same scenario gives the same
 // vehicles).

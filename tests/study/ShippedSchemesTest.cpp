@@ -1,0 +1,161 @@
+// The shipped schemes of the "default" folder: they load cleanly, match what the generator makes from
+// the readable tables, and classify the textbook vehicles of their tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SchemeTestSupport.h"
+#include "study/Classification.h"
+#include "study/ClassificationScheme.h"
+#include "study/ProcessingAxles.h"
+
+namespace fs = std::filesystem;
+using lwb::ClassificationScheme;
+
+namespace {
+
+fs::path SourceDir() {
+  const char* s = std::getenv("LWB_SOURCE_DIR");
+  return s ? fs::path(s) : fs::path();
+}
+
+// The build tree: from the environment when the test runner sets it, else three folders above this
+// test program (build/tests/study/test_study).
+fs::path BinaryDir() {
+  if (const char* s = std::getenv("LWB_BINARY_DIR")) return fs::path(s);
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path().parent_path();
+}
+
+std::unique_ptr<ClassificationScheme> LoadShipped(const std::string& name) {
+  auto s = std::make_unique<ClassificationScheme>();
+  EXPECT_EQ(s->LoadFromFile((SourceDir() / "data" / "default" / (name + ".lwq")).string()), 0) << name;
+  return s;
+}
+
+// Classifies a vehicle given by its axle spacings through the processing's rule walk: groups are runs
+// of axles closer than the scheme's group spacing.
+class Classifier {
+ public:
+  explicit Classifier(const ClassificationScheme& scheme) : scheme_(scheme) {
+    EXPECT_EQ(lwb::PrepareScheme(&scheme, working_, maxIndex_), 0);
+  }
+  int operator()(const std::vector<double>& spacings, double cmPerUnit) const {
+    lwb::CLUSTER_DATA c;
+    c.AxleCount = static_cast<uint32_t>(spacings.size() + 1);
+    c.GroupCount = 1;
+    for (double s : spacings) {
+      const auto cm = static_cast<int32_t>(std::lround(s * cmPerUnit));
+      c.AxleSpacings.push_back(cm);
+      c.Length += static_cast<uint32_t>(cm);
+      if (static_cast<uint32_t>(cm) >= scheme_.GroupAxleSpacing) ++c.GroupCount;
+    }
+    c.AxleSpacings.resize(std::max<size_t>(c.AxleSpacings.size(), maxIndex_[lwb::kIndexAxleSpacing]));
+    return lwb::ClassifyCluster(working_.get(), &c, maxIndex_);
+  }
+
+ private:
+  const ClassificationScheme& scheme_;
+  std::unique_ptr<ClassificationScheme> working_;
+  uint32_t maxIndex_[4] = {};
+};
+
+}  // namespace
+
+TEST(ShippedSchemes, LoadCleanlyAndMatchTheGenerator) {
+  struct {
+    const char* name;
+    uint32_t id;
+    int classes;
+    const char* firstClass;
+  } cases[] = {{"FHWA", 1, 13, "Motorcycles"}, {"AustRoads", 2, 12, "SV Short Vehicle"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path shipped = SourceDir() / "data" / "default" / (std::string(c.name) + ".lwq");
+    auto s = LoadShipped(c.name);
+    EXPECT_EQ(ClassificationScheme::ComputeChecksum(*s), s->Checksum);
+    EXPECT_EQ(s->SchemeId, c.id);
+    EXPECT_LT(s->SchemeId, 1000u);
+    EXPECT_EQ(s->ClassCount, c.classes);
+    EXPECT_EQ(s->GetClass(1)->GetDescription(), c.firstClass);
+    EXPECT_TRUE(s->HasRules());
+    EXPECT_EQ(s->Unclassified.Method, lwb::kUnclassifiedRecluster);
+    // Every rule classifies into a class the scheme defines.
+    for (const lwb::RULE_DATA* r = s->GetRootRule(); r; r = r->NextPreOrder()) {
+      if (r->ResultType == lwb::kResultClassify) {
+        EXPECT_NE(s->CheckedClass(r->ResultValue), 0);
+      }
+    }
+
+    // Written again the file is the same bytes.
+    lwb::platform::ByteWriter w;
+    ClassificationScheme::WriteToHandle(*s, w);
+    const auto bytes = lwb::test::ReadFileBytes(shipped);
+    ASSERT_EQ(bytes.size(), w.size() + 23);
+    EXPECT_TRUE(std::equal(w.data().begin(), w.data().end(), bytes.begin() + 23));
+
+    // The build regenerates the file from its table; the checked-in copy must be the same.
+    const fs::path generated = BinaryDir() / "generated" / "default" / (std::string(c.name) + ".lwq");
+    ASSERT_TRUE(fs::exists(generated)) << generated;
+    EXPECT_EQ(lwb::test::ReadFileBytes(generated), bytes)
+        << "data/default is out of date: build the target update-shipped-schemes";
+  }
+}
+
+TEST(ShippedSchemes, FhwaClassifiesTheTextbookVehicles) {
+  auto s = LoadShipped("FHWA");
+  Classifier classify(*s);
+  constexpr double kFeet = 30.48;
+  struct {
+    const char* vehicle;
+    std::vector<double> spacings;
+    int want;
+  } cases[] = {
+      {"motorcycle", {4.8}, 1},
+      {"car", {9.0}, 2},
+      {"pickup", {12.0}, 3},
+      {"box truck", {18.0}, 5},
+      {"bus", {25.0}, 4},
+      {"dump truck", {15.0, 4.3}, 6},
+      {"car with trailer", {9.0, 12.0}, 2},
+      {"3S2 tractor-semitrailer", {17.0, 4.3, 33.0, 4.1}, 9},
+      {"2S1-2 double", {12.0, 22.0, 9.0, 22.0}, 11},
+      {"3S3", {17.0, 4.3, 33.0, 4.1, 4.1}, 10},
+      {"seven axles", {12.0, 4.3, 22.0, 4.1, 9.0, 22.0}, 13},
+      {"two axles too far apart", {45.0}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(classify(c.spacings, kFeet), c.want) << c.vehicle;
+  // Neighbouring rows adjoin to the centimetre (10.10 ft and 10.11 ft meet at 308 cm).
+  EXPECT_EQ(classify({307}, 1.0), 2);
+  EXPECT_EQ(classify({308}, 1.0), 3);
+  EXPECT_EQ(classify({182}, 1.0), 1);
+  EXPECT_EQ(classify({183}, 1.0), 2);
+}
+
+TEST(ShippedSchemes, AustRoadsClassifiesCommonVehicles) {
+  auto s = LoadShipped("AustRoads");
+  Classifier classify(*s);
+  struct {
+    const char* vehicle;
+    std::vector<double> spacings;  // metres
+    int want;
+  } cases[] = {
+      {"car", {2.7}, 1},
+      {"car towing a trailer", {2.7, 3.0}, 2},
+      {"two-axle truck", {5.0}, 3},
+      {"three-axle rigid truck", {5.0, 1.3}, 4},
+      {"four-axle twin-steer truck", {1.8, 4.5, 1.3}, 5},
+      {"three-axle articulated", {3.5, 6.0}, 6},
+      {"four-axle articulated", {3.5, 1.3, 7.0}, 7},
+      {"five-axle articulated", {3.5, 1.3, 7.0, 1.3}, 8},
+      {"six-axle semi-trailer", {3.5, 1.3, 6.0, 1.2, 1.2}, 9},
+      {"B-double", {3.5, 1.3, 5.0, 1.2, 1.2, 5.5, 1.2, 1.2}, 10},
+      {"double road train", {3.5, 1.3, 5.0, 1.2, 1.2, 3.0, 5.0, 1.2, 1.2}, 11},
+  };
+  for (const auto& c : cases) EXPECT_EQ(classify(c.spacings, 100.0), c.want) << c.vehicle;
+}

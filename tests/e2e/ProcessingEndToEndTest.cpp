@@ -1,0 +1,276 @@
+// Synthesized counter memory through the whole processing run: known vehicles must come back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "platform/UiServices.h"
+#include "study/DeviceData.h"
+#include "synth/Synth.h"
+
+namespace lwb {
+namespace {
+
+using synth::Format;
+using synth::Scenario;
+using synth::Vehicle;
+
+RULE_DATA AxleRule(uint32_t axles, int32_t cls) {
+  RULE_DATA r;
+  r.TestType = kTestNumAxles;
+  r.Minimum = r.Maximum = axles;
+  r.ResultType = kResultClassify;
+  r.ResultValue = cls;
+  return r;
+}
+
+// Classes by axle count: 2 axles class 2, 3 axles class 6, 5 axles class 9.
+ClassificationScheme AxleCountScheme() {
+  ClassificationScheme s;
+  s.SetClassCount(13);
+  s.MaxAxleSpacing = 1000;
+  s.GroupAxleSpacing = 200;
+  RULE_DATA* r = s.AddRule(AxleRule(2, 2), nullptr, nullptr);
+  r = s.AddRule(AxleRule(3, 6), nullptr, r);
+  s.AddRule(AxleRule(5, 9), nullptr, r);
+  s.Unclassified.Method = kUnclassifiedRecluster;
+  s.Unclassified.UseAllAxles = 1;
+  return s;
+}
+
+Vehicle V(double t, int lane, double kph, std::vector<double> spacings) {
+  Vehicle v;
+  v.Time = t;
+  v.Lane = lane;
+  v.SpeedKph = kph;
+  v.AxleSpacingsCm = std::move(spacings);
+  return v;
+}
+
+struct Study {
+  synth::CounterImage image;
+  DeviceData study;
+  platform::RecordingUiServices ui;
+
+  Study(const Scenario& memory, const Scenario& layout, const ClassificationScheme& scheme) {
+    image = synth::Synthesize(memory);
+    synth::FillStudy(image, study);
+    synth::BuildLayout(layout, study.Layout);
+    study.Settings.Metric = 1;
+    study.SpeedBinSettings.SetDefaults();
+    study.GapBinSettings.SetDefaults();
+    study.Processing.DwellA = study.Processing.DwellB = 0.02;
+    study.SetScheme(&scheme, "axles");
+  }
+  std::vector<VEHICLE_DATA> Vehicles() const {
+    std::vector<VEHICLE_DATA> out;
+    for (const VEHICLE_DATA* v = study.MergedVehicles.Oldest(); v; v = v->Newer) {
+      out.push_back(*v);
+      out.back().Older = out.back().Newer = nullptr;
+    }
+    return out;
+  }
+  // Every day processed again on its own, vehicles per day.
+  std::vector<std::vector<VEHICLE_DATA>> Days() {
+    std::vector<std::vector<VEHICLE_DATA>> days;
+    for (MEMORY_CHUNK_LLIST* c = study.NewestChunk.Oldest(); c; c = c->Newer) {
+      study.ProcessDay(nullptr, false, false, c->DayStart, c->StartCounter, c->Length, c->Start);
+      days.push_back(Vehicles());
+    }
+    return days;
+  }
+};
+
+bool Same(const VEHICLE_DATA& a, const VEHICLE_DATA& b) {
+  return a.FirstOnA == b.FirstOnA && a.LastOnB == b.LastOnB && a.LastOnA == b.LastOnA && a.Lane == b.Lane &&
+         a.Class == b.Class && a.Speed == b.Speed && a.AxleCount == b.AxleCount && a.AxleSpacings == b.AxleSpacings;
+}
+
+Scenario TwoLanes() {
+  Scenario s;
+  s.HoseSpacingCm = 100;
+  s.Lanes = {synth::Lane{{0, 1}}, synth::Lane{{1, 0}}};
+  return s;
+}
+
+TEST(ProcessingEndToEnd, KnownVehiclesComeBackPerLaneWithSpeedsSpacingsAndClasses) {
+  Scenario s = TwoLanes();
+  s.Vehicles = {V(1, 0, 60, {}),  // a lone axle first: a day's first hit never starts a vehicle
+                V(10, 0, 80, {270}),
+                V(15, 1, 50, {260}),
+                V(20, 0, 60, {450, 130}),
+                V(30, 0, 70, {400, 130, 900, 120}),
+                V(40, 1, 60, {620}),
+                // two cars close behind each other join into one cluster and are cut apart again
+                V(50, 1, 80, {270}),
+                V(50.5, 1, 80, {280})};
+  Study st(s, s, AxleCountScheme());
+  ASSERT_EQ(st.study.ProcessData(true, &st.ui), 0);
+  EXPECT_TRUE(st.ui.messages.empty());
+
+  struct Expect {
+    int lane;
+    double at;
+    int kph, axles, cls;
+    std::vector<int> spacings;
+  } expected[] = {{1, 10, 80, 2, 2, {270}},           {2, 15, 50, 2, 2, {260}},
+                  {1, 20, 60, 3, 6, {450, 130}},      {1, 30, 70, 5, 9, {400, 130, 900, 120}},
+                  {2, 40, 60, 2, 2, {620}},           {2, 50, 80, 2, 2, {270}},
+                  {2, 50.5, 80, 2, 2, {280}}};
+  std::vector<VEHICLE_DATA> got = st.Vehicles();
+  ASSERT_EQ(got.size(), std::size(expected));
+  for (size_t i = 0; i < got.size(); ++i) {
+    const Expect& e = expected[i];
+    const VEHICLE_DATA& v = got[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(v.Lane, e.lane);
+    EXPECT_NEAR(v.FirstOnA.Seconds(), e.at, 0.001);  // on the lane's own first hose
+    EXPECT_NEAR(v.Speed, e.kph, 1);  // truncated km/h of 1 m hoses
+    EXPECT_EQ(v.AxleCount, e.axles);
+    EXPECT_EQ(v.Class, e.cls);
+    ASSERT_EQ(v.AxleSpacings.size(), e.spacings.size());
+    for (size_t j = 0; j < e.spacings.size(); ++j) EXPECT_NEAR(v.AxleSpacings[j], e.spacings[j], 2);
+  }
+  const COUNTER_DATA& c = st.study.Counters;
+  EXPECT_EQ(c.TotalVehicles, 7);
+  EXPECT_EQ(c.LaneVehicleTotals[0], 3);
+  EXPECT_EQ(c.LaneVehicleTotals[1], 4);
+  EXPECT_EQ(c.ClassCounts[1], 5);  // class 2 at index 1
+  EXPECT_EQ(c.ClassCounts[5], 1);
+  EXPECT_EQ(c.ClassCounts[8], 1);
+  EXPECT_EQ(c.UsedAxles, 18);
+  EXPECT_EQ(c.LaneReclusterings[1], 1);
+  EXPECT_EQ(c.LaneReclusteredClusters[1], 1);
+  EXPECT_EQ(c.UsedHits, 36);
+  EXPECT_EQ(c.UnusedHits, 2);  // the lone axle
+
+  int binned = 0;
+  for (const BINNED_DATA* r = st.study.MinuteBins.Oldest(); r; r = r->Newer) binned += r->Vehicles[0] + r->Vehicles[1];
+  EXPECT_EQ(binned, 7);
+  EXPECT_EQ(st.study.DataStart, st.study.StudyStart);
+}
+
+TEST(ProcessingEndToEnd, HitsOfOneHoseAndNoiseAreHandled) {
+  Scenario memory = TwoLanes();
+  memory.Lanes.push_back(synth::Lane{{0}});  // something crossing hose A only
+  memory.Vehicles = {V(1, 0, 60, {}), V(10, 0, 80, {270}), V(12, 2, 80, {270}), V(20, 1, 70, {300})};
+  Scenario layout = TwoLanes();
+  Study st(memory, layout, AxleCountScheme());
+  ASSERT_EQ(st.study.ProcessData(false, &st.ui), 0);
+  std::vector<VEHICLE_DATA> got = st.Vehicles();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].Lane, 1);
+  EXPECT_EQ(got[1].Lane, 2);
+  EXPECT_EQ(st.study.Counters.UnusedHits, 4);  // the lone axle on both hoses and the A-only pair
+
+  // Generated traffic, every cluster one vehicle: doubled hits (5 to 40 ms late) fall to the dwell and
+  // change nothing; a few missed hits cost few vehicles.
+  ClassificationScheme always;
+  always.SetClassCount(1);
+  always.MaxAxleSpacing = 1000;
+  RULE_DATA any;
+  any.TestType = kTestAlways;
+  any.ResultValue = 1;
+  always.AddRule(any, nullptr, nullptr);
+  auto run = [&](double missed, double doubled) {
+    Scenario noisy = TwoLanes();
+    noisy.Generated.Days = 0.25;
+    noisy.Generated.DailyVolumePerLane = 4000;
+    noisy.Noise.MissedHitRate = missed;
+    noisy.Noise.DoubleHitRate = doubled;
+    Study n(noisy, noisy, always);
+    n.study.Processing.DwellA = n.study.Processing.DwellB = 0.042;
+    EXPECT_EQ(n.study.ProcessData(false, nullptr), 0);
+    return n.study.Counters;
+  };
+  const COUNTER_DATA clean = run(0, 0);
+  const COUNTER_DATA doubled = run(0, 0.01);
+  const COUNTER_DATA missed = run(0.002, 0);
+  EXPECT_GT(doubled.EchoesRemoved, 0);
+  EXPECT_NEAR(doubled.TotalVehicles, clean.TotalVehicles, 2);
+  EXPECT_NEAR(doubled.UsedAxles, clean.UsedAxles, 3);  // a copy may hide a close axle behind it
+  EXPECT_GT(missed.TotalVehicles, clean.TotalVehicles * 0.97);
+  EXPECT_LE(missed.TotalVehicles, clean.TotalVehicles);
+  Scenario generated = TwoLanes();
+  generated.Generated.Days = 0.25;
+  generated.Generated.DailyVolumePerLane = 4000;
+  EXPECT_GT(clean.TotalVehicles, synth::GenerateTraffic(generated).size() * 0.98);
+}
+
+TEST(ProcessingEndToEnd, ProcessingADayAgainGivesTheSameVehicles) {
+  for (uint8_t method : {kUnclassifiedRecluster, kUnclassifiedClassTable}) {
+    Scenario s = synth::FourHoseScenario(Format::TickRecord, 3, 3000, 5);
+    ClassificationScheme scheme = AxleCountScheme();
+    scheme.Unclassified.Method = method;
+    scheme.ClassTable[9].Share = 50;  // the class table hands out classes 10 and 11
+    scheme.ClassTable[10].Share = 50;
+    Study st(s, s, scheme);
+    ASSERT_EQ(st.study.ProcessData(false, nullptr), 0);
+    const std::vector<VEHICLE_DATA> lastDay = st.Vehicles();
+    const COUNTER_DATA totals = st.study.Counters;
+    auto days = st.Days();
+    ASSERT_EQ(days.size(), 4u);  // the study starts at 09:00
+    std::map<int, int> classes;
+    int total = 0;
+    for (const auto& day : days)
+      for (const VEHICLE_DATA& v : day) {
+        ++classes[v.Class];
+        total += v.Class != 0;
+      }
+    EXPECT_EQ(total, totals.TotalVehicles);
+    for (auto [cls, n] : classes) {
+      if (cls != 0) {
+        EXPECT_EQ(n, totals.ClassCounts[cls - 1]) << "class " << cls;
+      }
+    }
+    ASSERT_EQ(days.back().size(), lastDay.size());
+    for (size_t i = 0; i < lastDay.size(); ++i) EXPECT_TRUE(Same(days.back()[i], lastDay[i])) << i;
+    // Twice in a row, any order: identical.
+    auto again = st.Days();
+    for (size_t d = 0; d < days.size(); ++d) {
+      ASSERT_EQ(again[d].size(), days[d].size());
+      for (size_t i = 0; i < days[d].size(); ++i) {
+        EXPECT_TRUE(Same(again[d][i], days[d][i]));
+      }
+    }
+    EXPECT_GT(total, 4 * 3 * 3000 * 0.9 / 4);
+  }
+}
+
+TEST(ProcessingEndToEnd, StudiesItCannotDecodeAndDamagedMemory) {
+  Scenario s = TwoLanes();
+  s.Vehicles = {V(1, 0, 60, {}), V(10, 0, 80, {270})};
+  {
+    Study st(s, s, AxleCountScheme());
+    st.study.Header.DeviceFamily = 0;
+    EXPECT_EQ(st.study.ProcessData(true, &st.ui), -1);
+    EXPECT_TRUE(st.study.MinuteBins.Empty());
+  }
+  {
+    Study st(s, s, AxleCountScheme());
+    st.study.Header.ModelNumber = 6;  // a generator unit: nothing decoded
+    ASSERT_EQ(st.study.ProcessData(true, &st.ui), 0);
+    EXPECT_TRUE(st.study.NewestChunk.Empty());
+    EXPECT_EQ(st.study.DataStart, st.study.StudyStart);
+  }
+  s.Noise.DamagedBytes = 3;
+  s.Noise.BackwardSteps = 1;
+  Study st(s, s, AxleCountScheme());
+  ASSERT_EQ(st.study.ProcessData(true, &st.ui), 0);
+  ASSERT_EQ(st.ui.messages.size(), 1u);
+  EXPECT_EQ(st.ui.messages[0].caption, "WARNING: Corrupted data encountered!");
+  char share[32];
+  std::snprintf(share, sizeof share, "%.2f", 100.0 * st.image.Damaged / st.image.Consumed);
+  EXPECT_EQ(st.ui.messages[0].text, "WARNING:  This data has " + std::to_string(st.image.Damaged) +
+                                        " bytes of corrupted data (" + share +
+                                        "% of total bytes)!\r\n\r\nThis should not happen and indicates some "
+                                        "sort of problem.");
+  platform::RecordingUiServices quiet;
+  st.study.ProcessData(false, &quiet);
+  EXPECT_TRUE(quiet.messages.empty());
+}
+
+}  // namespace
+}  // namespace lwb

@@ -274,3 +274,62 @@ TEST(ProcessingEndToEnd, StudiesItCannotDecodeAndDamagedMemory) {
 
 }  // namespace
 }  // namespace lwb
+
+namespace lwb {
+namespace {
+
+TEST(ProcessingEndToEnd, VolumeLayoutsCountHitsWithDwellsDataStartAndShortLongCheck) {
+  synth::Scenario s;
+  s.HoseSpacingCm = 100;
+  s.TimeMarkSeconds = 0;
+  s.Lanes = {synth::Lane{{0}}, synth::Lane{{1}}};
+  auto car = [](double t, int lane) { return V(t, lane, 36, {200}); };  // axles 0.2 s apart
+  // Minute 0: 3 hits on A; minutes 2, 5 and 9: 4 hits each; lane 2 (hose B, beyond the median) throughout.
+  s.Vehicles = {car(10, 0), V(20, 0, 36, {}), car(130, 0), car(140, 0), car(310, 0), car(320, 0),
+                car(550, 0), car(560, 0), car(15, 1), car(135, 1), car(315, 1)};
+  synth::CounterImage image = synth::Synthesize(s);
+  DeviceData study;
+  synth::FillStudy(image, study);
+  synth::BuildLayout(s, study.Layout);
+  study.Layout.Median = 1;
+  study.Processing.DwellA = 0.05;
+  study.Processing.DwellB = 0.5;  // swallows the second axle of every lane-2 car
+  platform::RecordingUiServices ui;
+  ASSERT_TRUE(study.Layout.IsVolumeOnly());
+  ASSERT_EQ(study.ProcessData(true, &ui), 0);
+  EXPECT_TRUE(ui.messages.empty());
+  const COUNTER_DATA& c = study.Counters;
+  EXPECT_EQ(c.RawHits[0], 15);
+  EXPECT_EQ(c.KeptHits[0], 15);
+  EXPECT_EQ(c.RawHits[1], 6);
+  EXPECT_EQ(c.KeptHits[1], 3);
+  EXPECT_EQ(c.EchoesRemoved, 3);
+  KMDateTime expectedStart = study.StudyStart;
+  expectedStart.AddMinutes(2);
+  EXPECT_EQ(study.DataStart, expectedStart);
+  // Axle factor 2: 15 hits on lane 1 make 7 vehicles (the last half vehicle stays in the carry), 3 on lane 2
+  // make 1.
+  EXPECT_EQ(c.LaneVehicleTotals[0], 7);
+  EXPECT_EQ(c.LaneVehicleTotals[1], 1);
+  EXPECT_EQ(c.TotalVehicles, 8);
+
+  // A short/long lane whose short hose sees more hits than its long hose is reported.
+  study.Layout.LaneCount = 1;
+  study.Layout.Lanes[0].SubtractHose1 = 2;
+  study.Processing.DwellB = 0.05;
+  for (auto& f : study.Processing.AxleFactors) f = 1.0f;
+  s.Vehicles = {car(10, 1), car(20, 1), car(30, 0)};
+  image = synth::Synthesize(s);
+  uint8_t* memory = study.AllocateRawMemory(static_cast<int32_t>(image.Memory.size()));
+  std::copy(image.Memory.begin(), image.Memory.end(), memory);
+  ASSERT_EQ(study.ProcessData(true, &ui), 0);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Invalid short/long setup!");
+  EXPECT_EQ(ui.messages[0].text,
+            "The hose on channel B has more hits than the hose on channel A.\r\n\r\nPlease check your hose setup "
+            "to make sure it is correct.");
+  EXPECT_EQ(study.Counters.TotalVehicles, 0);  // 2 hits less 4: nothing, and the carry does not go negative
+}
+
+}  // namespace
+}  // namespace lwb

@@ -82,9 +82,10 @@ DeviceData::DeviceData()
       Modified(0),
       MaxAxleSpacing(0),
       GroupAxleSpacing(0),
-      ActiveSettings(nullptr),
-      ActiveProcessing(nullptr),
-      ActiveLayout(nullptr),
+      // Pointing at the own records from the start: nothing can reach through an unset pointer.
+      ActiveSettings(&Settings),
+      ActiveProcessing(&Processing),
+      ActiveLayout(&Layout),
       MinuteBinInterval(0),
       ClassTableCounts{},
       ClassTableTotal(0),

@@ -89,9 +89,9 @@ class DeviceData {
   KMDateTime DataStart;                   // first time with steady traffic
   int32_t MaxAxleSpacing;                 // cm, of the working scheme; 1 when there is none
   int32_t GroupAxleSpacing;               // cm, of the working scheme
-  GenericDeviceSettings* ActiveSettings;  // always &Settings once set
-  ProcessingSettings* ActiveProcessing;   // always &Processing once set
-  LAYOUT_DATA* ActiveLayout;              // always &Layout once set
+  GenericDeviceSettings* ActiveSettings;  // always &Settings
+  ProcessingSettings* ActiveProcessing;   // always &Processing
+  LAYOUT_DATA* ActiveLayout;              // always &Layout
   LAYOUT_DATA Layout;
   ProcessingSettings Processing;
   COUNTER_DATA Counters;  // statistics of the last processing run

@@ -28,7 +28,7 @@ class FirmwareListTest : public ::testing::Test {
     fs::create_directories(dir_ / "firmware" / folder);
     std::ofstream out(dir_ / "firmware" / folder / name);
     unsigned sum = static_cast<unsigned>(n);
-    char buf[8];
+    char buf[16];
     out << ":";
     std::snprintf(buf, sizeof buf, "%02X0000", n);
     out << buf << "00";

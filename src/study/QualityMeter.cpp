@@ -1,8 +1,24 @@
 #include "study/QualityMeter.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace lwb {
+
+namespace {
+
+// The value with one decimal, halves rounded away from zero (97.25 shows 97.3, where printf alone
+// would give 97.2); a value that rounds to zero shows no minus sign.
+std::string OneDecimal(float value) {
+  // A float times ten is exact in a double, so only the rounding below decides the digit.
+  double tenths = std::round(static_cast<double>(value) * 10.0);
+  if (tenths == 0.0) tenths = 0.0;  // drops the sign of -0
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f", tenths / 10.0);
+  return buf;
+}
+
+}  // namespace
 
 void QualityMeter::ShowOnControl(float value, MeterControl& control) const {
   control.SetVisible(Show);
@@ -15,9 +31,7 @@ void QualityMeter::ShowOnControl(float value, MeterControl& control) const {
       break;
     }
   }
-  char buf[64];
-  std::snprintf(buf, sizeof buf, " (%.1f%%)", static_cast<double>(value));
-  caption += buf;
+  caption += " (" + OneDecimal(value) + "%)";
   control.SetText(caption);
 }
 

@@ -30,6 +30,10 @@ TEST(QualityMeter, ShowsLevelForValue) {
       {0, 95.0f, "Poor (95.0%)", kColorYellow, kColorBlack},
       {0, 0.0f, "Extremely Bad (0.0%)", kColorRed, kColorWhite},
       {0, -1.0f, " (-1.0%)", 0x123456, 0x654321},  // no level reached: colours untouched
+      {0, -0.04f, " (0.0%)", 0x123456, 0x654321},
+      {0, 97.25f, "Fair (97.3%)", kColorBtnFace, kColorBlack},  // an exact half rounds up
+      {0, 99.75f, "Excellent (99.8%)", kColorLime, kColorBlack},
+      {0, 98.95f, "Good (98.9%)", kColorGreen, kColorWhite},  // the float lies just below the half
       {1, 89.99f, "Extremely Bad (90.0%)", kColorRed, kColorWhite},
       {1, 90.0f, "Bad (90.0%)", kColorMaroon, kColorWhite},
       {2, 95.0f, "Excellent (95.0%)", kColorLime, kColorBlack},

@@ -58,6 +58,9 @@ bool GenericDeviceSettings::Read(ByteReader& in) {
   FurtherStudies = in.u32();
   Metric = in.u8();
   in.bytes(Reserved, sizeof Reserved);
+  // Both texts end inside their arrays; a damaged file must not leave one running into the next field.
+  Location[sizeof Location - 1] = '\0';
+  Comments[sizeof Comments - 1] = '\0';
   return true;
 }
 

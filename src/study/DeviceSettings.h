@@ -40,7 +40,8 @@ struct GenericDeviceSettings {
   std::array<uint8_t, kSize> ToBytes() const;
   void FromBytes(std::span<const uint8_t, kSize> bytes);
   void Write(platform::ByteWriter& out) const;
-  // Reads the 517-byte image; false (record unchanged) when the reader runs short.
+  // Reads the 517-byte image; false (record unchanged) when the reader runs short. The last byte of
+  // each text array is always 0 afterwards, so both texts stay NUL-terminated whatever the file held.
   bool Read(platform::ByteReader& in);
 };
 

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -37,6 +38,15 @@ TEST(GenericDeviceSettings, ImageAndComparison) {
   EXPECT_NE(a, b);
   b = a;
   EXPECT_EQ(a, b);
+
+  // A damaged image whose texts fill their arrays still reads as two terminated texts.
+  std::array<uint8_t, 517> full = image;
+  std::fill(full.begin(), full.begin() + 256, 'x');
+  GenericDeviceSettings d;
+  d.FromBytes(full);
+  EXPECT_EQ(std::strlen(d.Location), 127u);
+  EXPECT_EQ(std::strlen(d.Comments), 127u);
+  EXPECT_EQ(d.Metric, 1);
 
   ByteReader shortReader(std::span<const uint8_t>(image.data(), 516));
   GenericDeviceSettings c;

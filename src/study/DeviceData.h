@@ -27,6 +27,8 @@ class UiServices;
 
 namespace lwb {
 
+class ClassificationSchemeList;
+
 // A unit date as a date-time value; a month outside 1..12 or a day outside 1..31 gives the invalid
 // date (1 January of year 1, beyond every real date), which the callers' year-range checks reject.
 KMDateTime DeviceDateToDateTime(const DEVICE_DATE_DATA& date);
@@ -120,6 +122,13 @@ class DeviceData {
   // Class-table counts as each processed day began, keyed by the day chunk's memory, so that a day
   // processed again on its own gets the same vehicles as in the whole run.
   std::vector<std::pair<const uint8_t*, std::array<uint32_t, 256>>> DayClassTableStart;
+
+  // ---- data file (DataFile.cpp; result codes in study/DataFile.h) ----
+  // Writes the study as a version-4 ".lwb" file; an existing file is replaced only by a complete one.
+  int SaveToFile(const std::string& path);
+  // Reads a ".lwb", ".lwk" or ".ec0".."ec9" file into this study, which the caller has cleared.
+  // `schemes` finds the scheme an older single-study file names (may be null: no scheme then).
+  int LoadFromFile(const std::string& path, const ClassificationSchemeList* schemes);
 
   // ---- record keeping ----
   void Clear();

@@ -1,0 +1,433 @@
+// Saving and loading a study: the ".lwb" data file, the older ".lwk" single-study file and the other
+// maker's ".ec0" to ".ec9" files. The file kind is chosen by the lower-cased extension, never by the
+// contents. A file is read whole and parsed from memory, so every section is bounds-checked and a file
+// that ends early fails cleanly; a save goes to a temporary file that replaces the old one only when it
+// was written completely.
+#include "study/DataFile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "platform/BinaryIO.h"
+#include "platform/Version.h"
+#include "study/ClassificationSchemeList.h"
+#include "study/DeviceData.h"
+#include "study/KmxHelperFunctions.h"
+
+namespace lwb {
+
+namespace datafile {
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FileExtension(const std::string& path) {
+  const std::string name = FileNameOf(path);
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos ? std::string() : LowerCaseText(name.substr(dot));
+}
+
+}  // namespace datafile
+
+namespace {
+
+using namespace datafile;
+using platform::ByteReader;
+using platform::ByteWriter;
+
+// Offsets in the old setup block (419 bytes) of versions 1 to 3 and of converted single-study files.
+constexpr size_t kOldByte0 = 0;
+constexpr size_t kOldPostedSpeed = 1;
+constexpr size_t kOldSchemeCode = 2;
+constexpr size_t kOldDwellA = 3;
+constexpr size_t kOldDwellB = 11;
+constexpr size_t kOldTexts = 19;  // three 32-byte texts
+constexpr size_t kOldHoseSwap = 115;
+constexpr size_t kOldInt119 = 119;
+constexpr size_t kOldInt123 = 123;
+constexpr size_t kOldSetupFlags = 127;
+constexpr size_t kOldHoseSpacing = 131;
+constexpr size_t kOldAxleFactors = 135;
+constexpr size_t kOldFirstUnread = 163;
+// Version 1 kept the setup only up to the metric flag and the old block only up to the hose spacing.
+constexpr size_t kV1SettingsSize = GenericDeviceSettings::kMetricEnd;
+constexpr size_t kV1OldSetupSize = kOldAxleFactors;
+
+void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t GetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t GetU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+void SetDefaultAxleFactors(uint8_t* oldSetup) {
+  uint32_t two;
+  const float f = 2.0f;
+  std::memcpy(&two, &f, 4);
+  for (int d = 0; d < 7; ++d) PutU32(oldSetup + kOldAxleFactors + 4 * d, two);
+}
+
+// Copies at most `max` characters of a NUL-terminated text inside a field of `width` bytes.
+void CopyText(char* dst, size_t dstSize, const uint8_t* src, size_t width, size_t max) {
+  std::memset(dst, 0, dstSize);
+  const size_t limit = std::min({width, max, dstSize - 1});
+  for (size_t i = 0; i < limit && src[i] != 0; ++i) dst[i] = static_cast<char>(src[i]);
+}
+
+// A fixed text field as stored: the text up to its first NUL, then NULs; the last byte always NUL.
+void WriteTextField(ByteWriter& w, const char* text, size_t textSize, size_t width) {
+  std::vector<uint8_t> field(width, 0);
+  const size_t limit = std::min(textSize, width - 1);
+  for (size_t i = 0; i < limit && text[i] != 0; ++i) field[i] = static_cast<uint8_t>(text[i]);
+  w.bytes(field.data(), field.size());
+}
+
+bool CanOpenForReading(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool IsOtherMakersExtension(const std::string& ext) {
+  return ext.size() == 4 && ext.compare(0, 3, ".ec") == 0 && ext[3] >= '0' && ext[3] <= '9';
+}
+
+// Flash geometry of an older single-study file by its memory size code.
+void FlashGeometry(uint8_t sizeCode, uint16_t& pageSize, uint16_t& pageCount) {
+  switch (sizeCode) {
+    case 4:
+      pageSize = 528;
+      pageCount = 4096;
+      break;
+    case 8:
+      pageSize = 528;
+      pageCount = 8192;
+      break;
+    case 16:
+      pageSize = 1056;
+      pageCount = 8192;
+      break;
+    default:
+      pageSize = 264;
+      pageCount = 2048;
+      break;  // 1 and anything unknown
+  }
+}
+
+DEVICE_DATE_DATA UnitDate(const uint8_t* fiveBytes, uint8_t twoDigitYear) {
+  DEVICE_DATE_DATA d;
+  d.Second = fiveBytes[0];
+  d.Minute = fiveBytes[1];
+  d.Hour = fiveBytes[2];
+  d.Day = fiveBytes[3];
+  d.Month = fiveBytes[4];
+  d.Year = static_cast<uint16_t>(twoDigitYear + 2000);
+  return d;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Saving
+
+int DeviceData::SaveToFile(const std::string& path) {
+  if (FileExtension(path) != ".lwb") return kWrongExtension;
+
+  ByteWriter w;
+  w.bytes(kMagic, kMagicSize);
+  w.u32(kVersion);
+  w.u32(1);  // reserved word
+  WriteTextField(w, kProgramName, sizeof kProgramName, kProgramNameSize);
+  w.i32(static_cast<int32_t>(version::kMajor));
+  w.i32(static_cast<int32_t>(version::kMinor));
+  w.i32(static_cast<int32_t>(version::kRelease));
+  w.i32(static_cast<int32_t>(version::kBuild));
+  w.u64(KMDateTime::Now().GetValue());
+  uint32_t flags = kFlagMemory | kFlagSettings;
+  if (LoadedScheme) flags |= kFlagScheme;
+  w.u32(flags);
+  Header.Write(w);
+
+  Settings.Write(w);
+  if (Processing.Write(w) != 0) return kProcessingSettingsFailed;
+  if (Layout.WriteToHandle(w) != 0) return kLayoutFailed;
+  Status.Write(w);
+  Status.StudyStart.Write(w);
+
+  if (LoadedScheme) {
+    WriteTextField(w, UsedSchemeName, sizeof UsedSchemeName, sizeof UsedSchemeName);
+    ClassificationScheme::WriteToHandle(*LoadedScheme, w);
+  }
+
+  const uint32_t length = RawMemory && RawMemoryLength > 0 ? static_cast<uint32_t>(RawMemoryLength) : 0;
+  w.u32(length);
+  if (length > 0) w.bytes(RawMemory.get(), length);
+
+  // The old file stays in place unless the new one was written completely.
+  if (!platform::WriteFileAtomically(path, w.data())) return kWriteFailed;
+
+  Modified = 0;
+  Title = FileNameOf(path);
+  Path = path;
+  return kOk;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Loading
+
+namespace {
+
+// What one parse of a file gives; the study is filled as the parse goes.
+class StudyFileReader {
+ public:
+  StudyFileReader(DeviceData& study, std::span<const uint8_t> bytes, const ClassificationSchemeList* schemes)
+      : s_(study), bytes_(bytes), schemes_(schemes) {}
+
+  int ReadLwb();
+  int ReadLwk();
+
+ private:
+  int ReadMemory(ByteReader& r, uint32_t length);
+
+  DeviceData& s_;
+  std::span<const uint8_t> bytes_;
+  const ClassificationSchemeList* schemes_;
+};
+
+int StudyFileReader::ReadMemory(ByteReader& r, uint32_t length) {
+  if (length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) || length > r.remaining())
+    return kMemoryDoesNotFit;
+  s_.FreeRawMemory();
+  if (length == 0) return kOk;
+  uint8_t* memory = s_.AllocateRawMemory(static_cast<int32_t>(length));
+  if (!memory) return kMemoryDoesNotFit;
+  r.bytes(memory, length);
+  return r.ok() ? kOk : kFileDamaged;
+}
+
+int StudyFileReader::ReadLwb() {
+  ByteReader r(bytes_);
+  if (bytes_.size() < kMagicSize || std::memcmp(bytes_.data(), kMagic, kMagicSize) != 0)
+    r.seek(0);
+  else
+    r.skip(kMagicSize);
+
+  const uint32_t version = r.u32();
+  r.skip(4 + kProgramNameSize + 16 + 8);  // reserved word, program name and version, save time
+  if (!r.ok()) return kFileDamaged;
+  if (version > kVersion) return kNewerVersion;
+
+  const uint32_t flags = r.u32();
+  s_.Header.Read(r);
+  if (!r.ok()) return kFileDamaged;
+  if (s_.Header.ModelNumber == 3) s_.Header.DeviceFamily = 5;
+
+  if (flags & kFlagSettings) {
+    if (version == 1) {
+      std::array<uint8_t, GenericDeviceSettings::kSize> settings{};
+      r.bytes(settings.data(), kV1SettingsSize);
+      std::memset(s_.OldSetup, 0, sizeof s_.OldSetup);
+      r.bytes(s_.OldSetup, kV1OldSetupSize);
+      if (!r.ok()) return kFileDamaged;
+      s_.Settings.FromBytes(settings);
+      SetDefaultAxleFactors(s_.OldSetup);
+    } else {
+      if (!s_.Settings.Read(r)) return kFileDamaged;
+      if (version < kVersion) {
+        r.bytes(s_.OldSetup, sizeof s_.OldSetup);
+        if (!r.ok()) return kFileDamaged;
+      }
+    }
+    if (version < kVersion) {
+      const std::span<const uint8_t, ProcessingSettings::kOldBlockSize> old(s_.OldSetup, sizeof s_.OldSetup);
+      s_.Layout.SetFromOldSetup(old, s_.Settings.Metric);
+      s_.Processing.ConvertFromOld(old, s_.Settings.Metric);
+    } else {
+      if (s_.Processing.Read(r) != 0) return kProcessingSettingsFailed;
+      if (s_.Processing.DwellB == 0.0) s_.Processing.DwellB = s_.Processing.DwellA;
+      if (s_.Layout.ReadFromHandle(r) != 0) return kLayoutFailed;
+    }
+  }
+
+  s_.Status.Read(r);
+  if (version < kVersion) s_.Status.ChannelCount = 2;
+  s_.Status.StudyStart.Read(r);
+  if (!r.ok()) return kFileDamaged;
+
+  if (flags & kFlagScheme) {
+    r.bytes(s_.FileSchemeName, sizeof s_.FileSchemeName);
+    s_.FileSchemeName[sizeof s_.FileSchemeName - 1] = 0;
+    const int schemeResult = s_.FileScheme.ReadFromHandle(r);
+    if (!r.ok()) return kFileDamaged;
+    if (schemeResult == 0) {
+      s_.SetScheme(&s_.FileScheme, s_.FileSchemeName);
+    } else {
+      // A scheme that cannot be read is not installed half-read: the study has no scheme.
+      s_.FileScheme.FreeParts();
+      std::memset(s_.FileSchemeName, 0, sizeof s_.FileSchemeName);
+    }
+  }
+
+  if (flags & kFlagMemory) {
+    const uint32_t length = r.u32();
+    if (!r.ok()) return kFileDamaged;
+    const int memoryResult = ReadMemory(r, length);
+    if (memoryResult != kOk) return memoryResult;
+  }
+  // Nothing follows the last section. Bytes left over mean the sections did not line up (a scheme
+  // body cut inside its rule tree, for one), so the file is damaged.
+  return r.remaining() == 0 ? kOk : kFileDamaged;
+}
+
+int StudyFileReader::ReadLwk() {
+  if (bytes_.size() < kLwkHeaderSize + kLwkSetupSize) return kFileDamaged;
+  const uint8_t* h = bytes_.data();
+  const uint8_t* rec = h + kLwkHeaderSize;
+
+  char text[34];
+  CopyText(text, sizeof text, h + 0, 17, 17);
+  s_.SetModelFromId(text);
+  CopyText(text, sizeof text, h + 17, 8, 8);
+  s_.SetFirmwareVersion(text);
+  s_.Header.FirmwareLetter = 2;
+  uint8_t sizeCode = h[86];
+  if (s_.Header.FirmwareVersion == 200000) sizeCode = 8;
+
+  CopyText(s_.Header.SerialNumber, sizeof s_.Header.SerialNumber, h + 25, 11, 10);
+  CopyText(s_.Header.UnitId, sizeof s_.Header.UnitId, h + 36, 33, 32);
+
+  // A timestamp-less recording of that model holds nothing this program can show.
+  if (s_.Header.ModelNumber == 4 && h[90] != 4 && h[90] != 10) return kNoTimestamps;
+
+  GenericDeviceSettings& settings = s_.Settings;
+  settings.Clear();
+  CopyText(settings.Location, sizeof settings.Location, rec + 0, 128, 127);
+  CopyText(settings.Comments, sizeof settings.Comments, rec + 224, 128, 127);
+  settings.FurtherStudies = GetU32(rec + 352);
+  settings.Metric = rec[375];
+
+  uint8_t* old = s_.OldSetup;
+  std::memset(old, 0, sizeof s_.OldSetup);
+  SetDefaultAxleFactors(old);
+  for (int t = 0; t < 3; ++t) {
+    char name[32];
+    CopyText(name, sizeof name, rec + 128 + 32 * t, 32, 31);
+    std::memcpy(old + kOldTexts + 32 * t, name, sizeof name);
+  }
+  std::memcpy(old + kOldHoseSwap, rec + 392, 4);
+  std::memcpy(old + kOldInt119, rec + 396, 4);
+  std::memcpy(old + kOldInt123, rec + 400, 4);
+  old[kOldByte0] = rec[371];
+  old[kOldPostedSpeed] = rec[373];
+  old[kOldSchemeCode] = rec[374];
+  std::memcpy(old + kOldDwellA, rec + 376, 8);
+  std::memcpy(old + kOldDwellB, rec + 384, 8);
+  std::memcpy(old + kOldSetupFlags, rec + 404, 4);
+  std::memcpy(old + kOldHoseSpacing, rec + 408, 4);
+  static_assert(kOldFirstUnread == kOldAxleFactors + 28);
+
+  const std::span<const uint8_t, ProcessingSettings::kOldBlockSize> oldBlock(old, sizeof s_.OldSetup);
+  s_.Processing.ConvertFromOld(oldBlock, settings.Metric);
+  s_.Layout.SetFromOldSetup(oldBlock, settings.Metric);
+
+  DEVICE_STATUS_DATA& st = s_.Status;
+  st = DEVICE_STATUS_DATA{};
+  st.MemoryType = DEVICE_STATUS_DATA::kMemoryFlash;
+  FlashGeometry(sizeCode, st.FlashPageSize, st.FlashPageCount);
+  st.FlashPagesUsed = GetU16(h + 82);
+  st.FlashPartialBytes = GetU16(h + 84);
+  st.ClockValid = 1;
+  st.ClockFirstByte = h[69];
+  st.Clock = UnitDate(h + 70, h[75]);
+  st.StudyStartValid = 1;
+  st.StudyStart = UnitDate(h + 76, h[81]);
+  std::memcpy(st.Trailer, h + 87, sizeof st.Trailer);
+
+  const uint64_t length = static_cast<uint64_t>(st.FlashPagesUsed) * st.FlashPageSize +
+                          static_cast<uint64_t>(st.FlashPartialBytes);
+  ByteReader r(bytes_);
+  r.seek(kLwkHeaderSize + kLwkSetupSize);
+  if (length > std::numeric_limits<uint32_t>::max()) return kMemoryDoesNotFit;
+  const int memoryResult = ReadMemory(r, static_cast<uint32_t>(length));
+  if (memoryResult != kOk) return memoryResult;
+
+  static const char* const kOldSchemeNames[] = {"FHWA", "AustRoads", "Swedish"};
+  const uint8_t code = old[kOldSchemeCode];
+  std::memset(s_.FileSchemeName, 0, sizeof s_.FileSchemeName);
+  if (code <= 2) {
+    std::strcpy(s_.FileSchemeName, kOldSchemeNames[code]);
+    const int index = schemes_ ? schemes_->FindByName(s_.FileSchemeName) : -1;
+    const ClassificationSchemeExtended* entry = index >= 0 ? schemes_->GetItem(index) : nullptr;
+    if (entry) {
+      s_.FileScheme.Assign(entry->Scheme);
+      s_.SetScheme(&s_.FileScheme, s_.FileSchemeName);
+    }
+  }
+  return settings.FurtherStudies != 0 ? kLoadedFirstOfSeveral : kOk;
+}
+
+}  // namespace
+
+int DeviceData::LoadFromFile(const std::string& path, const ClassificationSchemeList* schemes) {
+  const std::string ext = FileExtension(path);
+  const bool isLwb = ext == ".lwb";
+  const bool isLwk = ext == ".lwk";
+
+  std::vector<uint8_t> bytes;
+  if (isLwb || isLwk) {
+    if (!platform::ReadWholeFile(path, bytes)) return kCannotOpen;
+  } else if (!CanOpenForReading(path)) {
+    return kCannotOpen;
+  }
+  if (!isLwb && !isLwk && !IsOtherMakersExtension(ext)) return kWrongExtension;
+
+  // Nothing of a study loaded before may survive into this one, not even the parts Clear keeps.
+  Layout.Reset();
+  std::memset(OldSetup, 0, sizeof OldSetup);
+
+  int result = kOtherMakersFile;
+  if (isLwb || isLwk) {
+    StudyFileReader reader(*this, bytes, schemes);
+    try {
+      result = isLwb ? reader.ReadLwb() : reader.ReadLwk();
+    } catch (...) {
+      // A scheme of a newer version ends the load; nothing of the file stays in the study.
+      Clear();
+      Layout.Reset();
+      std::memset(OldSetup, 0, sizeof OldSetup);
+      throw;
+    }
+  }
+  if (result != kOk && result != kLoadedFirstOfSeveral && result != kOtherMakersFile) {
+    // A failed load never leaves a partial study behind (the unit's identity of a timestamp-less
+    // single-study file excepted, which the caller may show).
+    if (result != kNoTimestamps) {
+      Clear();
+      Layout.Reset();
+      std::memset(OldSetup, 0, sizeof OldSetup);
+    }
+    return result;
+  }
+  Modified = 0;
+  Title = FileNameOf(path);
+  Path = path;
+  return result;
+}
+
+}  // namespace lwb

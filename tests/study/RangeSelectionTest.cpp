@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "study/KmxHelperFunctions.h"
 #include "study/RangeSelection.h"
 
 namespace lwb {
@@ -200,6 +201,21 @@ TEST(FilenameSelection, FolderFilesAndLookups) {
   EXPECT_EQ(s.GetCount(), 0u);
   EXPECT_EQ(s.GetFolder(), "");
   EXPECT_EQ(s.GetNode(1, node), FilenameSelection::kBadIndex);
+}
+
+}  // namespace
+}  // namespace lwb
+
+namespace lwb {
+namespace {
+
+// The template cannot call the study's helpers (it sits below them), so it keeps its own copy of the
+// file-name cleaning rule; both must clean alike.
+TEST(CustomFilenameFormat, CleansValuesAsFileNamesAreCleaned) {
+  for (const char* text : {"  my:scheme?  ", "ends.", "two..", "tab\there", "a/b\\c", "<>|\"*", "\xE9t\xE9",
+                           "", " \x01 ", "."}) {
+    EXPECT_EQ(CustomFilenameFormat::CleanValue(text), CleanFileName(text)) << text;
+  }
 }
 
 }  // namespace

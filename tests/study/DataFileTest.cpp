@@ -345,10 +345,21 @@ TEST_F(DataFileTest, ProcessedSynthesizedStudyGivesTheSameResultsAfterSaveAndLoa
   synth::BuildLayout(scenario, original.Layout);
   original.Settings.Metric = 1;
   std::strcpy(original.Settings.Location, "Synth road");
+  original.Processing.DwellA = original.Processing.DwellB = 0.02;
+  // Two axles class 2, three axles class 6; others unclassified.
   ClassificationScheme scheme;
-  scheme.MaxAxleSpacing = 1200;
-  scheme.GroupAxleSpacing = 250;
-  scheme.SetClassCount(4);
+  scheme.MaxAxleSpacing = 1000;
+  scheme.GroupAxleSpacing = 200;
+  scheme.SetClassCount(13);
+  RULE_DATA rule{};
+  rule.TestType = kTestNumAxles;
+  rule.ResultType = kResultClassify;
+  rule.Minimum = rule.Maximum = 2;
+  rule.ResultValue = 2;
+  RULE_DATA* first = scheme.AddRule(rule, nullptr, nullptr);
+  rule.Minimum = rule.Maximum = 3;
+  rule.ResultValue = 6;
+  scheme.AddRule(rule, nullptr, first);
   original.SetScheme(&scheme, "Test scheme");
   original.SpeedBinSettings.SetDefaults();
   original.GapBinSettings.SetDefaults();
@@ -356,6 +367,8 @@ TEST_F(DataFileTest, ProcessedSynthesizedStudyGivesTheSameResultsAfterSaveAndLoa
   const COUNTER_DATA& c = original.Counters;
   ASSERT_GT(c.KeptHits[0] + c.KeptHits[1] + c.KeptHits[2] + c.KeptHits[3], 10000);
   ASSERT_GT(original.MinuteBins.Size(), 1000u);
+  ASSERT_GT(c.TotalVehicles, 1000);
+  ASSERT_GT(c.ClassCounts[1], 0);
 
   const std::string path = (dir_ / "synth.lwb").string();
   ASSERT_EQ(original.SaveToFile(path), 0);

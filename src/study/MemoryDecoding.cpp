@@ -230,7 +230,13 @@ void ChunkPass(const Reader& read, double rate, const uint8_t* data, int32_t len
   while (pos + 1 < length) {
     const int32_t start = pos;
     read(data, length, pos, r);
-    if (r.Length == 0) break;
+    if (r.Length == 0) {
+      // A record reaching beyond the chunk: the memory pass rejected it and cut the day inside its
+      // bytes, so it goes on at the next byte here too.
+      if (!Reader::kResumeAtNextByte) break;
+      pos = start + 1;
+      continue;
+    }
     pos += r.Length;
     if (r.Damaged) continue;
     const uint64_t before = counter;

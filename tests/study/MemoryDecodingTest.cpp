@@ -283,7 +283,7 @@ TEST(MemoryDecoding, SplitByChannelWithLaneMasks) {
   EXPECT_EQ(lists[3].Size(), 0u);
 }
 
-TEST(MemoryDecoding, ArbitraryBytesStayInsideTheMemory) {
+TEST(MemoryDecoding, ArbitraryBytesStayInsideAndDecodeAlikeByDay) {
   // Every read must stay inside the memory whatever it holds (run under the address sanitizer too).
   uint64_t state = 12345;
   auto next = [&] {
@@ -301,6 +301,7 @@ TEST(MemoryDecoding, ArbitraryBytesStayInsideTheMemory) {
       for (auto& b : mem) b |= 0x80;  // long packed records and status records everywhere
     ChunkList chunks;
     HitList hits;
+    std::vector<std::pair<int32_t, uint64_t>> byChunks;  // absolute offset, counter
     int32_t damaged = 0, backwards = 0;
     const int32_t length = static_cast<int32_t>(mem.size());
     const int32_t consumed =
@@ -312,10 +313,35 @@ TEST(MemoryDecoding, ArbitraryBytesStayInsideTheMemory) {
                            for (auto* h = hits.Oldest(); h; h = h->Newer) {
                              ASSERT_LT(h->Offset, c.Length);
                              ASSERT_LT(h->Channel, 4);
+                             byChunks.push_back({static_cast<int32_t>(c.Start - mem.data()) + h->Offset,
+                                                 h->Time.RawCounterValue()});
                            }
                          });
     ASSERT_GE(consumed, 0);
     ASSERT_LE(consumed, length);
     ASSERT_GE(damaged, 0);
+    // Cutting into days changes nothing: the chunks decode to the hits of one walk over everything.
+    const uint8_t zero[6] = {};
+    DecodeChunkPass(format, highRes, mem.data(), consumed, zero, hits);
+    std::vector<std::pair<int32_t, uint64_t>> whole;
+    for (auto* h = hits.Oldest(); h; h = h->Newer) whole.push_back({h->Offset, h->Time.RawCounterValue()});
+    ASSERT_EQ(byChunks, whole) << "round " << round;
   }
+}
+
+TEST(MemoryDecoding, DayCutInsideARejectedRecord) {
+  // Study start 23:59:58, 32768 ticks per second. A rejected six-byte record hides a hit at 1 s and a
+  // hit at 66 s (past midnight) in its counter bytes; both passes must read them alike.
+  const std::vector<uint8_t> m = {0xD1, 0x00, 0x80, 0x00, 0x00, 0x00,        // A at 1 s
+                                  0xE1, 0x91, 0x05, 0xB2, 0x00, 0x00, 0x21,  // rejected
+                                  0x92, 0x30};
+  Decoded d = Decode(MemoryFormat::TickRecord, true, m, Date(2024, 3, 9, 23, 59, 58));
+  ASSERT_EQ(d.days.size(), 2u);
+  ASSERT_EQ(d.days[0].size(), 2u);
+  EXPECT_EQ(d.days[0][1].counter, 0x8005u);
+  EXPECT_EQ(d.days[0][1].offset, 7);
+  ASSERT_EQ(d.days[1].size(), 2u);
+  EXPECT_EQ(d.days[1][0].counter, 0x210000u);  // B at 66 s opens the new day
+  EXPECT_EQ(d.days[1][1].counter, 0x210030u);
+  EXPECT_EQ(d.damaged, 1);
 }

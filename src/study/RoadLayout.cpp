@@ -178,23 +178,6 @@ void LANE_DATA::ReadRecord(platform::ByteReader& in) {
   in.bytes(ReservedText1065, kTextSize);
 }
 
-void LANE_DATA::WriteOldRecord(platform::ByteWriter& out) const {
-  out.u8(Enabled);
-  out.bytes(Name, kNameSize);
-  out.bytes(Name2, kNameSize);
-  out.u32(Reserved513);
-  out.i32(PrimaryHose);
-  out.i32(SecondHose);
-  out.u32(HoseSpacing);
-  out.i32(SubtractHose1);
-  out.i32(SubtractHose2);
-  out.u32(Reserved1053);
-  out.u32(Reserved1057);
-  out.u32(Reserved1061);
-  out.bytes(ReservedText521, kTextSize);
-  out.bytes(ReservedText1065, kTextSize);
-}
-
 void LANE_DATA::ReadOldRecord(platform::ByteReader& in) {
   Enabled = in.u8();
   in.bytes(Name, kNameSize);

@@ -84,7 +84,6 @@ struct LANE_DATA {
 
   void WriteRecord(platform::ByteWriter& out) const;
   void ReadRecord(platform::ByteReader& in);
-  void WriteOldRecord(platform::ByteWriter& out) const;
   void ReadOldRecord(platform::ByteReader& in);
 };
 

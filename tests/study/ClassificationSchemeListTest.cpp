@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <map>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "SchemeTestSupport.h"
+#include "platform/AppFolders.h"
 #include "study/ClassificationSchemeList.h"
 
 namespace fs = std::filesystem;
@@ -317,4 +319,25 @@ TEST(ClassificationSchemeList, ListFile) {
   ClassificationSchemeFileList g;
   g.SetPath((dir.path / "nofolder" / "list.lwr").string());
   EXPECT_EQ(g.Save(), -1);
+}
+
+TEST(ClassificationSchemeList, InstallationFolders) {
+  // The user's schemes live under the data home, the shipped ones beside the program.
+  TempDir dir;
+  setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
+  setenv("HOME", dir.path.c_str(), 1);
+  const fs::path program = dir.path / "program";
+  WriteScheme(program / "default", {"FHWA.lwq", 1});
+  lwb::platform::AppFolders folders(false, program);
+  ASSERT_TRUE(folders.EnsureUserFolders());
+  WriteScheme(folders.Schemes(), {"Mine.lwq", 4000});
+
+  ClassificationSchemeList list;
+  ASSERT_EQ(list.SetFolders(folders), 0);
+  EXPECT_EQ(list.SchemesFolder(), folders.Schemes().string());
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list.GetItem(0)->GetDisplayName(), "Mine (*)");
+  EXPECT_EQ(list.GetItem(1)->GetDisplayName(), "FHWA");
+  EXPECT_EQ(ListRecords(folders.Schemes() / "list.lwr"),
+            (std::vector<std::pair<std::string, uint32_t>>{{"Mine.lwq", 4000}, {"FHWA.lwq", 1}}));
 }

@@ -170,11 +170,6 @@ std::vector<uint8_t> FixtureFile() {
   return f.bytes;
 }
 
-int ReadBody(const std::vector<uint8_t>& file, ClassificationScheme& s, size_t from = 23) {
-  ByteReader r(std::span<const uint8_t>(file).subspan(from));
-  return s.ReadFromHandle(r);
-}
-
 }  // namespace
 
 TEST(ClassificationScheme, FileMatchesFixtureAndRoundTrips) {
@@ -242,6 +237,9 @@ TEST(ClassificationScheme, DamagedFiles) {
     return b;
   };
   const size_t r1 = kRules, r1a = r1 + kNode, r1b = r1a + kNode, r2 = r1b + kNode;
+  std::vector<uint8_t> v0 = with(23, 0);  // version 0: no class table
+  v0.erase(v0.begin() + kTable, v0.begin() + kRules);
+  constexpr int kThrows = 100;
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -249,6 +247,9 @@ TEST(ClassificationScheme, DamagedFiles) {
     size_t rules;
   } cases[] = {
       {"no magic", std::vector<uint8_t>(good.begin() + 23, good.end()), 0, 4},
+      {"version 0", v0, 0, 4},
+      {"negative version reads as version 1", with(23, 0xFFFFFFFF), 0, 4},
+      {"newer version", with(23, 2), kThrows, 0},
       {"inside the version", cut(25), -3, 0},
       {"inside the record", cut(kRec + 500), -4, 0},
       {"inside the classes", cut(kClasses + 400), -5, 0},
@@ -262,42 +263,41 @@ TEST(ClassificationScheme, DamagedFiles) {
       {"node with nowhere to go", with(r1 + 84, 0), 1, 3},
       {"inner node claims a child", terminated(cutAt(with(r1b + 76, 1), r2)), 5, 3},
       {"top node claims a child", with(r2 + 76, 1), 10, 4},
-      {"negative version reads as version 1", with(23, 0xFFFFFFFF), 0, 4},
   };
+  TempDir dir;
+  const std::string path = (dir.path / "Damaged.lwq").string();
   for (auto& c : cases) {
-    ClassificationScheme s;
-    s.SetClassCount(2);
-    EXPECT_EQ(ReadBody(c.file, s, c.what == std::string("no magic") ? 0 : 23), c.want) << c.what;
-    EXPECT_EQ(s.RuleCount(), c.rules) << c.what;
-    if (c.want < 0) {
-      EXPECT_EQ(s.ClassCount, 0) << c.what;
-      EXPECT_TRUE(s.Classes.empty() && s.ClassTable.empty()) << c.what;
-      EXPECT_EQ(s.SchemeId, 0u) << c.what;
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(path, c.file);
+    ClassificationScheme s = BuildScheme();
+    int result;
+    try {
+      result = s.LoadFromFile(path);
+    } catch (const lwb::SchemeVersionError& e) {
+      EXPECT_STREQ(e.what(), "Scheme version newer than software supports!");
+      result = kThrows;
+    }
+    EXPECT_EQ(result, c.want);
+    EXPECT_EQ(s.RuleCount(), c.rules);
+    if (c.want < 0 || c.want == kThrows) {
+      // The scheme is left empty.
+      EXPECT_EQ(s.ClassCount, 0);
+      EXPECT_TRUE(s.Classes.empty() && s.ClassTable.empty());
+      EXPECT_EQ(s.SchemeId, 0u);
+    } else {
+      // Whatever the tree, the record and the classes were read.
+      EXPECT_EQ(s.SchemeId, 123456u);
+      EXPECT_EQ(s.Classes.at(2).GetDescription(), "Trucks");
+    }
+    if (c.file == v0) {
+      // Every row of the missing class table reads as an empty row.
+      ASSERT_EQ(s.ClassTable.size(), 3u);
+      for (const auto& row : s.ClassTable) {
+        EXPECT_EQ(row.Share, 0xFF);
+        EXPECT_EQ(row.MinAxles + row.MaxAxles + row.MinLength + row.MaxLength, 0u);
+      }
     }
   }
-
-  // Version 0 files have no class table: every row reads as an empty row.
-  std::vector<uint8_t> v0 = with(23, 0);
-  v0.erase(v0.begin() + kTable, v0.begin() + kRules);
-  ClassificationScheme s0;
-  ASSERT_EQ(ReadBody(v0, s0), 0);
-  ASSERT_EQ(s0.ClassTable.size(), 3u);
-  for (const auto& row : s0.ClassTable) {
-    EXPECT_EQ(row.Share, 0xFF);
-    EXPECT_EQ(row.MinAxles + row.MaxAxles + row.MinLength + row.MaxLength, 0u);
-  }
-  EXPECT_EQ(s0.RuleCount(), 4u);
-
-  // A newer version raises the reader's error and leaves an empty scheme.
-  ClassificationScheme newer = BuildScheme();
-  try {
-    ReadBody(with(23, 2), newer);
-    ADD_FAILURE() << "no error for version 2";
-  } catch (const lwb::SchemeVersionError& e) {
-    EXPECT_STREQ(e.what(), "Scheme version newer than software supports!");
-  }
-  EXPECT_EQ(newer.ClassCount, 0);
-  EXPECT_FALSE(newer.HasRules());
 }
 
 TEST(ClassificationScheme, WithoutRulesOrClasses) {

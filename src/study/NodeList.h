@@ -9,7 +9,9 @@ namespace lwb {
 
 // A doubly linked list of plain records that owns its nodes. Nodes live in a pool whose element addresses
 // never move, so other records may point at them until the list is cleared; removed nodes are recycled.
-// Node needs the members `Older` and `Newer`.
+// Clearing keeps the pool for the next fill (day lists are rebuilt every day); Release gives it back.
+// Node needs the members `Older` and `Newer`; a node with ResetForReuse() is reset by it (keeping the
+// capacity of its arrays), any other by assigning a fresh node.
 template <typename Node>
 class NodeList {
  public:
@@ -30,7 +32,7 @@ class NodeList {
     if (!free_.empty()) {
       Node* n = free_.back();
       free_.pop_back();
-      *n = Node{};
+      Reset(*n);
       return n;
     }
     return &pool_.emplace_back();
@@ -77,21 +79,39 @@ class NodeList {
   }
   // Gives an unlinked node back to the pool for reuse.
   void Recycle(Node* n) {
-    *n = Node{};
+    Reset(*n);
     free_.push_back(n);
   }
   void Remove(Node* n) {
     Unlink(n);
     Recycle(n);
   }
+  // Empties the list; its nodes wait in the pool for reuse.
   void Clear() {
-    pool_.clear();
+    if (pool_.empty()) return;
     free_.clear();
+    free_.reserve(pool_.size());
+    for (auto it = pool_.rbegin(); it != pool_.rend(); ++it) free_.push_back(&*it);
+    oldest_ = newest_ = nullptr;
+    linked_ = 0;
+  }
+  // Empties the list and frees its memory.
+  void Release() {
+    std::deque<Node>().swap(pool_);
+    std::vector<Node*>().swap(free_);
     oldest_ = newest_ = nullptr;
     linked_ = 0;
   }
 
  private:
+  static void Reset(Node& n) {
+    if constexpr (requires { n.ResetForReuse(); }) {
+      n.ResetForReuse();
+    } else {
+      n = Node{};
+    }
+  }
+
   std::deque<Node> pool_;
   std::vector<Node*> free_;
   Node* oldest_ = nullptr;

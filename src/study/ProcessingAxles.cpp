@@ -159,7 +159,7 @@ int BuildClusters(const PairingParams& p, int lane, ClusterList* clusters, Hit* 
     }
     if (!accepted) break;
 
-    CLUSTER_DATA c;
+    CLUSTER_DATA& c = *clusters->NewNode();
     c.Speed = static_cast<uint8_t>(s);
     c.HitsOnA = c.HitsOnB = c.AxleCount = 1;
     c.FirstOnA = c.LastOnA = a;
@@ -188,14 +188,12 @@ int BuildClusters(const PairingParams& p, int lane, ClusterList* clusters, Hit* 
       // A single axle is no vehicle: look again from the hit after its A hit.
       a = c.FirstOnA->Newer;
       b = c.FirstOnB;
+      clusters->Recycle(&c);
       continue;
     }
     c.Length = ClusterLength(p, c, false);
-    CLUSTER_DATA* node = clusters->Append();
-    CLUSTER_DATA* older = node->Older;
-    *node = std::move(c);
-    node->Older = older;
-    node->Newer = nullptr;
+    clusters->LinkNewest(&c);
+    CLUSTER_DATA* node = &c;
     prev = node;
   }
   return started;

@@ -57,6 +57,11 @@ class LaneBuilder {
     node->Older = older;
     node->Newer = nullptr;
   }
+  // A vehicle made straight into the lane's list.
+  void AppendVehicle(const CLUSTER_DATA& c, int cls, bool withSpacings) {
+    VEHICLE_DATA* node = vehicles_.Append();
+    MakeVehicle(ctx_, c, cls, lane_, withSpacings, *node);
+  }
   void CountUnclassified(const CLUSTER_DATA* c) {
     Add(counts_.Unclassified, 1);
     Add(counts_.UnusedAxles, c->HitsOnA);
@@ -293,13 +298,13 @@ void LaneBuilder::Run() {
     if (!reclustering_) noClassify_ = false;
     const int cls = noClassify_ ? 0 : Classify(c);
     if (cls != 0 && (!reclustering_ || aFirst)) {
-      VEHICLE_DATA v;
-      MakeVehicle(ctx_, *c, cls, lane_, true, v);
       if (!reclustering_) {
-        AppendVehicle(std::move(v));
+        AppendVehicle(*c, cls, true);
         c = c->Newer;
         continue;
       }
+      VEHICLE_DATA v;
+      MakeVehicle(ctx_, *c, cls, lane_, true, v);
       if (u_.UseAllAxles) {
         trial_.push_back(std::move(v));
         if (tail_) {

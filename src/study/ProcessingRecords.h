@@ -45,6 +45,21 @@ struct CLUSTER_DATA {
   uint8_t LaneMask = 0;                   // bit lane - 1
   CLUSTER_DATA* Older = nullptr;
   CLUSTER_DATA* Newer = nullptr;
+
+  // A cleared cluster that keeps the capacity of its arrays.
+  void ResetForReuse() {
+    Speed = 0;
+    Length = HitsOnA = HitsOnB = AxleCount = 0;
+    GroupCount = 0;
+    Groups.clear();
+    FirstOnA = FirstOnB = LastOnA = LastOnB = nullptr;
+    AxleSpacings.clear();
+    GroupSpacings.clear();
+    AxlesPerGroup.clear();
+    SpacingFromFirst.clear();
+    LaneMask = 0;
+    Older = Newer = nullptr;
+  }
 };
 
 // One vehicle.
@@ -59,6 +74,13 @@ struct VEHICLE_DATA {
   std::vector<int16_t> AxleSpacings;  // AxleCount - 1 spacings in cm, or none
   VEHICLE_DATA* Older = nullptr;
   VEHICLE_DATA* Newer = nullptr;
+
+  void ResetForReuse() {
+    FirstOnA = LastOnB = LastOnA = TimestampValue();
+    Lane = Class = Speed = AxleCount = 0;
+    AxleSpacings.clear();
+    Older = Newer = nullptr;
+  }
 };
 
 // One-minute interval record. It exists only for an interval with data and counts the intervals without

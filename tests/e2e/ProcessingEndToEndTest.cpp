@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -329,6 +330,56 @@ TEST(ProcessingEndToEnd, VolumeLayoutsCountHitsWithDwellsDataStartAndShortLongCh
             "The hose on channel B has more hits than the hose on channel A.\r\n\r\nPlease check your hose setup "
             "to make sure it is correct.");
   EXPECT_EQ(study.Counters.TotalVehicles, 0);  // 2 hits less 4: nothing, and the carry does not go negative
+}
+
+}  // namespace
+}  // namespace lwb
+
+namespace lwb {
+namespace {
+
+TEST(ProcessingEndToEnd, TextbookVehiclesGetTheirFhwaClasses) {
+  const char* source = std::getenv("LWB_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  ClassificationScheme fhwa;
+  ASSERT_EQ(fhwa.LoadFromFile(std::string(source) + "/data/default/FHWA.lwq"), 0);
+
+  struct Textbook {
+    const char* what;
+    double kph;
+    std::vector<double> spacings;  // cm
+    int cls;
+  } vehicles[] = {
+      {"passenger car", 80, {270}, 2},
+      {"pickup with a one-axle trailer", 70, {350, 450}, 3},
+      {"bus", 70, {750}, 4},
+      {"two-axle single-unit truck", 70, {500}, 5},
+      {"three-axle single-unit truck", 60, {550, 130}, 6},
+      {"four-axle single-unit truck", 60, {450, 130, 130}, 7},
+      {"semitrailer 3S2", 70, {400, 130, 900, 120}, 9},
+      {"double 2S1-2", 70, {360, 700, 300, 700}, 11},
+  };
+  Scenario s = TwoLanes();
+  // The first vehicle must follow a gap longer than the scheme's 65 ft maximum spacing taken at 5 km/h.
+  s.Vehicles.push_back(V(1, 0, 60, {}));
+  double t = 20;
+  for (const Textbook& v : vehicles) {
+    s.Vehicles.push_back(V(t, 0, v.kph, v.spacings));
+    s.Vehicles.push_back(V(t + 5, 1, v.kph, v.spacings));  // the same vehicle the other way
+    t += 12;
+  }
+  Study st(s, s, fhwa);
+  st.study.Processing.DwellA = st.study.Processing.DwellB = 0.055;
+  ASSERT_EQ(st.study.ProcessData(false, nullptr), 0);
+  std::vector<VEHICLE_DATA> got = st.Vehicles();
+  ASSERT_EQ(got.size(), 2 * std::size(vehicles));
+  for (size_t i = 0; i < got.size(); ++i) {
+    const Textbook& v = vehicles[i / 2];
+    EXPECT_EQ(got[i].Lane, i % 2 + 1) << v.what;
+    EXPECT_EQ(got[i].Class, v.cls) << v.what;
+    EXPECT_EQ(got[i].AxleCount, v.spacings.size() + 1) << v.what;
+    EXPECT_NEAR(got[i].Speed, v.kph, 1) << v.what;
+  }
 }
 
 }  // namespace

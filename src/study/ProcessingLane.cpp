@@ -30,6 +30,8 @@ constexpr int kMaxVehiclesPerCluster = 10000;
 constexpr int kMaxReclusterSteps = 100000;
 
 uint8_t SpeedByte(double kph) { return static_cast<uint8_t>(std::clamp(WholeSpeed(kph), 0, 255)); }
+// A vehicle holds at most 255 axles.
+uint8_t AxleByte(uint64_t axles) { return static_cast<uint8_t>(std::min<uint64_t>(axles, 255)); }
 
 class LaneBuilder {
  public:
@@ -125,7 +127,7 @@ bool LaneBuilder::Always(const CLUSTER_DATA* c) {
   for (int i = 0; i < count; ++i) {
     VEHICLE_DATA v;
     MakeVehicle(ctx_, *c, cls, lane_, false, v);
-    v.AxleCount = static_cast<uint8_t>(c->AxleCount / static_cast<uint32_t>(count));
+    v.AxleCount = AxleByte(c->AxleCount / static_cast<uint32_t>(count));
     AppendVehicle(std::move(v));
   }
   return true;
@@ -143,7 +145,7 @@ bool LaneBuilder::Divide(const CLUSTER_DATA* c) {
   for (int i = 0; i < n; ++i) {
     VEHICLE_DATA v;
     MakeVehicle(ctx_, *c, cls, lane_, false, v);
-    v.AxleCount = static_cast<uint8_t>(static_cast<uint32_t>(axles / static_cast<float>(n)));
+    v.AxleCount = AxleByte(static_cast<uint64_t>(axles / static_cast<float>(n)));
     AppendVehicle(std::move(v));
   }
   return true;
@@ -459,7 +461,7 @@ void MakeVehicle(const LaneVehicleContext& ctx, const CLUSTER_DATA& c, int cls, 
   if (c.LastOnB) v.LastOnB = c.LastOnB->Time;
   if (c.LastOnA) v.LastOnA = c.LastOnA->Time;
   v.Speed = ctx.Metric ? c.Speed : static_cast<uint8_t>(static_cast<int>(c.Speed * 0.621371192 + 0.5));
-  v.AxleCount = static_cast<uint8_t>(c.AxleCount);
+  v.AxleCount = AxleByte(c.AxleCount);
   v.AxleSpacings.clear();
   if (!withSpacings || v.AxleCount < 2 || !c.FirstOnA || !c.FirstOnB) return;
   const double d = std::fabs(T(c.FirstOnB) - T(c.FirstOnA));

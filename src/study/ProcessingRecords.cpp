@@ -110,4 +110,19 @@ void BINNED_DATA::AddSpeedClass(int lane, int bin, int cls, int32_t n) {
   speedClass_.push_back({static_cast<uint16_t>(bin), static_cast<uint8_t>(lane), static_cast<uint8_t>(cls), n});
 }
 
+double COUNTER_DATA::DataQualityPercent() const {
+  const double all = static_cast<double>(UsedHits) + UnusedHits;
+  return all != 0 ? 100.0 - UnusedHits / all * 100.0 : 0.0;
+}
+
+double COUNTER_DATA::ClassificationQualityPercent(int laneCount) const {
+  const int lanes = laneCount > 1 ? 2 : 1;
+  double clusters = 0, unclassified = 0;
+  for (int k = 0; k < lanes; ++k) {
+    clusters += static_cast<double>(LaneClusterCounts[k]) + LaneReclusteredClusters[k];
+    unclassified += LaneUnclassifiedClusters[k];
+  }
+  return clusters != 0 ? 100.0 - unclassified / clusters * 100.0 : 0.0;
+}
+
 }  // namespace lwb

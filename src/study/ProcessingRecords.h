@@ -176,6 +176,13 @@ struct COUNTER_DATA {
   int32_t LaneVehicleTotals[4] = {};
 
   void Clear() { *this = COUNTER_DATA{}; }
+
+  // The quality figures the data overview shows, in percent over lane 1, or lanes 1 and 2 when the
+  // layout has more than one lane; 0 when there is nothing to measure.
+  // 100 - unused hits / (used + unused hits) * 100.
+  double DataQualityPercent() const;
+  // 100 - unclassified clusters / (clusters + clusters added by re-clustering) * 100.
+  double ClassificationQualityPercent(int laneCount) const;
 };
 
 using ClusterList = NodeList<CLUSTER_DATA>;

@@ -74,3 +74,25 @@ TEST(BinnedData, TablesAreSizedByTheStudyAndGuardTheirBounds) {
 
 }  // namespace
 }  // namespace lwb
+
+namespace lwb {
+namespace {
+
+TEST(CounterData, QualityFiguresAndAnEmptyStudy) {
+  COUNTER_DATA c;
+  EXPECT_EQ(c.DataQualityPercent(), 0.0);
+  EXPECT_EQ(c.ClassificationQualityPercent(1), 0.0);
+  c.UsedHits = 900;
+  c.UnusedHits = 100;
+  EXPECT_DOUBLE_EQ(c.DataQualityPercent(), 90.0);
+  c.LaneClusterCounts[0] = 40;
+  c.LaneReclusteredClusters[0] = 10;
+  c.LaneUnclassifiedClusters[0] = 5;
+  c.LaneClusterCounts[1] = 50;
+  c.LaneUnclassifiedClusters[1] = 15;
+  EXPECT_DOUBLE_EQ(c.ClassificationQualityPercent(1), 90.0);
+  EXPECT_DOUBLE_EQ(c.ClassificationQualityPercent(2), 80.0);
+}
+
+}  // namespace
+}  // namespace lwb

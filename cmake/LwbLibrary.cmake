@@ -14,6 +14,9 @@ function(lwb_test name)
   add_executable(test_${name} ${_srcs})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests find the source and build trees through these, also when run outside ctest.
+  target_compile_definitions(test_${name} PRIVATE
+    LWB_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LWB_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LWB_SOURCE_DIR=${PROJECT_SOURCE_DIR};LWB_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "LWB_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -197,4 +198,22 @@ TEST(Synth, GeneratedTrafficFollowsTheDayAndTheMix) {
   s.Seed = 4;
   const std::vector<Vehicle> other = GenerateTraffic(s);
   EXPECT_TRUE(other.size() != v.size() || other[100].Time != v[100].Time);
+}
+
+TEST(Synth, ShippedExampleScenariosDecode) {
+  const char* root = std::getenv("LWB_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  for (const char* name : {"handmade.txt", "four-hose-week.txt", "packed-month.txt"}) {
+    SCOPED_TRACE(name);
+    const Scenario s = LoadScenario(std::string(root) + "/tools/synth/examples/" + name);
+    const CounterImage image = Synthesize(s);
+    DeviceData study;
+    FillStudy(image, study);
+    int32_t damaged = 0, backwards = 0;
+    Seen seen;
+    EXPECT_EQ(DecodeStudy(study, damaged, backwards, seen), image.Consumed);
+    EXPECT_EQ(seen.chunks.size(), image.Chunks.size());
+    EXPECT_EQ(damaged, image.Damaged);
+    EXPECT_EQ(backwards, image.Backwards);
+  }
 }

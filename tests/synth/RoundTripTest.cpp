@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -201,8 +200,7 @@ TEST(Synth, GeneratedTrafficFollowsTheDayAndTheMix) {
 }
 
 TEST(Synth, ShippedExampleScenariosDecode) {
-  const char* root = std::getenv("LWB_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
+  const char* root = LWB_TEST_SOURCE_DIR;
   for (const char* name : {"handmade.txt", "four-hose-week.txt", "packed-month.txt"}) {
     SCOPED_TRACE(name);
     const Scenario s = LoadScenario(std::string(root) + "/tools/synth/examples/" + name);

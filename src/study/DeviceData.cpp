@@ -143,6 +143,7 @@ void DeviceData::Clear() {
 
 void DeviceData::FreeProcessedData() {
   NewestChunk.Clear();
+  DayClassTableStart.clear();  // keyed by the chunks' memory
   MergedHits.Clear();
   MergedVehicles.Clear();
   MinuteBins.Clear();

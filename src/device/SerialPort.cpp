@@ -215,12 +215,27 @@ size_t SerialPort::Write(const uint8_t* buffer, size_t count) {
     if (r < 0 && errno != EINTR) break;
     if (r > 0 && (revents & (POLLHUP | POLLERR | POLLNVAL)) && !(revents & POLLOUT)) break;
   }
+  // A write is done when its bytes are on the line, not when the driver has queued them: a purge that
+  // follows must not throw away what was written (a wake-up burst, say).
+  undrained_ = sent < count;
+  while (!undrained_) {
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+    if (hasTotal && SteadyClock::now() >= deadline) {
+      undrained_ = true;
+      break;
+    }
+    ::usleep(500);
+  }
   return sent;
 }
 
 bool SerialPort::Purge() {
   if (fd_ < 0) return false;
-  return ::tcflush(fd_, TCIOFLUSH) == 0;
+  // Writes wait until their bytes are sent; only a write that gave up leaves output to discard.
+  bool ok = ::tcflush(fd_, undrained_ ? TCIOFLUSH : TCIFLUSH) == 0;
+  undrained_ = false;
+  return ok;
 }
 
 }  // namespace lwb

@@ -1,5 +1,6 @@
 // A serial port of the machine (or a pseudo-terminal) in raw 8N1 mode, opened exclusively.
-// Reads and writes keep the counter link's time-outs: poll() waits exactly as long as those allow.
+// Reads and writes keep the counter link's time-outs: poll() waits exactly as long as those allow, and
+// a write returns once its bytes have left the port (or its time-out has passed).
 #pragma once
 
 #include <termios.h>
@@ -53,6 +54,7 @@ class SerialPort : public Transport {
   uint32_t fastestRate_ = 0;
   PortTimeouts timeouts_;
   termios saved_{};
+  bool undrained_ = false;  // the last write gave up with bytes still queued
 };
 
 }  // namespace lwb

@@ -371,6 +371,8 @@ void Unit::Setup() {
   dwell_ = static_cast<uint8_t>(o_.dwell);
   working_ = o_.workingPassword;
   admin_ = o_.adminPassword;
+  // A unit cannot be locked without a password: --locked alone gives it the working password "0000".
+  if (o_.locked.value_or(false) && !PasswordsEnabled()) working_ = "0000";
   locked_ = o_.locked.value_or(PasswordsEnabled());
   rValue_ = o_.rValue;
 
@@ -549,14 +551,18 @@ bool Unit::Send(Bytes bytes, const std::string& command, bool checksummed, bool 
       case FaultKind::NoReply:
         return false;
       case FaultKind::Nak:
-        bytes = {kNak};
-        break;
       case FaultKind::Can:
-        bytes = {kCan};
+      case FaultKind::Esc: {
+        const uint8_t code = fault->kind == FaultKind::Nak   ? kNak
+                             : fault->kind == FaultKind::Can ? kCan
+                                                             : kEsc;
+        // The boot loader's closing reply keeps its three bytes; every other reply becomes the one byte.
+        if (command == ">Wend")
+          bytes[0] = code;
+        else
+          bytes = {code};
         break;
-      case FaultKind::Esc:
-        bytes = {kEsc};
-        break;
+      }
       case FaultKind::BadChecksum:
         if (checksummed && bytes.size() >= 2) bytes.back() ^= 0x5A;
         break;
@@ -1197,6 +1203,7 @@ int main(int argc, char** argv) {
     if (r > 0 && (p.revents & POLLIN)) {
       uint8_t buf[8192];
       ssize_t k = ::read(master, buf, sizeof buf);
+      if (k > 0 && options.verbose) std::fprintf(stderr, "read %zd bytes\n", k);
       if (k > 0 && !unit.OnInput(buf, static_cast<size_t>(k))) break;
     }
     if (!unit.OnTick()) break;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "device/HexFile.h"
+#include "platform/AppFolders.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
@@ -99,6 +100,10 @@ void FirmwareList::Load(const fs::path& firmwareFolder, const std::string& regis
     }
   }
   UpdateChecksumCache();
+}
+
+void FirmwareList::Load(const platform::AppFolders& folders, const std::string& registryRoot) {
+  Load(folders.Firmware(), registryRoot);
 }
 
 void FirmwareList::UpdateChecksumCache() {

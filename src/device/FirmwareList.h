@@ -13,8 +13,9 @@
 #include <vector>
 
 namespace lwb::platform {
+class AppFolders;
 class RegistryStore;
-}
+}  // namespace lwb::platform
 
 namespace lwb {
 
@@ -35,6 +36,8 @@ class FirmwareList {
   // Rebuilds the list from `firmwareFolder` and fills the checksums (from the cache where it holds);
   // `registryRoot` is the program's settings root, e.g. "\\SOFTWARE\\LarkspurWorkbook".
   void Load(const std::filesystem::path& firmwareFolder, const std::string& registryRoot);
+  // The same from the program's "firmware" folder.
+  void Load(const platform::AppFolders& folders, const std::string& registryRoot);
   void Clear();
   void UpdateChecksumCache();
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "device/FirmwareList.h"
+#include "platform/AppFolders.h"
 #include "platform/Registry.h"
 
 namespace lwb {
@@ -88,6 +89,17 @@ TEST_F(FirmwareListTest, NewestFirstPerMajorVersion) {
   EXPECT_EQ(list.FindNewest("Godwit II", 200005), nullptr);
   EXPECT_EQ(list.FindVersion("DUNLIN 6100", 200009)->length, 4) << "folder names match in any case";
   EXPECT_EQ(list.FindVersion("Dunlin 6100", 200010), nullptr);
+}
+
+TEST_F(FirmwareListTest, ProgramFirmwareFolder) {
+  fs::create_directories(dir_ / "default");
+  File("dl_209.hex", 4);
+  FirmwareList list(store_);
+  list.Load(platform::AppFolders(false, dir_), kRoot);
+  EXPECT_EQ(list.Folder(), dir_ / "firmware");
+  ASSERT_NE(list.FindVersion("Dunlin 6100", 200009), nullptr);
+  EXPECT_EQ(list.FullPath(*list.FindVersion("Dunlin 6100", 200009)),
+            dir_ / "firmware/Dunlin_6100/dl_209.hex");
 }
 
 TEST_F(FirmwareListTest, NoFirmwareFolderMeansNoFiles) {

@@ -20,6 +20,7 @@
 #include "device/OldKMXProtocol.h"
 #include "device/SerialPort.h"
 #include "study/DeviceData.h"
+#include "synth/Synth.h"
 
 extern char** environ;
 
@@ -145,6 +146,38 @@ TEST(Simulator, NewerUnitIdentityStatusAndSettings) {
       b.unit.Status.NandBlocksUsed + b.unit.Status.NandPagesUsedInLastBlock + b.unit.Status.NandPartialBytes,
       0)
       << "clearing the unit empties its memory";
+}
+
+// Started with no arguments the simulator holds a day of synthesized traffic; a download at the fastest
+// rate brings back exactly the synthesizer's memory image.
+TEST(Simulator, DefaultUnitServesADayOfSynthesizedTraffic) {
+  synth::Scenario scenario = synth::FourHoseScenario(synth::Format::TickRecord, 1, 3000, 1);
+  scenario.ModelId = "DL6300";
+  scenario.Firmware = "V2.25";
+  const synth::CounterImage image = synth::Synthesize(scenario);
+
+  Bench b({});
+  ASSERT_EQ(b.newer.ReadDeviceInfo(), 0);
+  ASSERT_EQ(b.newer.ReadStatus(), 0);
+  EXPECT_EQ(b.unit.Header.ModelNumber, 5);
+  EXPECT_EQ(b.unit.Status.ChannelCount, 4);
+  EXPECT_EQ(b.unit.Status.StudyStart, image.Status.StudyStart);
+  const DEVICE_STATUS_DATA& st = b.unit.Status;
+  ASSERT_EQ(st.MemoryType, 2u);
+  const size_t pages = size_t{st.NandBlocksUsed} * st.NandPagesPerBlock + st.NandPagesUsedInLastBlock;
+  ASSERT_EQ(pages * st.NandPageSize + st.NandPartialBytes, image.Memory.size());
+  ASSERT_GT(image.Memory.size(), 10000u);
+
+  ASSERT_EQ(b.newer.SetBaudRate(921600), 0);
+  ASSERT_EQ(b.port.SetRate(921600), 0);
+  Bytes memory(image.Memory.size());
+  for (size_t p = 0; p < pages; ++p) {
+    uint16_t block = static_cast<uint16_t>(p / st.NandPagesPerBlock);
+    uint16_t page = static_cast<uint16_t>(p % st.NandPagesPerBlock);
+    ASSERT_EQ(b.newer.ReadNandPage(page, block, memory.data() + p * st.NandPageSize), 0) << p;
+  }
+  ASSERT_EQ(b.newer.ReadNandPage(0xFFFF, 0xFFFF, memory.data() + pages * st.NandPageSize), 0);
+  EXPECT_EQ(memory, image.Memory);
 }
 
 TEST(Simulator, NewerUnitTablesPasswordsAndLiveCounts) {

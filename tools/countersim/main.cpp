@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/BinaryIO.h"
 #include "study/DeviceData.h"
 #include "synth/Synth.h"
 
@@ -75,7 +76,7 @@ struct Options {
   std::optional<bool> locked;
   std::string memory;  // flash, nand, none; empty: by protocol
   int pageSize = 0, pageCount = 0, pagesPerBlock = 0, blocks = 0;
-  std::string imagePath, scenarioPath;
+  std::string imagePath, scenarioPath, statusPath;
   std::string format;  // tick, fixed, packed; empty: by model
   double days = 1, volume = 3000;
   uint64_t seed = 1;
@@ -106,7 +107,8 @@ const char* kUsage =
     "  --working-password TEXT --admin-password TEXT  (passwords on: the unit starts locked)\n"
     "  --locked | --unlocked\n"
     "  --memory flash|nand|none --page-size N --pages N --pages-per-block N --blocks N\n"
-    "  --image FILE              raw memory image to serve\n"
+    "  --image FILE              raw memory image to serve (lwb-synth --memory)\n"
+    "  --status FILE             its 70-byte status record, for the study start (lwb-synth --status)\n"
     "  --scenario FILE           synthesizer scenario to serve\n"
     "  --format tick|fixed|packed --days D --volume V --seed S  synthesized traffic (default: a day)\n"
     "  --live A,B,...            live counters (default: counting up)\n"
@@ -206,6 +208,8 @@ Options ParseOptions(int argc, char** argv) {
       o.blocks = static_cast<int>(number());
     else if (a == "--image")
       o.imagePath = value();
+    else if (a == "--status")
+      o.statusPath = value();
     else if (a == "--scenario")
       o.scenarioPath = value();
     else if (a == "--format")
@@ -424,6 +428,17 @@ void Unit::LoadMemory() {
     std::ifstream in(o_.imagePath, std::ios::binary);
     if (!in) Fail("cannot read " + o_.imagePath);
     memory_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!o_.statusPath.empty()) {
+      // The status record written with the image gives the study start the memory counts from.
+      std::vector<uint8_t> record;
+      if (!lwb::platform::ReadWholeFile(o_.statusPath, record) ||
+          record.size() != lwb::DEVICE_STATUS_DATA::kSize)
+        Fail("cannot read the 70-byte status record " + o_.statusPath);
+      lwb::platform::ByteReader reader(record);
+      lwb::DEVICE_STATUS_DATA status;
+      status.Read(reader);
+      studyStart_ = status.StudyStart;
+    }
     return;
   }
   try {

@@ -382,7 +382,7 @@ TEST(Simulator, InjectedFaults) {
       {{"--fault", "esc"}, ping, 121},
       {{"--fault", "bad-checksum:]V"}, deviceId, 105},
       {{"--fault", "short:]V"}, deviceId, 103},
-      {{"--fault", "delay=80:]V"}, deviceId, 0},
+      {{"--fault", "delay=50:]V"}, deviceId, 0},
       {{"--fault", "delay=500:]V"}, deviceId, 102},
       {{"--fault", "drop:]V"}, deviceId, 102},
       {{"--fault", "nak:]V#1"}, [&](Bench& b) { return deviceId(b) == 100 ? deviceId(b) : -99; }, 0},

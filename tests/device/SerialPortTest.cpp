@@ -156,6 +156,19 @@ TEST(SerialPort, PurgeDropsWaitingInput) {
   EXPECT_EQ(b[0], 9);
 }
 
+// A purge right after a write (the wake-up burst before a ping) must not lose what was written.
+TEST(SerialPort, PurgeKeepsWhatWasWritten) {
+  Pty pty;
+  SerialPort port;
+  ASSERT_EQ(port.Open(pty.Path()), 0);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<uint8_t> burst(1502, '>');
+    ASSERT_EQ(port.Write(burst.data(), burst.size()), burst.size());
+    EXPECT_TRUE(port.Purge());
+    EXPECT_EQ(pty.Receive(1502).size(), 1502u) << round;
+  }
+}
+
 TEST(SerialPort, HungUpPeerReadsAsSilence) {
   auto pty = std::make_unique<Pty>();
   SerialPort port;

@@ -18,8 +18,12 @@ class NodeList {
   NodeList() = default;
   NodeList(const NodeList&) = delete;
   NodeList& operator=(const NodeList&) = delete;
-  NodeList(NodeList&&) noexcept = default;
-  NodeList& operator=(NodeList&&) noexcept = default;
+  // Moving hands over the nodes (their addresses stay); the source is left empty.
+  NodeList(NodeList&& other) noexcept { Take(other); }
+  NodeList& operator=(NodeList&& other) noexcept {
+    if (this != &other) Take(other);
+    return *this;
+  }
 
   Node* Oldest() const { return oldest_; }
   Node* Newest() const { return newest_; }
@@ -35,6 +39,12 @@ class NodeList {
       Reset(*n);
       return n;
     }
+    if (used_ < pool_.size()) {
+      Node* n = &pool_[used_++];
+      Reset(*n);
+      return n;
+    }
+    ++used_;
     return &pool_.emplace_back();
   }
   // A fresh node linked at the newest end.
@@ -88,10 +98,8 @@ class NodeList {
   }
   // Empties the list; its nodes wait in the pool for reuse.
   void Clear() {
-    if (pool_.empty()) return;
     free_.clear();
-    free_.reserve(pool_.size());
-    for (auto it = pool_.rbegin(); it != pool_.rend(); ++it) free_.push_back(&*it);
+    used_ = 0;
     oldest_ = newest_ = nullptr;
     linked_ = 0;
   }
@@ -99,11 +107,21 @@ class NodeList {
   void Release() {
     std::deque<Node>().swap(pool_);
     std::vector<Node*>().swap(free_);
+    used_ = 0;
     oldest_ = newest_ = nullptr;
     linked_ = 0;
   }
 
  private:
+  void Take(NodeList& other) {
+    pool_ = std::move(other.pool_);
+    free_ = std::move(other.free_);
+    used_ = other.used_;
+    oldest_ = other.oldest_;
+    newest_ = other.newest_;
+    linked_ = other.linked_;
+    other.Release();
+  }
   static void Reset(Node& n) {
     if constexpr (requires { n.ResetForReuse(); }) {
       n.ResetForReuse();
@@ -113,7 +131,8 @@ class NodeList {
   }
 
   std::deque<Node> pool_;
-  std::vector<Node*> free_;
+  std::size_t used_ = 0;      // pool nodes handed out since the last Clear
+  std::vector<Node*> free_;  // handed-out nodes given back
   Node* oldest_ = nullptr;
   Node* newest_ = nullptr;
   std::size_t linked_ = 0;

@@ -12,6 +12,20 @@ using Hit = TIMESTAMP_HOSE_DATA2;
 
 inline double T(const Hit* h) { return h->Time.Seconds(); }
 
+// The lane walks over a channel list (the hits whose lane mask holds the lane's bit), inline for the
+// pairing loops.
+inline uint8_t LaneBit(int lane) { return lane >= 1 && lane <= 4 ? static_cast<uint8_t>(1u << (lane - 1)) : 0; }
+inline Hit* NextLane(Hit* h, uint8_t bit) {
+  for (h = h ? h->Newer : nullptr; h; h = h->Newer)
+    if (h->LaneMask & bit) return h;
+  return nullptr;
+}
+inline Hit* PreviousLane(Hit* h, uint8_t bit) {
+  for (h = h ? h->Older : nullptr; h; h = h->Older)
+    if (h->LaneMask & bit) return h;
+  return nullptr;
+}
+
 constexpr int kMinSpeed = 5;
 constexpr int kMaxSpeed = 159;
 // Highest index a rule may ask for; larger targets are capped before they size a cluster's arrays.
@@ -77,7 +91,8 @@ int BuildClusters(const PairingParams& p, int lane, ClusterList* clusters, Hit* 
   const uint32_t max = static_cast<uint32_t>(p.MaxAxleSpacing);
   Hit* a = FindFirstLaneHit(hitsA, lane);
   Hit* b = FindFirstLaneHit(hitsB, lane);
-  auto next = [lane](Hit* h) { return FindNextLaneHit(h, lane); };
+  const uint8_t bit = LaneBit(lane);
+  auto next = [bit](Hit* h) { return NextLane(h, bit); };
 
   // Moves the earlier hit on while the pair is too slow and the later one while it is too fast; stops at a
   // plausible pair or when a hose runs out.
@@ -101,7 +116,7 @@ int BuildClusters(const PairingParams& p, int lane, ClusterList* clusters, Hit* 
   const double slowCrossing = spacing * 0.0072;
   auto toVehicleStart = [&](Hit* h) {
     for (; h; h = next(h)) {
-      Hit* prev = FindPreviousLaneHit(h, lane);
+      Hit* prev = PreviousLane(h, bit);
       if (prev && Distance(spacing, prev, h, slowCrossing) > max) break;
     }
     return h;
@@ -204,8 +219,9 @@ int GroupClusterAxles(const PairingParams& p, int lane, CLUSTER_DATA& c) {
   c.Groups.clear();
   c.GroupCount = 0;
   if (!c.LastOnA || !c.LastOnB) return 0;
-  auto next = [lane](Hit* h) { return FindNextLaneHit(h, lane); };
-  auto previous = [lane](Hit* h) { return FindPreviousLaneHit(h, lane); };
+  const uint8_t bit = LaneBit(lane);
+  auto next = [bit](Hit* h) { return NextLane(h, bit); };
+  auto previous = [bit](Hit* h) { return PreviousLane(h, bit); };
   const double lastA = T(c.LastOnA);
   const double lastB = T(c.LastOnB);
   Hit* a = c.FirstOnA;

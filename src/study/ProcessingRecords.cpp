@@ -23,9 +23,12 @@ BINNED_DATA& BINNED_DATA::operator=(const BINNED_DATA& other) {
   classCount_ = other.classCount_;
   speedBinCount_ = other.speedBinCount_;
   gapBinCount_ = other.gapBinCount_;
+  tables_ = other.tables_;
   counts_.reset();
-  if (other.counts_) {
-    counts_ = std::make_unique<int32_t[]>(TableSize());
+  capacity_ = 0;
+  if (other.tables_) {
+    capacity_ = static_cast<uint32_t>(TableSize());
+    counts_ = std::make_unique<int32_t[]>(capacity_);
     std::memcpy(counts_.get(), other.counts_.get(), TableSize() * sizeof(int32_t));
   }
   speedClass_ = other.speedClass_;
@@ -37,32 +40,53 @@ std::size_t BINNED_DATA::TableSize() const {
 }
 
 void BINNED_DATA::AllocateTables(int speedBinCount, int classCount, int gapBinCount) {
-  FreeTables();
   speedBinCount_ = CapCount(speedBinCount);
   classCount_ = CapCount(classCount);
   gapBinCount_ = CapCount(gapBinCount);
-  counts_ = std::make_unique<int32_t[]>(TableSize());  // value-initialised: zero
+  const std::size_t size = TableSize();
+  if (counts_ && capacity_ >= size) {
+    std::fill_n(counts_.get(), size, 0);
+  } else {
+    counts_ = std::make_unique<int32_t[]>(size);  // value-initialised: zero
+    capacity_ = static_cast<uint32_t>(size);
+  }
+  speedClass_.clear();
+  tables_ = true;
 }
 
 void BINNED_DATA::FreeTables() {
   counts_.reset();
+  capacity_ = 0;
+  tables_ = false;
   speedClass_.clear();
   speedClass_.shrink_to_fit();
   classCount_ = speedBinCount_ = gapBinCount_ = 0;
 }
 
+void BINNED_DATA::ResetForReuse() {
+  Start = KMDateTime();
+  EmptyIntervalsAfter = 0;
+  std::fill(std::begin(Hits), std::end(Hits), 0);
+  std::fill(std::begin(Vehicles), std::end(Vehicles), 0);
+  std::fill(std::begin(Axles), std::end(Axles), 0);
+  Older = Newer = nullptr;
+  tables_ = false;
+  classCount_ = speedBinCount_ = gapBinCount_ = 0;
+  speedClass_.clear();
+}
+
 int32_t* BINNED_DATA::LaneClassSlot(int lane, int classIndex) const {
-  if (!counts_ || lane < 0 || lane > 3 || classIndex < 0 || classIndex >= classCount_) return nullptr;
+  if (!tables_ || lane < 0 || lane > 3 || classIndex < 0 || classIndex >= classCount_) return nullptr;
   return counts_.get() + lane * classCount_ + classIndex;
 }
 
 int32_t* BINNED_DATA::LaneSpeedSlot(int lane, int index) const {
-  if (!counts_ || lane < 0 || lane > 3 || index < 0 || index > speedBinCount_) return nullptr;
+  if (!tables_ || lane < 0 || lane > 3 || index < 0 || index > speedBinCount_) return nullptr;
   return counts_.get() + 4 * classCount_ + lane * (speedBinCount_ + 1) + index;
 }
 
 int32_t* BINNED_DATA::GapSlot(int index) const {
-  if (!counts_ || index < 0 || index > gapBinCount_) return nullptr;
+  if (!tables_ || index < 0 || index > gapBinCount_) return nullptr;
   return counts_.get() + 4 * classCount_ + 4 * (speedBinCount_ + 1) + index;
 }
 
@@ -107,6 +131,7 @@ void BINNED_DATA::AddSpeedClass(int lane, int bin, int cls, int32_t n) {
       return;
     }
   }
+  if (speedClass_.capacity() == 0) speedClass_.reserve(16);
   speedClass_.push_back({static_cast<uint16_t>(bin), static_cast<uint8_t>(lane), static_cast<uint8_t>(cls), n});
 }
 

@@ -107,6 +107,8 @@ class BINNED_DATA {
   // slot 0, gap bins 1..gapBinCount plus slot 0. Counts are capped at 256.
   void AllocateTables(int speedBinCount, int classCount, int gapBinCount);
   void FreeTables();
+  // An empty record without tables that keeps its memory for the next AllocateTables.
+  void ResetForReuse();
   int ClassCount() const { return classCount_; }
   int SpeedBinCount() const { return speedBinCount_; }
   int GapBinCount() const { return gapBinCount_; }
@@ -144,6 +146,8 @@ class BINNED_DATA {
   uint16_t classCount_ = 0;
   uint16_t speedBinCount_ = 0;
   uint16_t gapBinCount_ = 0;
+  bool tables_ = false;      // the tables are allocated and sized as the counts say
+  uint32_t capacity_ = 0;    // entries allocated in counts_
   // [4][classCount] lane classes, [4][speedBinCount + 1] lane speed bins, [gapBinCount + 1] gap bins.
   std::unique_ptr<int32_t[]> counts_;
   std::vector<SpeedClassEntry> speedClass_;

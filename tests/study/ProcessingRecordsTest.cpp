@@ -96,3 +96,30 @@ TEST(CounterData, QualityFiguresAndAnEmptyStudy) {
 
 }  // namespace
 }  // namespace lwb
+
+namespace lwb {
+namespace {
+
+TEST(NodeList, ClearingReusesNodesAndMovingLeavesTheSourceEmpty) {
+  ClusterList list;
+  CLUSTER_DATA* first = list.Append();
+  first->AxleSpacings = {1, 2, 3};
+  list.Append()->AxleCount = 4;
+  list.Clear();
+  EXPECT_TRUE(list.Empty());
+  CLUSTER_DATA* again = list.Append();
+  EXPECT_EQ(again, first);  // the same node, reset
+  EXPECT_TRUE(again->AxleSpacings.empty());
+  EXPECT_EQ(list.Append()->AxleCount, 0u);
+  EXPECT_EQ(list.Size(), 2u);
+
+  ClusterList moved = std::move(list);
+  EXPECT_TRUE(list.Empty());
+  EXPECT_EQ(moved.Oldest(), first);
+  EXPECT_EQ(moved.Size(), 2u);
+  list.Append();  // the source is usable again
+  EXPECT_EQ(list.Size(), 1u);
+}
+
+}  // namespace
+}  // namespace lwb

@@ -26,8 +26,10 @@ int MethodOfChoice(int choice) {
 
 // More vehicles than this from one cluster only come from a damaged divide setting.
 constexpr int kMaxVehiclesPerCluster = 10000;
-// Trials one re-clustering may take before it gives up (the search backtracks over cut points).
-constexpr int kMaxReclusterSteps = 100000;
+// Work re-clustering may do in one lane and day (axles measured over all trials) before further
+// re-clusterings give up at once: the search backtracks over cut points, and a damaged stretch of memory
+// can make a cluster of thousands of axles. Ordinary days stay far below it.
+constexpr int64_t kMaxReclusterWork = 4000000;
 
 uint8_t SpeedByte(double kph) { return static_cast<uint8_t>(std::clamp(WholeSpeed(kph), 0, 255)); }
 // A vehicle holds at most 255 axles.
@@ -101,7 +103,7 @@ class LaneBuilder {
   std::vector<VEHICLE_DATA> trial_;
   bool noClassify_ = false;
   bool remainder_ = false;
-  int steps_ = 0;
+  int64_t work_ = 0;
 };
 
 void LaneBuilder::ComputeShares() {
@@ -251,6 +253,7 @@ int LaneBuilder::Shorten(CLUSTER_DATA* c) {
 }
 
 void LaneBuilder::Remeasure(CLUSTER_DATA* c) {
+  work_ += c->AxleCount + 1;
   if (!c->LastOnA) c->LastOnA = c->FirstOnA;
   if (!c->LastOnB) c->LastOnB = c->FirstOnB;
   c->Length = ClusterLength(ctx_.Pairing, *c, true);
@@ -388,12 +391,11 @@ void LaneBuilder::Run() {
       working_->LaneMask = c->LaneMask;
       tail_ = nullptr;
       reclustering_ = true;
-      steps_ = 0;
       c = working_;
     }
 
     // 5. Re-clustering an unclassified piece.
-    const bool canShorten = ++steps_ <= kMaxReclusterSteps &&
+    const bool canShorten = work_ <= kMaxReclusterWork &&
                             ((!tail_ && c->AxleCount >= 4) || (tail_ && c->AxleCount >= 3) ||
                              (!u_.UseAllAxles && c->AxleCount >= 1));
     if (canShorten) {

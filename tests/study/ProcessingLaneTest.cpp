@@ -233,3 +233,21 @@ TEST(LaneVehicles, AClusterWhoseAHitIsNotFirstIsSkipped) {
 
 }  // namespace
 }  // namespace lwb
+
+namespace lwb {
+namespace {
+
+TEST(LaneVehicles, AHugeClusterFromDamagedDataEndsInReasonableTime) {
+  // 3000 axles 2 m apart: a stretch of flapping hoses. Re-clustering may cut some vehicles off it, but
+  // stops once its work budget for the lane and day is spent; the next cluster is still classified.
+  Lane lane;
+  lane.scheme.AddRule(Rule(kTestNumAxles, 2, 2, 1), nullptr, nullptr);
+  lane.scheme.Unclassified.Method = kUnclassifiedRecluster;
+  lane.Run({{10, 50, Axles(3000)}, {1000, 50, Axles(2)}});
+  ASSERT_FALSE(lane.vehicles.Empty());
+  EXPECT_NEAR(lane.vehicles.Newest()->FirstOnA.Seconds(), 1000, 1e-6);
+  EXPECT_GE(lane.unclassified, 1);
+}
+
+}  // namespace
+}  // namespace lwb

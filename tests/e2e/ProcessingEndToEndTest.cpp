@@ -384,3 +384,35 @@ TEST(ProcessingEndToEnd, TextbookVehiclesGetTheirFhwaClasses) {
 
 }  // namespace
 }  // namespace lwb
+
+namespace lwb {
+namespace {
+
+TEST(ProcessingEndToEnd, AFourHoseLaneLosesTheNearLanesVehicles) {
+  // Lane 1 is counted by hoses A and B, which cross it alone; lane 2 by C and D, which cross both lanes,
+  // so every lane-1 vehicle also crosses C and D (2 m after A).
+  Scenario memory;
+  memory.HoseSpacingCm = 100;
+  memory.Lanes = {synth::Lane{{0, 1, 2, 3}}, synth::Lane{{2, 3}}};
+  memory.Vehicles = {V(1, 0, 60, {}),           V(2, 1, 60, {}),           V(20, 0, 60, {270}),
+                     V(30, 1, 70, {300}),       V(40, 0, 50, {450, 130}),  V(41.2, 1, 80, {260}),
+                     V(60, 0, 90, {280}),       V(75, 1, 40, {500})};
+  Scenario layout;
+  layout.HoseSpacingCm = 100;
+  layout.Lanes = {synth::Lane{{0, 1}}, synth::Lane{{2, 3}}};
+  ClassificationScheme scheme = AxleCountScheme();
+  scheme.Unclassified.Method = kUnclassifiedLeave;
+  Study st(memory, layout, scheme);
+  st.study.Layout.Lanes[1].SubtractHose1 = 1;
+  st.study.Layout.Lanes[1].SubtractHose2 = 2;
+  ASSERT_FALSE(st.study.Layout.IsVolumeOnly());
+  ASSERT_EQ(st.study.ProcessData(false, nullptr), 0);
+  std::vector<std::pair<int, double>> got;
+  for (const VEHICLE_DATA& v : st.Vehicles()) got.emplace_back(v.Lane, std::round(v.FirstOnA.Seconds() * 10) / 10);
+  const std::vector<std::pair<int, double>> expected = {{1, 20.0}, {2, 30.0}, {1, 40.0}, {2, 41.2}, {1, 60.0},
+                                                        {2, 75.0}};
+  EXPECT_EQ(got, expected);
+}
+
+}  // namespace
+}  // namespace lwb

@@ -19,12 +19,12 @@ inline constexpr double kTicksPerSecondPacked = 1200.0;
 
 // The time of one hose hit: seconds since the study start, together with the unit's raw 48-bit tick
 // counter (least significant byte first) it came from. Values compare and subtract by their seconds.
-// Copying copies the seconds and the counter; the set-from-seconds flag stays with the object (a copy
-// starts with the flag clear).
+// A copy is the same value, flag included; assigning copies the seconds and the counter while the
+// set-from-seconds flag stays with the object assigned to.
 class TimestampValue {
  public:
   TimestampValue() = default;
-  TimestampValue(const TimestampValue& other) : seconds_(other.seconds_), counter_(other.counter_) {}
+  TimestampValue(const TimestampValue& other) = default;
   TimestampValue& operator=(const TimestampValue& other) {
     seconds_ = other.seconds_;
     counter_ = other.counter_;
@@ -61,6 +61,13 @@ class TimestampValue {
   static double CounterToSeconds(const uint8_t bytes[6], double ticksPerSecond);
   static double EffectiveRate(double ticksPerSecond) {
     return ticksPerSecond > 0 ? ticksPerSecond : kTicksPerSecondHighRes;
+  }
+
+  // Back to a fresh value (0 seconds, counter zero, flag clear).
+  void Reset() {
+    seconds_ = 0;
+    counter_ = {};
+    fromSeconds_ = 0;
   }
 
   double Seconds() const { return seconds_; }
@@ -105,6 +112,12 @@ struct TIMESTAMP_DATA {
   int32_t Offset = 0;     // of the record from the start of its day chunk
   TIMESTAMP_DATA* Older = nullptr;
   TIMESTAMP_DATA* Newer = nullptr;
+
+  // A recycled record starts as a new one; assigning a fresh record would keep the time's flag.
+  void ResetForReuse() {
+    *this = TIMESTAMP_DATA{};
+    Time.Reset();
+  }
 };
 
 // One hit in a per-channel list.
@@ -116,6 +129,11 @@ struct TIMESTAMP_HOSE_DATA2 {
   uint8_t Amplitude = 0;
   TIMESTAMP_HOSE_DATA2* Older = nullptr;
   TIMESTAMP_HOSE_DATA2* Newer = nullptr;
+
+  void ResetForReuse() {
+    *this = TIMESTAMP_HOSE_DATA2{};
+    Time.Reset();
+  }
 };
 
 // One calendar day of raw memory. The chunk points into the study's decode source and owns nothing.

@@ -205,6 +205,31 @@ TEST(MemoryDecoding, FixedRecordFieldsAndDamageMark) {
   EXPECT_EQ(hits[0].offset, 24);
 }
 
+TEST(MemoryDecoding, FixedRecordStatusNibbles) {
+  // Two records on channels that do not exist (2 damaged), a hit at counter 0x100, then an 8-byte
+  // status record carrying counter 0x40 in bytes 2-7. Nibbles 0 and 1 take that counter (a step back);
+  // 2 and above keep the time; 3 and above with byte 1 bit 7 set the damaged count to 1. No status
+  // record adds a hit.
+  for (int nibble = 0; nibble < 16; ++nibble) {
+    for (bool mark : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "nibble " << nibble << (mark ? " marked" : ""));
+      std::vector<uint8_t> mem = {0x04, 0,    0,    0,    0, 0, 0, 0,
+                                  0x7F, 0,    0,    0,    0, 0, 0, 0,  // no such channels
+                                  0x01, 0,    0x00, 0x01, 0, 0, 0, 0,  // B at 0x100
+                                  0x80, 0x10, 0x40, 0,    0, 0, 0, 0};
+      mem[24] |= static_cast<uint8_t>(nibble);
+      if (mark) mem[25] |= 0x80;
+      Decoded d = Decode(MemoryFormat::FixedRecord, false, mem);
+      EXPECT_EQ(d.consumed, 32);
+      EXPECT_EQ(d.backwards, nibble <= 1 ? 1 : 0);
+      EXPECT_EQ(d.damaged, nibble >= 3 && mark ? 1 : 2);
+      const auto hits = AllHits(d);
+      ASSERT_EQ(hits.size(), 1u);
+      EXPECT_EQ(hits[0].counter, 0x100u);
+    }
+  }
+}
+
 TEST(MemoryDecoding, RejectedRecordLeavesCounterAndGoesOn) {
   // 1 s, then a record far beyond four years (damage, counter untouched), then a low-byte record.
   const std::vector<uint8_t> tick = {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "study/DeviceRecords.h"
+#include "study/MemoryDecoding.h"
 #include "study/StudyRecords.h"
 
 using namespace lwb;
@@ -32,6 +33,9 @@ TEST(TimestampValue, CounterConversionTextAndCopy) {
   s = t;  // assignment takes seconds and counter, the flag stays
   EXPECT_TRUE(s.SetFromSeconds());
   EXPECT_EQ(s, t);
+  const TimestampValue same(TimestampValue::FromSeconds(4));  // a copy keeps the flag
+  EXPECT_TRUE(same.SetFromSeconds());
+  EXPECT_TRUE(TimestampValue(same).SetFromSeconds());
   EXPECT_DOUBLE_EQ(TimestampValue::FromSeconds(3) - TimestampValue::FromSeconds(1), 2.0);
   EXPECT_TRUE(TimestampValue::FromSeconds(1) <= TimestampValue::FromSeconds(1));
 
@@ -40,6 +44,23 @@ TEST(TimestampValue, CounterConversionTextAndCopy) {
   v.SetFromDateTime(start, KMDateTime().EncodeDateTime(2024, 3, 2, 0, 1, 0));
   EXPECT_DOUBLE_EQ(v.Seconds(), 120.0);
   EXPECT_EQ(v.ToDateTime(start), KMDateTime().EncodeDateTime(2024, 3, 2, 0, 1, 0));
+}
+
+TEST(HitLists, ARecycledHitStartsAsANewOne) {
+  HitList hits;
+  HoseHitList hoseHits;
+  hits.Append()->Time.SetSeconds(5);
+  hoseHits.Append()->Time.SetSeconds(5);
+  hits.Clear();
+  hoseHits.Clear();
+  const uint8_t counter[6] = {1, 0, 0, 0, 0, 0};
+  TimestampValue decoded;
+  decoded.SetRawCounter(counter, 6, 4096);
+  ASSERT_EQ(AppendHit(hits, 1, 0, 0, 0, 0, decoded), 0);
+  ASSERT_EQ(AppendHoseHit(hoseHits, 1, 0, 0, 0, decoded), 0);
+  EXPECT_FALSE(hits.Oldest()->Time.SetFromSeconds());
+  EXPECT_FALSE(hoseHits.Oldest()->Time.SetFromSeconds());
+  EXPECT_EQ(hits.Oldest()->Time.RawCounterValue(), 1u);
 }
 
 TEST(LaneWalks, FindByMaskAndLane) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 namespace lwb {
 
@@ -196,6 +197,40 @@ ClassificationScheme::ClassificationScheme(const ClassificationScheme& other) {
 
 ClassificationScheme& ClassificationScheme::operator=(const ClassificationScheme& other) {
   if (this != &other) Assign(other);
+  return *this;
+}
+
+ClassificationScheme::ClassificationScheme(ClassificationScheme&& other) noexcept {
+  *this = std::move(other);
+}
+
+ClassificationScheme& ClassificationScheme::operator=(ClassificationScheme&& other) noexcept {
+  if (this == &other) return *this;
+  // The record is plain data; the parts move, and the source is left without them.
+  std::memcpy(Reserved0, other.Reserved0, sizeof Reserved0);
+  MaxAxleSpacing = other.MaxAxleSpacing;
+  GroupAxleSpacing = other.GroupAxleSpacing;
+  ClassCount = other.ClassCount;
+  std::memcpy(Reserved73, other.Reserved73, sizeof Reserved73);
+  FromDefault = other.FromDefault;
+  std::memcpy(Reserved81, other.Reserved81, sizeof Reserved81);
+  Reserved84 = other.Reserved84;
+  Checksum = other.Checksum;
+  Unclassified = other.Unclassified;
+  std::memcpy(Reserved224, other.Reserved224, sizeof Reserved224);
+  SchemeId = other.SchemeId;
+  CopiedFromId = other.CopiedFromId;
+  OriginalId = other.OriginalId;
+  std::memcpy(Reserved1092, other.Reserved1092, sizeof Reserved1092);
+  HeaderTime = other.HeaderTime;
+  UnclassifiedTime = other.UnclassifiedTime;
+  RulesTime = other.RulesTime;
+  ClassesTime = other.ClassesTime;
+  Classes = std::move(other.Classes);
+  ClassTable = std::move(other.ClassTable);
+  rules_ = std::move(other.rules_);
+  root_ = other.root_;
+  other.FreeParts();
   return *this;
 }
 

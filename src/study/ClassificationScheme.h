@@ -210,8 +210,9 @@ class ClassificationScheme {
   ~ClassificationScheme() = default;
   ClassificationScheme(const ClassificationScheme& other);  // deep copy
   ClassificationScheme& operator=(const ClassificationScheme& other);
-  ClassificationScheme(ClassificationScheme&&) noexcept = default;
-  ClassificationScheme& operator=(ClassificationScheme&&) noexcept = default;
+  // A moved-from scheme holds no rules (its root does not point into the moved tree).
+  ClassificationScheme(ClassificationScheme&& other) noexcept;
+  ClassificationScheme& operator=(ClassificationScheme&& other) noexcept;
 
   // Frees the rule tree, the class array and the class table; the record stays.
   void FreeParts();

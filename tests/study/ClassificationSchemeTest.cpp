@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,19 @@ TEST(ClassificationScheme, CopiesAndComparisons) {
   assigned.Assign(working);
   EXPECT_EQ(assigned.GetRootRule()->Working, 0u);  // copies clear the working word
   EXPECT_EQ(assigned.CompareRules(&working), 0);
+
+  // A moved-from scheme keeps no root into the tree it gave away, also once the new owner is gone.
+  ClassificationScheme source = base;
+  auto owner = std::make_unique<ClassificationScheme>(std::move(source));
+  EXPECT_EQ(owner->CompareRules(&base), 0);
+  EXPECT_FALSE(source.HasRules());
+  source = base;
+  *owner = std::move(source);
+  owner.reset();
+  EXPECT_FALSE(source.HasRules());
+  ByteWriter afterMove;
+  ClassificationScheme::WriteToHandle(source, afterMove);
+  EXPECT_EQ(afterMove.size(), 4u + 1136u + 3 * (356u + 12u));  // no rule node, no terminator
 
   struct {
     void (*change)(ClassificationScheme&);

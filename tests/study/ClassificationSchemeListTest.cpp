@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "SchemeTestSupport.h"
 #include "platform/AppFolders.h"
+#include "platform/BinaryIO.h"
 #include "study/ClassificationSchemeList.h"
 
 namespace fs = std::filesystem;
@@ -319,6 +321,13 @@ TEST(ClassificationSchemeList, ListFile) {
   ClassificationSchemeFileList g;
   g.SetPath((dir.path / "nofolder" / "list.lwr").string());
   EXPECT_EQ(g.Save(), -1);
+  f.Clear();
+  f.Add("Other.lwq", 5, 5);
+  lwb::platform::FailAtomicRenamesForTesting(true);
+  const int failed = f.Save();
+  lwb::platform::FailAtomicRenamesForTesting(false);
+  EXPECT_EQ(failed, -1);
+  EXPECT_EQ(ReadFileBytes(path), w.bytes);
 }
 
 TEST(ClassificationSchemeList, InstallationFolders) {

@@ -312,6 +312,17 @@ TEST(RoadLayout, BlockMatchesFixtureAndRoundTrips) {
   std::memset(l.Lanes[1].Name, 'S', sizeof l.Lanes[1].Name);  // fills all 256 bytes
   l.Lanes[1].Reserved517 = 0x11223344;
   l.ReservedText[2047] = 'T';
+  // Every reserved field of one hose and one lane, so that each offset is pinned.
+  l.Hoses[2].Reserved1 = 0x0101;
+  l.Hoses[2].Reserved5 = 0x0505;
+  l.Hoses[2].ReservedText[511] = 'h';
+  std::strcpy(l.Lanes[3].Name2, "Second");
+  l.Lanes[3].Reserved513 = 0x0513;
+  l.Lanes[3].ReservedText521[0] = 'a';
+  l.Lanes[3].Reserved1053 = 0x1053;
+  l.Lanes[3].Reserved1057 = 0x1057;
+  l.Lanes[3].Reserved1061 = 0x1061;
+  l.Lanes[3].ReservedText1065[511] = 'z';
 
   ByteWriter w;
   ASSERT_EQ(l.WriteToHandle(w), 0);
@@ -344,6 +355,17 @@ TEST(RoadLayout, BlockMatchesFixtureAndRoundTrips) {
   Put32(want, lane2 + 1037, 3);
   Put32(want, lane2 + 1045, 1);
   Put32(want, lane2 + 1049, 2);
+  const size_t hose3 = kHoseBase + 2 * kHoseSize, lane4 = kLaneBase + 3 * kLaneSize;
+  Put32(want, hose3 + 1, 0x0101);
+  Put32(want, hose3 + 5, 0x0505);
+  want[hose3 + 17 + 511] = 'h';
+  PutText(want, lane4 + 257, "Second");
+  Put32(want, lane4 + 513, 0x0513);
+  want[lane4 + 521] = 'a';
+  Put32(want, lane4 + 1053, 0x1053);
+  Put32(want, lane4 + 1057, 0x1057);
+  Put32(want, lane4 + 1061, 0x1061);
+  want[lane4 + 1065 + 511] = 'z';
   const int map[4] = {2, 1, 4, 3};
   for (int h = 0; h < 4; ++h) Put32(want, kMapBase + 4 * h, map[h]);
   want[kTextBase + 2047] = 'T';

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,16 +19,12 @@ using lwb::ClassificationScheme;
 namespace {
 
 fs::path SourceDir() {
-  const char* s = std::getenv("LWB_SOURCE_DIR");
-  return s ? fs::path(s) : fs::path();
+  return fs::path(LWB_TEST_SOURCE_DIR);
 }
 
-// The build tree: from the environment when the test runner sets it, else three folders above this
-// test program (build/tests/study/test_study).
+// The build tree, where the build regenerates the shipped schemes.
 fs::path BinaryDir() {
-  if (const char* s = std::getenv("LWB_BINARY_DIR")) return fs::path(s);
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path().parent_path();
+  return fs::path(LWB_TEST_BINARY_DIR);
 }
 
 std::unique_ptr<ClassificationScheme> LoadShipped(const std::string& name) {

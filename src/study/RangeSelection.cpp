@@ -1,6 +1,17 @@
 #include "study/RangeSelection.h"
 
+#include <algorithm>
+
 namespace lwb {
+
+namespace {
+
+// The entry arrays hold 256 entries; a count from a settings record never reaches past them.
+int32_t EntryCount(int32_t count) {
+  return std::clamp<int32_t>(count, 0, kMaxListEntries);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // RangeSelection
@@ -75,7 +86,7 @@ void RangeSelection::Reset() {
 
 void RangeSelection::SetFromReportSettings(const ReportSettings& settings) {
   Interval = settings.Interval;
-  NumEntries = settings.NumReports;
+  NumEntries = EntryCount(settings.NumReports);
   WeekStart = settings.WeekStart;
   EntryType = settings.ReportSelection;
   EntryLanes = settings.LaneSelection;
@@ -83,7 +94,7 @@ void RangeSelection::SetFromReportSettings(const ReportSettings& settings) {
 
 void RangeSelection::SetFromExportSettings(const ExportSettings& settings) {
   Interval = settings.Interval;
-  NumEntries = settings.NumExports;
+  NumEntries = EntryCount(settings.NumExports);
   EntryType = settings.ExportSelection;
   EntryLanes = settings.LaneSelection;
   SplitByDay = settings.PRNSplitByDay ? 1 : 0;

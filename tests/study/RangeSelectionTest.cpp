@@ -148,6 +148,16 @@ TEST(RangeSelection, SettingFromReportAndExportSettingsTouchesOnlyTheirFields) {
   EXPECT_EQ(r.FilenameFormat.FormatString, "custom_%AUTOINC%");
   EXPECT_TRUE(r.FilenameFormat.RemoveLeadingZeros);
   EXPECT_EQ(r.FilenameFormat.DirText[0], "");
+
+  // A count outside the arrays never becomes the selection's entry count.
+  for (const auto& [count, expectedCount] : {std::pair{300, 256}, std::pair{-2, 0}}) {
+    ex.NumExports = count;
+    rep.NumReports = count;
+    r.SetFromExportSettings(ex);
+    EXPECT_EQ(r.NumEntries, expectedCount);
+    r.SetFromReportSettings(rep);
+    EXPECT_EQ(r.NumEntries, expectedCount);
+  }
 }
 
 TEST(FilenameSelection, FolderFilesAndLookups) {

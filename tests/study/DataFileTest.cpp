@@ -2,6 +2,8 @@
 // written by DeviceData checked at every section offset.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -416,6 +418,34 @@ TEST_F(DataFileTest, SaveRefusesOtherExtensionsAndKeepsTheOldFileOnFailure) {
   EXPECT_EQ(entries, 1u);  // no temporary file left behind
 }
 
+TEST_F(DataFileTest, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
+  DeviceData d;
+  Fill(d, false);
+  const std::string path = (dir_ / "kept.lwb").string();
+  ASSERT_EQ(d.SaveToFile(path), 0);
+  const auto before = Read(path);
+  d.Settings.Location[0] = 'X';
+  d.Modified = 1;
+  using fs::perms;
+  fs::permissions(dir_, perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                            perms::others_read | perms::others_exec);
+  // The save runs in a child process; as root it first gives up its rights, since root writes anywhere.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    const bool refused = d.SaveToFile(path) == datafile::kWriteFailed && d.Modified == 1;
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  fs::permissions(dir_, perms::owner_all);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 2) << "could not give up root rights";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(path), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Files of every version, built by hand
 
@@ -724,7 +754,9 @@ TEST_F(DataFileTest, OlderSingleStudyFiles) {
     s.partial = 0;
     s.memoryBytes = 0;
     s.schemeCode = 7;
-    ASSERT_EQ(Load(d, Write("d.lwk", Lwk(s))), datafile::kLoadedFirstOfSeveral);
+    auto several = Lwk(s);
+    several.insert(several.end(), 600, 0x5A);  // the further studies follow the first one's memory
+    ASSERT_EQ(Load(d, Write("d.lwk", several)), datafile::kLoadedFirstOfSeveral);
     EXPECT_EQ(d.Status.FlashPageSize, 1056);
     EXPECT_EQ(d.RawMemory, nullptr);
     EXPECT_EQ(d.FileSchemeName[0], 0);
@@ -740,6 +772,27 @@ TEST_F(DataFileTest, OlderSingleStudyFiles) {
     shortFile.resize(505);
     EXPECT_EQ(Load(d, Write("f.lwk", shortFile)), datafile::kFileDamaged);
     ExpectEmptyStudy(d);
+  }
+}
+
+TEST_F(DataFileTest, OlderSingleStudyFileMemorySizeCodes) {
+  struct Case {
+    uint8_t code;
+    uint16_t pageSize, pageCount;
+  };
+  for (const Case c : {Case{1, 264, 2048}, Case{4, 528, 4096}, Case{8, 528, 8192}, Case{16, 1056, 8192},
+                       Case{2, 264, 2048}, Case{0, 264, 2048}}) {
+    SCOPED_TRACE(static_cast<int>(c.code));
+    LwkSpec s;
+    s.sizeCode = c.code;
+    s.pagesUsed = 2;
+    s.partial = 5;
+    s.memoryBytes = 2u * c.pageSize + 5;
+    DeviceData d;
+    ASSERT_EQ(Load(d, Write("m.lwk", Lwk(s))), 0);
+    EXPECT_EQ(d.Status.FlashPageSize, c.pageSize);
+    EXPECT_EQ(d.Status.FlashPageCount, c.pageCount);
+    EXPECT_EQ(StudyMemory(d), Memory(s.memoryBytes));
   }
 }
 

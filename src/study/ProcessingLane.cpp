@@ -81,6 +81,10 @@ class LaneBuilder {
   void MoveOne(CLUSTER_DATA* c);
   void MoveTwo(CLUSTER_DATA* c);
   void Remeasure(CLUSTER_DATA* c);
+  uint8_t PieceSpeed(const CLUSTER_DATA& c) const {
+    if (!c.FirstOnA || !c.FirstOnB) return 0;
+    return SpeedByte(SpeedKph(ctx_.Pairing.HoseSpacing, std::fabs(T(c.FirstOnA) - T(c.FirstOnB))));
+  }
   void FreePieces(CLUSTER_DATA* last);
   // Replaces Whole in the lane's list by the chain of pieces first..last.
   void ReplaceWhole(CLUSTER_DATA* first, CLUSTER_DATA* last);
@@ -319,7 +323,7 @@ void LaneBuilder::Run() {
           c->Newer = piece;
           piece->Older = c;
           piece->Newer = nullptr;
-          piece->Speed = SpeedByte(SpeedKph(ctx_.Pairing.HoseSpacing, std::fabs(T(piece->FirstOnA) - T(piece->FirstOnB))));
+          piece->Speed = PieceSpeed(*piece);
           Remeasure(piece);
           c = piece;
           continue;
@@ -348,7 +352,7 @@ void LaneBuilder::Run() {
         CLUSTER_DATA* rest = tail_;
         tail_ = nullptr;
         clusters_.InsertAfter(c, rest);
-        rest->Speed = SpeedByte(SpeedKph(ctx_.Pairing.HoseSpacing, std::fabs(T(rest->FirstOnA) - T(rest->FirstOnB))));
+        rest->Speed = PieceSpeed(*rest);
         Remeasure(rest);
       } else {
         remainder_ = false;

@@ -416,3 +416,46 @@ TEST(ProcessingEndToEnd, AFourHoseLaneLosesTheNearLanesVehicles) {
 
 }  // namespace
 }  // namespace lwb
+
+namespace lwb {
+namespace {
+
+TEST(ProcessingEndToEnd, NoisyMemoryUnderEveryUnclassifiedMethodAndLayout) {
+  // Heavy noise in every layout the synthesizer builds, through every way of handling unclassified
+  // clusters: processing must finish with consistent statistics.
+  for (uint8_t method = kUnclassifiedLeave; method <= kUnclassifiedClassTable; ++method) {
+    for (int layoutKind = 0; layoutKind < 3; ++layoutKind) {
+      Scenario s = layoutKind == 2 ? synth::FourHoseScenario(Format::TickRecord, 0.3, 3000, 11 + method)
+                                   : synth::TwoLaneScenario(Format::TickRecord, 0.3, 3000, 11 + method);
+      if (layoutKind == 1) s.Lanes = {synth::Lane{{0, 1}}};  // one lane: cuts at vehicle gaps
+      s.Noise.MissedHitRate = 0.05;
+      s.Noise.DoubleHitRate = 0.05;
+      s.Noise.DamagedBytes = 20;
+      s.Noise.BackwardSteps = 2;
+      ClassificationScheme scheme = AxleCountScheme();
+      scheme.Unclassified.Method = method;
+      scheme.Unclassified.UseAllAxles = method % 2;
+      scheme.Unclassified.AfterRecluster = kFallbackDivide;
+      scheme.Unclassified.DivideAxles = 2.5f;
+      scheme.Unclassified.DivideClass = 3;
+      scheme.Unclassified.AlwaysClass = 4;
+      scheme.Unclassified.AlwaysCount = 1;
+      for (auto& row : scheme.ClassTable) row.Share = CLASS_TABLE_ENTRY::kEmptyShare;
+      Study st(s, s, scheme);
+      ASSERT_EQ(st.study.ProcessData(false, nullptr), 0);
+      const COUNTER_DATA& c = st.study.Counters;
+      int32_t perLane = 0, perClass = 0, binned = 0;
+      for (int k = 0; k < 4; ++k) perLane += c.LaneVehicleTotals[k];
+      for (int32_t n : c.ClassCounts) perClass += n;
+      for (const BINNED_DATA* r = st.study.MinuteBins.Oldest(); r; r = r->Newer)
+        for (int k = 0; k < 4; ++k) binned += r->Vehicles[k];
+      EXPECT_EQ(perLane, c.TotalVehicles);
+      EXPECT_EQ(perClass, c.TotalVehicles);
+      EXPECT_EQ(binned, c.TotalVehicles);
+      EXPECT_GT(c.TotalVehicles, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lwb

@@ -189,10 +189,11 @@ int ClassificationSchemeList::Reload() {
     auto entry = std::make_unique<ClassificationSchemeExtended>();
     auto& e = *entry;
     e.UserFileName = CutName(f);
-    e.Scheme.LoadFromFile(Join(schemesFolder_, f));
+    const int loaded = e.Scheme.LoadFromFile(Join(schemesFolder_, f));
     e.Scheme.FromDefault = 0;
     e.ComputedChecksum = ClassificationScheme::ComputeChecksum(e.Scheme);
-    if (e.ComputedChecksum != e.Scheme.Checksum) e.State = kSchemeChecksumMismatch;
+    // A file that ends early leaves an empty record whose zero checksum would fit: it is damaged too.
+    if (loaded < 0 || e.ComputedChecksum != e.Scheme.Checksum) e.State = kSchemeChecksumMismatch;
 
     // Two usable user files with one ID: one of them is a copy made by hand.
     const int self = static_cast<int>(entries_.size());
@@ -220,10 +221,10 @@ int ClassificationSchemeList::Reload() {
     auto entry = std::make_unique<ClassificationSchemeExtended>();
     auto& e = *entry;
     e.ShippedFileName = CutName(f);
-    e.Scheme.LoadFromFile(Join(defaultFolder_, f));
+    const int loaded = e.Scheme.LoadFromFile(Join(defaultFolder_, f));
     e.Scheme.FromDefault = 1;
     e.ComputedChecksum = ClassificationScheme::ComputeChecksum(e.Scheme);
-    if (e.ComputedChecksum != e.Scheme.Checksum) e.State = kSchemeChecksumMismatch;
+    if (loaded < 0 || e.ComputedChecksum != e.Scheme.Checksum) e.State = kSchemeChecksumMismatch;
 
     // Two usable shipped files with one ID: one of them is set aside.
     const int self = static_cast<int>(entries_.size());

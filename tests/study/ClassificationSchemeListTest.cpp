@@ -30,6 +30,7 @@ struct SchemeFile {
   std::string name;
   uint32_t id;
   bool damaged = false;  // contents changed after saving: the checksum no longer fits
+  size_t cutTo = 0;      // not 0: the file ends after this many bytes
 };
 
 void WriteScheme(const fs::path& folder, const SchemeFile& f) {
@@ -43,6 +44,11 @@ void WriteScheme(const fs::path& folder, const SchemeFile& f) {
   if (f.damaged) {
     auto bytes = ReadFileBytes(path);
     bytes[27 + 10] ^= 0x40;  // a reserved byte of the record
+    WriteFileBytes(path, bytes);
+  }
+  if (f.cutTo) {
+    auto bytes = ReadFileBytes(path);
+    bytes.resize(f.cutTo);
     WriteFileBytes(path, bytes);
   }
 }
@@ -135,6 +141,12 @@ TEST(ClassificationSchemeList, Reload) {
        {},
        {},
        {{"A (*)", 0, 5000}, {"B (*)", 1, 5000}},
+       {}},
+      {"files that end inside the record are not usable",
+       {{"Cut.lwq", 5000, false, 27 + 500}},
+       {{"Empty.lwq", 5, false, 1}},
+       {},
+       {{"Cut (*)", 2, 0}, {"Empty", 1, 0}},
        {}},
       {"shipped duplicates: the one the list file knows stays",
        {},

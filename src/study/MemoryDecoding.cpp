@@ -200,6 +200,8 @@ int32_t MemoryPass(const Reader& read, double rate, const uint8_t* data, int32_t
       continue;
     }
     if (previous > counter) ++backwards;
+    // The first good record starts the day count; a later time of 0 (a hit at the very study start, or
+    // a step back to it) does not start it again.
     if (!haveGood) {
       haveGood = true;
       dayStart = studyStart;

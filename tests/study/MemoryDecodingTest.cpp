@@ -285,6 +285,30 @@ TEST(MemoryDecoding, MidnightCutsAndBackwardSteps) {
   EXPECT_EQ(d.consumed, 30);
 }
 
+TEST(MemoryDecoding, HitsAtCounterZeroStillCutDays) {
+  // A hit at the very study start, one two days later, a step back to counter 0, one a day after that:
+  // every hit past the next midnight opens a new day, even after a time of 0.
+  const KMDateTime start = Date(2024, 5, 1, 12, 0, 0);
+  auto rec = [](std::vector<uint8_t>& m, uint64_t seconds) {
+    m.push_back(0xD1);
+    for (int i = 0; i < 5; ++i) m.push_back(static_cast<uint8_t>(seconds * 4096 >> (8 * i)));
+  };
+  std::vector<uint8_t> m;
+  rec(m, 0);
+  rec(m, 2 * 86400);
+  rec(m, 0);
+  rec(m, 3 * 86400 + 13 * 3600);
+  Decoded d = Decode(MemoryFormat::TickRecord, false, m, start);
+  ASSERT_EQ(d.days.size(), 3u);
+  EXPECT_EQ(d.dayStarts[0], start);
+  EXPECT_EQ(d.dayStarts[1], Date(2024, 5, 2));
+  EXPECT_EQ(d.dayStarts[2], Date(2024, 5, 4));
+  EXPECT_EQ(d.days[0].size(), 1u);
+  EXPECT_EQ(d.days[1].size(), 2u);
+  EXPECT_EQ(d.days[2].size(), 1u);
+  EXPECT_EQ(d.backwards, 1);
+}
+
 TEST(MemoryDecoding, SplitByChannelWithLaneMasks) {
   HitList hits;
   HoseHitList lists[4];

@@ -63,10 +63,9 @@ void ProcessMonth(benchmark::State& state) {
   }
   state.SetItemsProcessed(vehicles);
   state.counters["vehicles"] = static_cast<double>(study->Counters.TotalVehicles);
-  state.counters["clusters"] = static_cast<double>(study->Counters.LaneClusterCounts[0] +
-                                                   study->Counters.LaneClusterCounts[1] +
-                                                   study->Counters.LaneClusterCounts[2] +
-                                                   study->Counters.LaneClusterCounts[3]);
+  state.counters["clusters"] =
+      static_cast<double>(study->Counters.LaneClusterCounts[0] + study->Counters.LaneClusterCounts[1] +
+                          study->Counters.LaneClusterCounts[2] + study->Counters.LaneClusterCounts[3]);
   state.counters["raw_memory_MB"] = study->RawMemoryLength / 1048576.0;
   state.counters["peak_MB"] = PeakMB();
 }

@@ -159,9 +159,11 @@ void VolumeStep(BINNED_DATA& record, float carry[4], const LAYOUT_DATA& layout,
     if (processing.DirectionalVolume) {
       h = record.Axles[k];
     } else {
-      h = std::max(hits(ChannelOfHose(layout, lane.PrimaryHose)), hits(ChannelOfHose(layout, lane.SecondHose)));
+      h = std::max(hits(ChannelOfHose(layout, lane.PrimaryHose)),
+                   hits(ChannelOfHose(layout, lane.SecondHose)));
       if (lane.SubtractHose1 != 0)
-        h -= std::max(hits(ChannelOfHose(layout, lane.SubtractHose1)), hits(ChannelOfHose(layout, lane.SubtractHose2)));
+        h -= std::max(hits(ChannelOfHose(layout, lane.SubtractHose1)),
+                      hits(ChannelOfHose(layout, lane.SubtractHose2)));
     }
     if (-0.00001f < carry[k] && carry[k] < 0.00001f) carry[k] = 0.0f;
     const int day = record.Start.DayOfWeek();

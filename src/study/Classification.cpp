@@ -11,11 +11,16 @@ namespace {
 // Slot of MaxRuleIndex for a test type that reads a cluster array; -1 for the others.
 int IndexSlot(uint32_t testType) {
   switch (testType) {
-    case kTestNumAxlesInGroup: return kIndexAxlesPerGroup;
-    case kTestSpacingFromFirst: return kIndexSpacingFromFirst;
-    case kTestAxleSpacing: return kIndexAxleSpacing;
-    case kTestGroupSpacing: return kIndexGroupSpacing;
-    default: return -1;
+    case kTestNumAxlesInGroup:
+      return kIndexAxlesPerGroup;
+    case kTestSpacingFromFirst:
+      return kIndexSpacingFromFirst;
+    case kTestAxleSpacing:
+      return kIndexAxleSpacing;
+    case kTestGroupSpacing:
+      return kIndexGroupSpacing;
+    default:
+      return -1;
   }
 }
 
@@ -47,12 +52,16 @@ int PrepareScheme(const ClassificationScheme* loaded, std::unique_ptr<Classifica
   for (RULE_DATA* r = working->GetRootRule(); r; r = r->NextPreOrder()) {
     int slot = IndexSlot(r->TestType);
     if (slot >= 0 && r->Target > maxRuleIndex[slot]) maxRuleIndex[slot] = r->Target;
-    if (r->TestType == kTestAxleSpacing && spacingMaxima.size() < kMaxGapList) spacingMaxima.push_back(r->Maximum);
-    if (r->TestType == kTestGroupSpacing && groupMaxima.size() < kMaxGapList) groupMaxima.push_back(r->Maximum);
+    if (r->TestType == kTestAxleSpacing && spacingMaxima.size() < kMaxGapList)
+      spacingMaxima.push_back(r->Maximum);
+    if (r->TestType == kTestGroupSpacing && groupMaxima.size() < kMaxGapList)
+      groupMaxima.push_back(r->Maximum);
   }
   for (RULE_DATA* r = working->GetRootRule(); r; r = r->NextPreOrder()) {
-    if (r->TestType == kTestAxleSpacing) CloseGap(*r, spacingMaxima);
-    else if (r->TestType == kTestGroupSpacing) CloseGap(*r, groupMaxima);
+    if (r->TestType == kTestAxleSpacing)
+      CloseGap(*r, spacingMaxima);
+    else if (r->TestType == kTestGroupSpacing)
+      CloseGap(*r, groupMaxima);
   }
   return 0;
 }
@@ -70,9 +79,15 @@ int ClassifyCluster(const ClassificationScheme* scheme, const CLUSTER_DATA* clus
     } else {
       uint32_t v = 0;
       switch (r->TestType) {
-        case kTestNumAxles: v = cluster->AxleCount; break;
-        case kTestNumGroups: v = static_cast<uint32_t>(cluster->GroupCount); break;
-        case kTestTotalAxleSpacing: v = cluster->Length; break;
+        case kTestNumAxles:
+          v = cluster->AxleCount;
+          break;
+        case kTestNumGroups:
+          v = static_cast<uint32_t>(cluster->GroupCount);
+          break;
+        case kTestTotalAxleSpacing:
+          v = cluster->Length;
+          break;
         case kTestAxleSpacing:
           v = ArrayValue(cluster->AxleSpacings, r->Target, maxRuleIndex[kIndexAxleSpacing]);
           break;
@@ -85,7 +100,9 @@ int ClassifyCluster(const ClassificationScheme* scheme, const CLUSTER_DATA* clus
         case kTestSpacingFromFirst:
           v = ArrayValue(cluster->SpacingFromFirst, r->Target, maxRuleIndex[kIndexSpacingFromFirst]);
           break;
-        default: v = 0; break;  // unknown test types test the value 0
+        default:
+          v = 0;
+          break;  // unknown test types test the value 0
       }
       pass = r->Minimum <= v && v <= r->Maximum;
     }

@@ -131,7 +131,7 @@ class NodeList {
   }
 
   std::deque<Node> pool_;
-  std::size_t used_ = 0;      // pool nodes handed out since the last Clear
+  std::size_t used_ = 0;     // pool nodes handed out since the last Clear
   std::vector<Node*> free_;  // handed-out nodes given back
   Node* oldest_ = nullptr;
   Node* newest_ = nullptr;

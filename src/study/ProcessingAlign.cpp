@@ -10,9 +10,13 @@ namespace {
 
 using Hit = TIMESTAMP_HOSE_DATA2;
 
-inline double T(const Hit* h) { return h->Time.Seconds(); }
+inline double T(const Hit* h) {
+  return h->Time.Seconds();
+}
 
-int PairSpeed(int32_t spacing, double seconds) { return WholeSpeed(SpeedKph(spacing, seconds)); }
+int PairSpeed(int32_t spacing, double seconds) {
+  return WholeSpeed(SpeedKph(spacing, seconds));
+}
 
 uint32_t Distance(int32_t spacing, double a, double b, double crossing) {
   const int64_t v = SpacingFromTimes(spacing, a, b, crossing);

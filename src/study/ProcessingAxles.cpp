@@ -10,11 +10,15 @@ namespace {
 
 using Hit = TIMESTAMP_HOSE_DATA2;
 
-inline double T(const Hit* h) { return h->Time.Seconds(); }
+inline double T(const Hit* h) {
+  return h->Time.Seconds();
+}
 
 // The lane walks over a channel list (the hits whose lane mask holds the lane's bit), inline for the
 // pairing loops.
-inline uint8_t LaneBit(int lane) { return lane >= 1 && lane <= 4 ? static_cast<uint8_t>(1u << (lane - 1)) : 0; }
+inline uint8_t LaneBit(int lane) {
+  return lane >= 1 && lane <= 4 ? static_cast<uint8_t>(1u << (lane - 1)) : 0;
+}
 inline Hit* NextLane(Hit* h, uint8_t bit) {
   for (h = h ? h->Newer : nullptr; h; h = h->Newer)
     if (h->LaneMask & bit) return h;
@@ -38,7 +42,9 @@ int32_t ClampToInt32(double v) {
   return static_cast<int32_t>(v);
 }
 
-uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
+uint32_t Magnitude(int32_t v) {
+  return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+}
 
 // Centimetres a vehicle that needs `crossing` seconds for the hose spacing covers from the earlier hit x to
 // the later hit y of one hose.
@@ -50,9 +56,13 @@ int PairSpeed(int32_t spacing, const Hit* a, const Hit* b) {
   return WholeSpeed(SpeedKph(spacing, std::fabs(T(b) - T(a))));
 }
 
-bool Plausible(int s) { return s >= kMinSpeed && s <= kMaxSpeed; }
+bool Plausible(int s) {
+  return s >= kMinSpeed && s <= kMaxSpeed;
+}
 
-std::size_t MeasureSize(uint32_t maxIndex) { return std::min(maxIndex, kMaxMeasureIndex); }
+std::size_t MeasureSize(uint32_t maxIndex) {
+  return std::min(maxIndex, kMaxMeasureIndex);
+}
 
 }  // namespace
 
@@ -71,7 +81,9 @@ double TimeFromSpeed(int32_t spacing, double kph) {
   return spacing / (kph * 27.777778);
 }
 
-int32_t WholeSpeed(double kph) { return ClampToInt32(kph); }
+int32_t WholeSpeed(double kph) {
+  return ClampToInt32(kph);
+}
 
 uint32_t ClusterLength(const PairingParams& p, const CLUSTER_DATA& c, bool sixteenBit) {
   if (!c.FirstOnA || !c.FirstOnB) return 0;
@@ -100,11 +112,15 @@ int BuildClusters(const PairingParams& p, int lane, ClusterList* clusters, Hit* 
     while (a && b) {
       int s = PairSpeed(spacing, a, b);
       if (s < kMinSpeed) {
-        if (T(a) < T(b)) a = next(a);
-        else b = next(b);
+        if (T(a) < T(b))
+          a = next(a);
+        else
+          b = next(b);
       } else if (s > kMaxSpeed) {
-        if (T(a) > T(b)) a = next(a);
-        else b = next(b);
+        if (T(a) > T(b))
+          a = next(a);
+        else
+          b = next(b);
       } else {
         return;
       }
@@ -141,13 +157,17 @@ int BuildClusters(const PairingParams& p, int lane, ClusterList* clusters, Hit* 
     while (a && b) {
       s = PairSpeed(spacing, a, b);
       if (s < kMinSpeed) {
-        if (T(a) < T(b)) a = next(a);
-        else b = next(b);
+        if (T(a) < T(b))
+          a = next(a);
+        else
+          b = next(b);
         continue;
       }
       if (s > kMaxSpeed) {
-        if (T(a) > T(b)) a = next(a);
-        else b = next(b);
+        if (T(a) > T(b))
+          a = next(a);
+        else
+          b = next(b);
         continue;
       }
       if (prev && T(a) < T(b)) {

@@ -19,7 +19,12 @@ struct PairingParams {
   uint32_t MaxRuleIndex[4] = {};
 };
 
-enum RuleIndexSlot { kIndexAxlesPerGroup = 0, kIndexSpacingFromFirst = 1, kIndexAxleSpacing = 2, kIndexGroupSpacing = 3 };
+enum RuleIndexSlot {
+  kIndexAxlesPerGroup = 0,
+  kIndexSpacingFromFirst = 1,
+  kIndexAxleSpacing = 2,
+  kIndexGroupSpacing = 3
+};
 
 // spacing * 3600 / seconds * 0.00001; 0 when the spacing is 0 or less or the seconds are 0.
 double SpeedKph(int32_t spacing, double seconds);

@@ -12,15 +12,21 @@ namespace {
 
 using Hit = TIMESTAMP_HOSE_DATA2;
 
-inline double T(const Hit* h) { return h->Time.Seconds(); }
+inline double T(const Hit* h) {
+  return h->Time.Seconds();
+}
 
 // Methods a cluster can be handled by (the scheme's codes); the fallback choices 0..3 map onto them.
 int MethodOfChoice(int choice) {
   switch (choice) {
-    case kFallbackAlwaysClassify: return kUnclassifiedAlwaysClassify;
-    case kFallbackDivide: return kUnclassifiedDivideAxles;
-    case kFallbackClassTable: return kUnclassifiedClassTable;
-    default: return kUnclassifiedLeave;
+    case kFallbackAlwaysClassify:
+      return kUnclassifiedAlwaysClassify;
+    case kFallbackDivide:
+      return kUnclassifiedDivideAxles;
+    case kFallbackClassTable:
+      return kUnclassifiedClassTable;
+    default:
+      return kUnclassifiedLeave;
   }
 }
 
@@ -31,16 +37,25 @@ constexpr int kMaxVehiclesPerCluster = 10000;
 // can make a cluster of thousands of axles. Ordinary days stay far below it.
 constexpr int64_t kMaxReclusterWork = 4000000;
 
-uint8_t SpeedByte(double kph) { return static_cast<uint8_t>(std::clamp(WholeSpeed(kph), 0, 255)); }
+uint8_t SpeedByte(double kph) {
+  return static_cast<uint8_t>(std::clamp(WholeSpeed(kph), 0, 255));
+}
 // A vehicle holds at most 255 axles.
-uint8_t AxleByte(uint64_t axles) { return static_cast<uint8_t>(std::min<uint64_t>(axles, 255)); }
+uint8_t AxleByte(uint64_t axles) {
+  return static_cast<uint8_t>(std::min<uint64_t>(axles, 255));
+}
 
 class LaneBuilder {
  public:
   LaneBuilder(const LaneVehicleContext& ctx, ClusterList& clusters, VehicleList& vehicles,
               const LaneVehicleCounts& counts, int lane)
-      : ctx_(ctx), s_(*ctx.Scheme), u_(ctx.Scheme->Unclassified), clusters_(clusters), vehicles_(vehicles),
-        counts_(counts), lane_(lane) {
+      : ctx_(ctx),
+        s_(*ctx.Scheme),
+        u_(ctx.Scheme->Unclassified),
+        clusters_(clusters),
+        vehicles_(vehicles),
+        counts_(counts),
+        lane_(lane) {
     ComputeShares();
   }
 
@@ -115,14 +130,18 @@ void LaneBuilder::ComputeShares() {
   shares_.assign(n, 0.0);
   int set = 0, empty = 0;
   for (int i = 0; i < n; ++i) {
-    if (s_.ClassTable[i].Share < 128) set += s_.ClassTable[i].Share;
-    else ++empty;
+    if (s_.ClassTable[i].Share < 128)
+      set += s_.ClassTable[i].Share;
+    else
+      ++empty;
   }
   const int remaining = 100 - set;
   for (int i = 0; i < n; ++i) {
     uint8_t share = s_.ClassTable[i].Share;
-    if (share < 128) shares_[i] = share;
-    else shares_[i] = remaining < 0 ? 0.0 : static_cast<double>(remaining) / empty;
+    if (share < 128)
+      shares_[i] = share;
+    else
+      shares_[i] = remaining < 0 ? 0.0 : static_cast<double>(remaining) / empty;
   }
 }
 
@@ -167,7 +186,8 @@ void LaneBuilder::ClassTable(const CLUSTER_DATA* c) {
     if (u_.TableTestAxles && !(row.MinAxles <= c->AxleCount && c->AxleCount <= row.MaxAxles)) continue;
     if (u_.TableTestLength && !(row.MinLength <= c->Length && c->Length <= row.MaxLength)) continue;
     const uint32_t count = ctx_.ClassTableCounts ? ctx_.ClassTableCounts[i - 1] : 0;
-    const double score = total != 0 ? shares_[i - 1] - static_cast<double>(count) / total * 100.0 : shares_[i - 1];
+    const double score =
+        total != 0 ? shares_[i - 1] - static_cast<double>(count) / total * 100.0 : shares_[i - 1];
     if (score > best) {
       best = score;
       chosen = i;
@@ -182,10 +202,12 @@ void LaneBuilder::ClassTable(const CLUSTER_DATA* c) {
 }
 
 bool LaneBuilder::ReclusterCalledFor(const CLUSTER_DATA* c) const {
-  const uint8_t tests = u_.ReclusterTests & (kReclusterTestAxles | kReclusterTestGroups | kReclusterTestLength);
+  const uint8_t tests =
+      u_.ReclusterTests & (kReclusterTestAxles | kReclusterTestGroups | kReclusterTestLength);
   if (tests == 0) return true;
   if ((tests & kReclusterTestAxles) && c->AxleCount > u_.ReclusterAxles) return true;
-  if ((tests & kReclusterTestGroups) && static_cast<uint32_t>(c->GroupCount) > u_.ReclusterGroups) return true;
+  if ((tests & kReclusterTestGroups) && static_cast<uint32_t>(c->GroupCount) > u_.ReclusterGroups)
+    return true;
   if ((tests & kReclusterTestLength) && c->Length > u_.ReclusterLength) return true;
   return false;
 }
@@ -369,11 +391,19 @@ void LaneBuilder::Run() {
       if (method == kUnclassifiedRecluster && !ReclusterCalledFor(c)) method = MethodOfChoice(u_.Otherwise);
       bool handled = true;
       switch (method) {
-        case kUnclassifiedAlwaysClassify: handled = Always(c); break;
-        case kUnclassifiedDivideAxles: handled = Divide(c); break;
-        case kUnclassifiedClassTable: ClassTable(c); break;
-        case kUnclassifiedRecluster: break;
-        default: break;  // left unclassified, not counted
+        case kUnclassifiedAlwaysClassify:
+          handled = Always(c);
+          break;
+        case kUnclassifiedDivideAxles:
+          handled = Divide(c);
+          break;
+        case kUnclassifiedClassTable:
+          ClassTable(c);
+          break;
+        case kUnclassifiedRecluster:
+          break;
+        default:
+          break;  // left unclassified, not counted
       }
       if (method != kUnclassifiedRecluster) {
         if (!handled) CountUnclassified(c);
@@ -399,9 +429,9 @@ void LaneBuilder::Run() {
     }
 
     // 5. Re-clustering an unclassified piece.
-    const bool canShorten = work_ <= kMaxReclusterWork &&
-                            ((!tail_ && c->AxleCount >= 4) || (tail_ && c->AxleCount >= 3) ||
-                             (!u_.UseAllAxles && c->AxleCount >= 1));
+    const bool canShorten =
+        work_ <= kMaxReclusterWork && ((!tail_ && c->AxleCount >= 4) || (tail_ && c->AxleCount >= 3) ||
+                                       (!u_.UseAllAxles && c->AxleCount >= 1));
     if (canShorten) {
       bool newTail = false;
       if (tail_) {
@@ -476,7 +506,8 @@ void MakeVehicle(const LaneVehicleContext& ctx, const CLUSTER_DATA& c, int cls, 
   for (int j = 0; j < v.AxleCount - 1; ++j) {
     const Hit* next = h ? h->Newer : nullptr;
     int64_t dist = 0;
-    if (h && next) dist = std::abs(static_cast<int64_t>(SpacingFromTimes(ctx.Pairing.HoseSpacing, T(h), T(next), d)));
+    if (h && next)
+      dist = std::abs(static_cast<int64_t>(SpacingFromTimes(ctx.Pairing.HoseSpacing, T(h), T(next), d)));
     v.AxleSpacings[j] = static_cast<int16_t>(std::min<int64_t>(dist, INT16_MAX));
     h = next;
   }

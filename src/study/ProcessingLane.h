@@ -22,10 +22,10 @@ struct LaneVehicleContext {
 
 // Counters of one lane that vehicle building adds to.
 struct LaneVehicleCounts {
-  int32_t* ClustersAdded = nullptr;   // pieces that re-clustering added beyond the first
-  int32_t* Reclusterings = nullptr;   // re-clusterings that stood
-  int32_t* UnusedAxles = nullptr;     // hose-A axles of clusters left unclassified
-  int32_t* Unclassified = nullptr;    // clusters left unclassified
+  int32_t* ClustersAdded = nullptr;  // pieces that re-clustering added beyond the first
+  int32_t* Reclusterings = nullptr;  // re-clusterings that stood
+  int32_t* UnusedAxles = nullptr;    // hose-A axles of clusters left unclassified
+  int32_t* Unclassified = nullptr;   // clusters left unclassified
 };
 
 // Classifies every cluster of the lane (oldest first), appends vehicles at the newest end of `vehicles`

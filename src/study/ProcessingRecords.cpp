@@ -6,10 +6,14 @@
 namespace lwb {
 
 namespace {
-uint16_t CapCount(int n) { return static_cast<uint16_t>(std::clamp(n, 0, 256)); }
+uint16_t CapCount(int n) {
+  return static_cast<uint16_t>(std::clamp(n, 0, 256));
+}
 }  // namespace
 
-BINNED_DATA::BINNED_DATA(const BINNED_DATA& other) { *this = other; }
+BINNED_DATA::BINNED_DATA(const BINNED_DATA& other) {
+  *this = other;
+}
 
 BINNED_DATA& BINNED_DATA::operator=(const BINNED_DATA& other) {
   if (this == &other) return *this;
@@ -132,7 +136,8 @@ void BINNED_DATA::AddSpeedClass(int lane, int bin, int cls, int32_t n) {
     }
   }
   if (speedClass_.capacity() == 0) speedClass_.reserve(16);
-  speedClass_.push_back({static_cast<uint16_t>(bin), static_cast<uint8_t>(lane), static_cast<uint8_t>(cls), n});
+  speedClass_.push_back(
+      {static_cast<uint16_t>(bin), static_cast<uint8_t>(lane), static_cast<uint8_t>(cls), n});
 }
 
 double COUNTER_DATA::DataQualityPercent() const {

@@ -67,9 +67,9 @@ struct VEHICLE_DATA {
   TimestampValue FirstOnA;  // first axle on hose A
   TimestampValue LastOnB;   // last axle on hose B
   TimestampValue LastOnA;   // last axle on hose A
-  uint8_t Lane = 0;      // 1..4
-  uint8_t Class = 0;     // 0 for none
-  uint8_t Speed = 0;     // km/h for a metric study, else mph
+  uint8_t Lane = 0;         // 1..4
+  uint8_t Class = 0;        // 0 for none
+  uint8_t Speed = 0;        // km/h for a metric study, else mph
   uint8_t AxleCount = 0;
   std::vector<int16_t> AxleSpacings;  // AxleCount - 1 spacings in cm, or none
   VEHICLE_DATA* Older = nullptr;
@@ -146,8 +146,8 @@ class BINNED_DATA {
   uint16_t classCount_ = 0;
   uint16_t speedBinCount_ = 0;
   uint16_t gapBinCount_ = 0;
-  bool tables_ = false;      // the tables are allocated and sized as the counts say
-  uint32_t capacity_ = 0;    // entries allocated in counts_
+  bool tables_ = false;    // the tables are allocated and sized as the counts say
+  uint32_t capacity_ = 0;  // entries allocated in counts_
   // [4][classCount] lane classes, [4][speedBinCount + 1] lane speed bins, [gapBinCount + 1] gap bins.
   std::unique_ptr<int32_t[]> counts_;
   std::vector<SpeedClassEntry> speedClass_;

@@ -102,10 +102,16 @@ int ChannelOfHose(const LAYOUT_DATA& layout, int hose) {
   return ch >= 1 && ch <= 4 ? ch : 0;
 }
 
-int LaneCountOf(const LAYOUT_DATA& layout) { return std::clamp<int>(layout.LaneCount, 0, LAYOUT_DATA::kMaxLanes); }
-int HoseCountOf(const LAYOUT_DATA& layout) { return std::clamp<int>(layout.HoseCount, 0, LAYOUT_DATA::kMaxHoses); }
+int LaneCountOf(const LAYOUT_DATA& layout) {
+  return std::clamp<int>(layout.LaneCount, 0, LAYOUT_DATA::kMaxLanes);
+}
+int HoseCountOf(const LAYOUT_DATA& layout) {
+  return std::clamp<int>(layout.HoseCount, 0, LAYOUT_DATA::kMaxHoses);
+}
 
-int32_t ToInt32(uint32_t v) { return v > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(v); }
+int32_t ToInt32(uint32_t v) {
+  return v > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(v);
+}
 
 std::string Percent(double v) {
   char buf[64];
@@ -115,8 +121,9 @@ std::string Percent(double v) {
 
 }  // namespace
 
-int DeviceData::ProcessDay(COUNTER_DATA* statistics, bool volumeMode, bool freeFilteredLists, KMDateTime dayStart,
-                           const uint8_t counterAtStart[6], int32_t length, const uint8_t* data) {
+int DeviceData::ProcessDay(COUNTER_DATA* statistics, bool volumeMode, bool freeFilteredLists,
+                           KMDateTime dayStart, const uint8_t counterAtStart[6], int32_t length,
+                           const uint8_t* data) {
   (void)dayStart;
   COUNTER_DATA scratch;
   COUNTER_DATA& st = statistics ? *statistics : scratch;
@@ -161,7 +168,8 @@ int DeviceData::ProcessDay(COUNTER_DATA* statistics, bool volumeMode, bool freeF
   } else {
     // 5. Pairing and classifying.
     for (int ch = 0; ch < hoseCount; ++ch)
-      FilterDwellHits(ChannelHits[ch], dwellOf(ch), RemoveDwells != 0, &st.EchoesRemoved, FilteredChannelHits[ch]);
+      FilterDwellHits(ChannelHits[ch], dwellOf(ch), RemoveDwells != 0, &st.EchoesRemoved,
+                      FilteredChannelHits[ch]);
 
     PairingParams pairing;
     pairing.HoseSpacing = ToInt32(layout.GetHoseSpacing(true, 1));
@@ -171,7 +179,8 @@ int DeviceData::ProcessDay(COUNTER_DATA* statistics, bool volumeMode, bool freeF
 
     for (int k = 0; k < laneCount; ++k) {
       const LANE_DATA& lane = layout.Lanes[k];
-      if (layout.GetHoseSpacing(true, k + 1) == 0 || lane.SubtractHose1 == 0 || lane.SubtractHose2 == 0) continue;
+      if (layout.GetHoseSpacing(true, k + 1) == 0 || lane.SubtractHose1 == 0 || lane.SubtractHose2 == 0)
+        continue;
       AlignFourHoseLane(FilteredChannelHits, ChannelOfHose(layout, lane.SubtractHose1),
                         ChannelOfHose(layout, lane.SecondHose), ChannelOfHose(layout, lane.PrimaryHose),
                         ChannelOfHose(layout, lane.SubtractHose2), pairing.HoseSpacing, MaxAxleSpacing);
@@ -193,9 +202,10 @@ int DeviceData::ProcessDay(COUNTER_DATA* statistics, bool volumeMode, bool freeF
     }
 
     // A day processed again starts from the class-table counts it started from in the whole run.
-    const bool tableMethod = WorkingScheme && (WorkingScheme->Unclassified.Method == kUnclassifiedClassTable ||
-                                               WorkingScheme->Unclassified.Otherwise == kFallbackClassTable ||
-                                               WorkingScheme->Unclassified.AfterRecluster == kFallbackClassTable);
+    const bool tableMethod =
+        WorkingScheme && (WorkingScheme->Unclassified.Method == kUnclassifiedClassTable ||
+                          WorkingScheme->Unclassified.Otherwise == kFallbackClassTable ||
+                          WorkingScheme->Unclassified.AfterRecluster == kFallbackClassTable);
     std::array<uint32_t, 256> savedCounts{};
     uint32_t savedTotal = ClassTableTotal;
     if (tableMethod) {
@@ -203,8 +213,10 @@ int DeviceData::ProcessDay(COUNTER_DATA* statistics, bool volumeMode, bool freeF
       auto it = std::find_if(DayClassTableStart.begin(), DayClassTableStart.end(),
                              [data](const auto& e) { return e.first == data; });
       if (statistics) {
-        if (it == DayClassTableStart.end()) DayClassTableStart.emplace_back(data, savedCounts);
-        else it->second = savedCounts;
+        if (it == DayClassTableStart.end())
+          DayClassTableStart.emplace_back(data, savedCounts);
+        else
+          it->second = savedCounts;
       } else {
         const std::array<uint32_t, 256>& start = it != DayClassTableStart.end() ? it->second : savedCounts;
         std::copy(start.begin(), start.end(), ClassTableCounts);
@@ -275,10 +287,19 @@ int DeviceData::ProcessDay(COUNTER_DATA* statistics, bool volumeMode, bool freeF
 int DeviceData::ProcessData(bool showWarnings, platform::UiServices* ui) {
   // 1. Flags by model.
   switch (Header.ModelNumber) {
-    case 1: RemoveDwells = 0; HighRes = 0; break;
+    case 1:
+      RemoveDwells = 0;
+      HighRes = 0;
+      break;
     case 2:
-    case 4: RemoveDwells = 1; HighRes = 0; break;
-    default: RemoveDwells = 1; HighRes = 1; break;
+    case 4:
+      RemoveDwells = 1;
+      HighRes = 0;
+      break;
+    default:
+      RemoveDwells = 1;
+      HighRes = 1;
+      break;
   }
   // 2.
   ActiveProcessing = &Processing;
@@ -315,23 +336,31 @@ int DeviceData::ProcessData(bool showWarnings, platform::UiServices* ui) {
   };
   switch (Header.DeviceFamily) {
     case 5:
-    case 4: consumed = DecodeMemory(&damaged, &backwards, onChunk); break;
-    case 3: consumed = DecodeMemoryPacked(&damaged, &backwards, onChunk); break;
-    default: return -1;
+    case 4:
+      consumed = DecodeMemory(&damaged, &backwards, onChunk);
+      break;
+    case 3:
+      consumed = DecodeMemoryPacked(&damaged, &backwards, onChunk);
+      break;
+    default:
+      return -1;
   }
   // 9.
   auto warn = [&](const std::string& text, const std::string& caption) {
-    if (showWarnings && ui) ui->ShowMessage(text, caption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    if (showWarnings && ui)
+      ui->ShowMessage(text, caption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
   };
   if (damaged > 0) {
     const double share = consumed > 0 ? static_cast<double>(damaged) / consumed * 100.0 : 0.0;
-    warn("WARNING:  This data has " + std::to_string(damaged) + " bytes of corrupted data (" + Percent(share) +
+    warn("WARNING:  This data has " + std::to_string(damaged) + " bytes of corrupted data (" +
+             Percent(share) +
              "% of total bytes)!\r\n\r\nThis should not happen and indicates some sort of problem.",
          "WARNING: Corrupted data encountered!");
   } else if (backwards > 0) {
-    warn("WARNING:  The timestamps went backwards in time one (or more) times.  This should not happen and "
-         "indicates there is some sort of problem.",
-         "WARNING: Corrupted data encountered!");
+    warn(
+        "WARNING:  The timestamps went backwards in time one (or more) times.  This should not happen and "
+        "indicates there is some sort of problem.",
+        "WARNING: Corrupted data encountered!");
   }
 
   const int hoseCount = HoseCountOf(Layout);

@@ -86,7 +86,8 @@ struct Study {
 
 bool Same(const VEHICLE_DATA& a, const VEHICLE_DATA& b) {
   return a.FirstOnA == b.FirstOnA && a.LastOnB == b.LastOnB && a.LastOnA == b.LastOnA && a.Lane == b.Lane &&
-         a.Class == b.Class && a.Speed == b.Speed && a.AxleCount == b.AxleCount && a.AxleSpacings == b.AxleSpacings;
+         a.Class == b.Class && a.Speed == b.Speed && a.AxleCount == b.AxleCount &&
+         a.AxleSpacings == b.AxleSpacings;
 }
 
 Scenario TwoLanes() {
@@ -99,14 +100,10 @@ Scenario TwoLanes() {
 TEST(ProcessingEndToEnd, KnownVehiclesComeBackPerLaneWithSpeedsSpacingsAndClasses) {
   Scenario s = TwoLanes();
   s.Vehicles = {V(1, 0, 60, {}),  // a lone axle first: a day's first hit never starts a vehicle
-                V(10, 0, 80, {270}),
-                V(15, 1, 50, {260}),
-                V(20, 0, 60, {450, 130}),
-                V(30, 0, 70, {400, 130, 900, 120}),
-                V(40, 1, 60, {620}),
+                V(10, 0, 80, {270}), V(15, 1, 50, {260}), V(20, 0, 60, {450, 130}),
+                V(30, 0, 70, {400, 130, 900, 120}), V(40, 1, 60, {620}),
                 // two cars close behind each other join into one cluster and are cut apart again
-                V(50, 1, 80, {270}),
-                V(50.5, 1, 80, {280})};
+                V(50, 1, 80, {270}), V(50.5, 1, 80, {280})};
   Study st(s, s, AxleCountScheme());
   ASSERT_EQ(st.study.ProcessData(true, &st.ui), 0);
   EXPECT_TRUE(st.ui.messages.empty());
@@ -116,9 +113,9 @@ TEST(ProcessingEndToEnd, KnownVehiclesComeBackPerLaneWithSpeedsSpacingsAndClasse
     double at;
     int kph, axles, cls;
     std::vector<int> spacings;
-  } expected[] = {{1, 10, 80, 2, 2, {270}},           {2, 15, 50, 2, 2, {260}},
-                  {1, 20, 60, 3, 6, {450, 130}},      {1, 30, 70, 5, 9, {400, 130, 900, 120}},
-                  {2, 40, 60, 2, 2, {620}},           {2, 50, 80, 2, 2, {270}},
+  } expected[] = {{1, 10, 80, 2, 2, {270}},      {2, 15, 50, 2, 2, {260}},
+                  {1, 20, 60, 3, 6, {450, 130}}, {1, 30, 70, 5, 9, {400, 130, 900, 120}},
+                  {2, 40, 60, 2, 2, {620}},      {2, 50, 80, 2, 2, {270}},
                   {2, 50.5, 80, 2, 2, {280}}};
   std::vector<VEHICLE_DATA> got = st.Vehicles();
   ASSERT_EQ(got.size(), std::size(expected));
@@ -128,7 +125,7 @@ TEST(ProcessingEndToEnd, KnownVehiclesComeBackPerLaneWithSpeedsSpacingsAndClasse
     SCOPED_TRACE(i);
     EXPECT_EQ(v.Lane, e.lane);
     EXPECT_NEAR(v.FirstOnA.Seconds(), e.at, 0.001);  // on the lane's own first hose
-    EXPECT_NEAR(v.Speed, e.kph, 1);  // truncated km/h of 1 m hoses
+    EXPECT_NEAR(v.Speed, e.kph, 1);                  // truncated km/h of 1 m hoses
     EXPECT_EQ(v.AxleCount, e.axles);
     EXPECT_EQ(v.Class, e.cls);
     ASSERT_EQ(v.AxleSpacings.size(), e.spacings.size());
@@ -148,7 +145,8 @@ TEST(ProcessingEndToEnd, KnownVehiclesComeBackPerLaneWithSpeedsSpacingsAndClasse
   EXPECT_EQ(c.UnusedHits, 2);  // the lone axle
 
   int binned = 0;
-  for (const BINNED_DATA* r = st.study.MinuteBins.Oldest(); r; r = r->Newer) binned += r->Vehicles[0] + r->Vehicles[1];
+  for (const BINNED_DATA* r = st.study.MinuteBins.Oldest(); r; r = r->Newer)
+    binned += r->Vehicles[0] + r->Vehicles[1];
   EXPECT_EQ(binned, 7);
   EXPECT_EQ(st.study.DataStart, st.study.StudyStart);
 }
@@ -286,8 +284,8 @@ TEST(ProcessingEndToEnd, VolumeLayoutsCountHitsWithDwellsDataStartAndShortLongCh
   s.Lanes = {synth::Lane{{0}}, synth::Lane{{1}}};
   auto car = [](double t, int lane) { return V(t, lane, 36, {200}); };  // axles 0.2 s apart
   // Minute 0: 3 hits on A; minutes 2, 5 and 9: 4 hits each; lane 2 (hose B, beyond the median) throughout.
-  s.Vehicles = {car(10, 0), V(20, 0, 36, {}), car(130, 0), car(140, 0), car(310, 0), car(320, 0),
-                car(550, 0), car(560, 0), car(15, 1), car(135, 1), car(315, 1)};
+  s.Vehicles = {car(10, 0),  V(20, 0, 36, {}), car(130, 0), car(140, 0), car(310, 0), car(320, 0),
+                car(550, 0), car(560, 0),      car(15, 1),  car(135, 1), car(315, 1)};
   synth::CounterImage image = synth::Synthesize(s);
   DeviceData study;
   synth::FillStudy(image, study);
@@ -326,9 +324,10 @@ TEST(ProcessingEndToEnd, VolumeLayoutsCountHitsWithDwellsDataStartAndShortLongCh
   ASSERT_EQ(study.ProcessData(true, &ui), 0);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].caption, "Invalid short/long setup!");
-  EXPECT_EQ(ui.messages[0].text,
-            "The hose on channel B has more hits than the hose on channel A.\r\n\r\nPlease check your hose setup "
-            "to make sure it is correct.");
+  EXPECT_EQ(
+      ui.messages[0].text,
+      "The hose on channel B has more hits than the hose on channel A.\r\n\r\nPlease check your hose setup "
+      "to make sure it is correct.");
   EXPECT_EQ(study.Counters.TotalVehicles, 0);  // 2 hits less 4: nothing, and the carry does not go negative
 }
 
@@ -394,9 +393,9 @@ TEST(ProcessingEndToEnd, AFourHoseLaneLosesTheNearLanesVehicles) {
   Scenario memory;
   memory.HoseSpacingCm = 100;
   memory.Lanes = {synth::Lane{{0, 1, 2, 3}}, synth::Lane{{2, 3}}};
-  memory.Vehicles = {V(1, 0, 60, {}),           V(2, 1, 60, {}),           V(20, 0, 60, {270}),
-                     V(30, 1, 70, {300}),       V(40, 0, 50, {450, 130}),  V(41.2, 1, 80, {260}),
-                     V(60, 0, 90, {280}),       V(75, 1, 40, {500})};
+  memory.Vehicles = {V(1, 0, 60, {}),     V(2, 1, 60, {}),          V(20, 0, 60, {270}),
+                     V(30, 1, 70, {300}), V(40, 0, 50, {450, 130}), V(41.2, 1, 80, {260}),
+                     V(60, 0, 90, {280}), V(75, 1, 40, {500})};
   Scenario layout;
   layout.HoseSpacingCm = 100;
   layout.Lanes = {synth::Lane{{0, 1}}, synth::Lane{{2, 3}}};
@@ -408,9 +407,10 @@ TEST(ProcessingEndToEnd, AFourHoseLaneLosesTheNearLanesVehicles) {
   ASSERT_FALSE(st.study.Layout.IsVolumeOnly());
   ASSERT_EQ(st.study.ProcessData(false, nullptr), 0);
   std::vector<std::pair<int, double>> got;
-  for (const VEHICLE_DATA& v : st.Vehicles()) got.emplace_back(v.Lane, std::round(v.FirstOnA.Seconds() * 10) / 10);
-  const std::vector<std::pair<int, double>> expected = {{1, 20.0}, {2, 30.0}, {1, 40.0}, {2, 41.2}, {1, 60.0},
-                                                        {2, 75.0}};
+  for (const VEHICLE_DATA& v : st.Vehicles())
+    got.emplace_back(v.Lane, std::round(v.FirstOnA.Seconds() * 10) / 10);
+  const std::vector<std::pair<int, double>> expected = {{1, 20.0}, {2, 30.0}, {1, 40.0},
+                                                        {2, 41.2}, {1, 60.0}, {2, 75.0}};
   EXPECT_EQ(got, expected);
 }
 

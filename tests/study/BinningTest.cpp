@@ -9,8 +9,8 @@ namespace {
 
 KMDateTime At(int hour, int minute, int second, int day = 1) {
   KMDateTime t;
-  t.EncodeDateTime(2026, 3, static_cast<uint8_t>(day), static_cast<uint8_t>(hour), static_cast<uint8_t>(minute),
-                   static_cast<uint8_t>(second));
+  t.EncodeDateTime(2026, 3, static_cast<uint8_t>(day), static_cast<uint8_t>(hour),
+                   static_cast<uint8_t>(minute), static_cast<uint8_t>(second));
   return t;
 }
 
@@ -59,9 +59,9 @@ struct Binning : ::testing::Test {
 
 TEST_F(Binning, RecordsExistOnlyForMinutesWithDataAndCountTheEmptyOnes) {
   ctx.StudyStart = At(10, 0, 30);
-  Hit(5, 0);          // 10:00:35, in the study-start record
-  Hit(200, 1);        // 10:03:50
-  Hit(3 * 3600, 0);   // 13:00:30
+  Hit(5, 0);         // 10:00:35, in the study-start record
+  Hit(200, 1);       // 10:03:50
+  Hit(3 * 3600, 0);  // 13:00:30
   BinDay(ctx, stats, vehicles, 1, bins, hits);
   auto r = Records();
   ASSERT_EQ(r.size(), 3u);
@@ -153,8 +153,8 @@ TEST(VolumeStep, AxleFactorsTurnHitsIntoVehiclesCarryingFractions) {
     int vehicles;
   };
   // The half vehicle carries; a weekday factor of 0 gives nothing and drops the carry.
-  const std::vector<Step> steps = {{3, 2.0f, 1}, {3, 2.0f, 2}, {3, 2.0f, 1}, {3, 0.0f, 0}, {3, 2.0f, 1},
-                                   {0, 2.0f, 0}, {5, 2.0f, 3}, {1, 2.0f, 0}};
+  const std::vector<Step> steps = {{3, 2.0f, 1}, {3, 2.0f, 2}, {3, 2.0f, 1}, {3, 0.0f, 0},
+                                   {3, 2.0f, 1}, {0, 2.0f, 0}, {5, 2.0f, 3}, {1, 2.0f, 0}};
   float carry[4] = {};
   COUNTER_DATA stats;
   int total = 0;

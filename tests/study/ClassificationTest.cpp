@@ -6,7 +6,8 @@
 namespace lwb {
 namespace {
 
-RULE_DATA Rule(uint32_t type, uint32_t min, uint32_t max, uint32_t result, int32_t value = 0, uint32_t target = 0) {
+RULE_DATA Rule(uint32_t type, uint32_t min, uint32_t max, uint32_t result, int32_t value = 0,
+               uint32_t target = 0) {
   RULE_DATA r;
   r.TestType = type;
   r.Minimum = min;

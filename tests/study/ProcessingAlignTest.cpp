@@ -12,7 +12,7 @@ using testing::TestVehicle;
 using testing::Times;
 
 constexpr int32_t kSpacing = 100;  // shorter than any axle spacing: each S1 hit pairs with its own S2 hit
-constexpr int32_t kOffset = 300;  // cm from S1 to P; calibration looks within four pair times
+constexpr int32_t kOffset = 300;   // cm from S1 to P; calibration looks within four pair times
 
 // Channels: A = S1, B = S2 (near lane's pair), C = P, D = Q (the far lane's pair, across both lanes).
 struct FourHoses {

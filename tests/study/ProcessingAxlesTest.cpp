@@ -103,12 +103,18 @@ TEST(AxlePairing, ClustersThatCannotStandAreNotBuilt) {
   } cases[] = {
       {"one hit on each hose", {{0.0, 50, {}}}, false, 500, 0, 0},
       {"a one-axle cluster is counted, then dropped", {{10.0, 50, {}}, {20.0, 50, {250}}}, true, 500, 2, 1},
-      {"maximum spacing 1 leaves only one-axle clusters", {{10.0, 50, {250}}, {20.0, 60, {300}}}, true, 1, 4, 0},
+      {"maximum spacing 1 leaves only one-axle clusters",
+       {{10.0, 50, {250}}, {20.0, 60, {300}}},
+       true,
+       1,
+       4,
+       0},
   };
   for (const Case& c : cases) {
     LaneHits lane(c.vehicles, c.primer);
     ClusterList clusters;
-    EXPECT_EQ(BuildClusters(Params(c.max), 1, &clusters, lane.b.Oldest(), lane.a.Oldest()), c.result) << c.what;
+    EXPECT_EQ(BuildClusters(Params(c.max), 1, &clusters, lane.b.Oldest(), lane.a.Oldest()), c.result)
+        << c.what;
     EXPECT_EQ(clusters.Size(), c.kept) << c.what;
   }
   // A vehicle driving from hose B to hose A: the pair is never accepted.

@@ -16,7 +16,9 @@ struct TestVehicle {
   std::vector<double> spacings;
 };
 
-inline double CmPerSecond(double kph) { return kph * 100000.0 / 3600.0; }
+inline double CmPerSecond(double kph) {
+  return kph * 100000.0 / 3600.0;
+}
 
 // Hit times of the vehicles on hose A (offset 0) or hose B (offset = hose spacing).
 inline std::vector<double> HoseTimes(const std::vector<TestVehicle>& vehicles, double offsetCm) {

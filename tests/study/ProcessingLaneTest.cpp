@@ -23,7 +23,9 @@ RULE_DATA Rule(uint32_t type, uint32_t min, uint32_t max, int32_t cls) {
   return r;
 }
 
-std::vector<double> Axles(int n, double spacing = 200) { return std::vector<double>(n - 1, spacing); }
+std::vector<double> Axles(int n, double spacing = 200) {
+  return std::vector<double>(n - 1, spacing);
+}
 
 // One lane of one day: hits from vehicles, clusters, then vehicles by the scheme.
 struct Lane {
@@ -84,7 +86,8 @@ TEST(LaneVehicles, ClassifiedClustersBecomeVehiclesWithSpacings) {
   Lane none;
   none.ctx.Scheme = nullptr;
   int32_t dummy = 0;
-  EXPECT_EQ(BuildLaneVehicles(none.ctx, none.clusters, none.vehicles, {&dummy, &dummy, &dummy, &dummy}, 1), -1);
+  EXPECT_EQ(BuildLaneVehicles(none.ctx, none.clusters, none.vehicles, {&dummy, &dummy, &dummy, &dummy}, 1),
+            -1);
 }
 
 TEST(LaneVehicles, AlwaysDivideAndClassTableMethods) {
@@ -131,8 +134,10 @@ TEST(LaneVehicles, AlwaysDivideAndClassTableMethods) {
     struct Case {
       uint8_t method, alwaysCount, cls;
       float per;
-    } cases[] = {{kUnclassifiedAlwaysClassify, 0, 1, 0}, {kUnclassifiedDivideAxles, 0, 1, 0.0f},
-                 {kUnclassifiedAlwaysClassify, 1, 20, 0}, {kUnclassifiedDivideAxles, 0, 200, 2.0f}};
+    } cases[] = {{kUnclassifiedAlwaysClassify, 0, 1, 0},
+                 {kUnclassifiedDivideAxles, 0, 1, 0.0f},
+                 {kUnclassifiedAlwaysClassify, 1, 20, 0},
+                 {kUnclassifiedDivideAxles, 0, 200, 2.0f}};
     for (const Case& c : cases) {
       Lane lane;
       lane.scheme.Unclassified.Method = c.method;

@@ -443,8 +443,9 @@ int NewKMXProtocol::WriteVehicleEntry(int entry) {
 int NewKMXProtocol::ReadNandPage(uint16_t page, uint16_t block, uint8_t* destination) {
   if (unit_ == nullptr) return kStatusBadArgument;
   const bool partial = page == kPartialBuffer && block == kPartialBuffer;
-  // The page travels in one byte: a higher page number cannot be asked for.
-  if (page > 0xFF && page != kPartialBuffer) return kStatusBadArgument;
+  // The page travels in one byte: a higher page number cannot be asked for (0xFFFF only together with
+  // block 0xFFFF, for the partial buffer).
+  if (page > 0xFF && !partial) return kStatusBadArgument;
   const uint8_t payload[3] = {static_cast<uint8_t>(page & 0xFF), static_cast<uint8_t>(block),
                               static_cast<uint8_t>(block >> 8)};
   if (int s = Transact(kStudy, 'R', payload, 3)) return s;

@@ -479,7 +479,12 @@ TEST(NewKMXPaging, PartialBufferAndPageLimits) {
   Bytes part(4, 0);
   EXPECT_EQ(nand.protocol.ReadNandPage(0xFFFF, 0xFFFF, part.data()), 0);
   EXPECT_EQ(part, (Bytes{9, 8, 0, 0}));
-  EXPECT_EQ(nand.protocol.ReadNandPage(256, 0, nullptr), -1);
+  for (auto [page, block] : {std::pair<uint16_t, uint16_t>{256, 0}, {0xFFFF, 3}}) {
+    Link high;
+    high.unit.Status.NandPageSize = 4;
+    EXPECT_EQ(high.protocol.ReadNandPage(page, block, nullptr), -1) << page << "/" << block;
+    EXPECT_TRUE(high.port.Written().empty());
+  }
 }
 
 TEST(NewKMXThrottle, PingAndLivePolls) {

@@ -81,7 +81,7 @@ TEST(BootstrapProtocol, WriteBlockFailures) {
     }
   }
   // Short writes of each part.
-  for (int limit : {1, 3, 10, 67}) {
+  for (int limit : {1, 3, 10, 67, 69}) {
     Fixture f;
     f.port.QueueReply({0x06});
     f.port.LimitWrites(limit);

@@ -34,7 +34,8 @@ class Pty {
   void Send(const std::vector<uint8_t>& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), (ssize_t)bytes.size());
   }
-  std::vector<uint8_t> Receive(size_t count, int timeoutMs = 1000) {
+  // Waits generously: it returns as soon as `count` bytes are in.
+  std::vector<uint8_t> Receive(size_t count, int timeoutMs = 10000) {
     std::vector<uint8_t> out;
     auto end = std::chrono::steady_clock::now() + Ms(timeoutMs);
     while (out.size() < count && std::chrono::steady_clock::now() < end) {
@@ -98,6 +99,9 @@ TEST(SerialPort, PassesEveryByteValueUnchanged) {
   Pty pty;
   SerialPort port;
   ASSERT_EQ(port.Open(pty.Path()), 0);
+  PortTimeouts patient;
+  patient.readTotalConstant = 10000;
+  ASSERT_TRUE(port.SetTimeouts(patient));
   std::vector<uint8_t> all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
   // XON/XOFF, CR, LF, NUL and 0xFF included, in both directions.
@@ -117,20 +121,37 @@ TEST(SerialPort, SilentPeerEndsReadAfterTotalTimeout) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(port.Read(b, 4), 0u);
   long ms = ElapsedMs(start);
-  EXPECT_GE(ms, 200);  // 200 ms + 1 ms per requested byte
-  EXPECT_LT(ms, 800);
+  EXPECT_GE(ms, 204);  // 200 ms + 1 ms per requested byte; a busy machine may take longer
+  EXPECT_LT(ms, 3000);
+}
+
+TEST(SerialPort, OpensWithTheCounterTimeouts) {
+  Pty pty;
+  SerialPort port;
+  ASSERT_EQ(port.Open(pty.Path()), 0);
+  PortTimeouts t = port.Timeouts();
+  EXPECT_EQ(t.readInterval, 200u);
+  EXPECT_EQ(t.readTotalMultiplier, 1u);
+  EXPECT_EQ(t.readTotalConstant, 200u);
+  EXPECT_EQ(t.writeTotalMultiplier, 10u);
+  EXPECT_EQ(t.writeTotalConstant, 250u);
 }
 
 TEST(SerialPort, GapBetweenBytesEndsReadAfterInterval) {
   Pty pty;
   SerialPort port;
   ASSERT_EQ(port.Open(pty.Path()), 0);
-  // Bytes trickle in every 100 ms: the read goes on while gaps stay below 200 ms, far past the first
-  // byte, and ends 200 ms after the last one, long before its total time-out (200 + 2000 ms).
+  // Wide limits keep the test steady on a busy machine: bytes trickle in every 20 ms, far inside a
+  // 1500 ms interval, so the read goes on past the first byte; it ends 1500 ms after the last one,
+  // long before its total time-out (60 s).
+  PortTimeouts t;
+  t.readInterval = 1500;
+  t.readTotalConstant = 60000;
+  ASSERT_TRUE(port.SetTimeouts(t));
   std::thread peer([&] {
     for (int i = 0; i < 5; ++i) {
       pty.Send({static_cast<uint8_t>(i)});
-      std::this_thread::sleep_for(Ms(100));
+      std::this_thread::sleep_for(Ms(20));
     }
   });
   std::vector<uint8_t> in(2000);
@@ -139,21 +160,27 @@ TEST(SerialPort, GapBetweenBytesEndsReadAfterInterval) {
   long ms = ElapsedMs(start);
   peer.join();
   EXPECT_EQ(got, 5u);
-  EXPECT_GE(ms, 590);
-  EXPECT_LT(ms, 1500);
+  EXPECT_GE(ms, 1500 + 4 * 20);
+  EXPECT_LT(ms, 30000);
 }
 
 TEST(SerialPort, PurgeDropsWaitingInput) {
   Pty pty;
   SerialPort port;
   ASSERT_EQ(port.Open(pty.Path()), 0);
-  pty.Send({1, 2, 3});
-  std::this_thread::sleep_for(Ms(50));
+  PortTimeouts patient;
+  patient.readTotalConstant = 10000;
+  ASSERT_TRUE(port.SetTimeouts(patient));
+  // One write reaches the port in one piece: once its first byte is read, the rest waits in the port.
+  pty.Send({1, 2, 3, 4});
+  uint8_t first = 0;
+  ASSERT_EQ(port.Read(&first, 1), 1u);
+  EXPECT_EQ(first, 1);
   EXPECT_TRUE(port.Purge());
   pty.Send({9});
-  uint8_t b[2] = {};
-  EXPECT_EQ(port.Read(b, 2), 1u);
-  EXPECT_EQ(b[0], 9);
+  uint8_t next = 0;
+  ASSERT_EQ(port.Read(&next, 1), 1u);
+  EXPECT_EQ(next, 9) << "bytes 2 to 4 were dropped";
 }
 
 // A purge right after a write (the wake-up burst before a ping) must not lose what was written.

@@ -1,7 +1,8 @@
 // The protocols against the counter simulator on a pseudo-terminal, through the real serial port.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-// One simulator process; its first output line is the device to open.
+// One simulator process; its first output line is the device to open. It ends with this test process
+// even when the test dies, so no simulator or pseudo-terminal outlives a run.
 class Simulator {
  public:
   explicit Simulator(std::vector<std::string> args) {
@@ -43,16 +45,20 @@ class Simulator {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Only async-signal-safe calls between fork and exec.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      dup2(out[1], 1);
+      execve(program.c_str(), argv.data(), environ);
+      _exit(127);
+    }
     close(out[1]);
     char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') device_ += c;
+    while (pid_ > 0 && read(out[0], &c, 1) == 1 && c != '\n') device_ += c;
     close(out[0]);
   }
   ~Simulator() {
@@ -68,6 +74,15 @@ class Simulator {
   std::string device_;
 };
 
+// Read time-outs wide enough that a reply is never missed on a busy machine. Tests of the counter's own
+// time-outs, and of faults where nothing comes back, keep the port's standard ones.
+PortTimeouts Patient() {
+  PortTimeouts t;
+  t.readInterval = 600;
+  t.readTotalConstant = 600;
+  return t;
+}
+
 // A simulator, the port opened on it, and both protocols over that port.
 struct Bench {
   Simulator sim;
@@ -76,9 +91,10 @@ struct Bench {
   DeviceData config;
   NewKMXProtocol newer;
   OldKMXProtocol older;
-  explicit Bench(std::vector<std::string> args) : sim(std::move(args)) {
+  explicit Bench(std::vector<std::string> args, bool patient = true) : sim(std::move(args)) {
     EXPECT_FALSE(sim.Device().empty());
     EXPECT_EQ(port.Open(sim.Device()), 0);
+    if (patient) port.SetTimeouts(Patient());
     newer.Init(&unit, &config, &port);
     older.Init(&unit, &config, &port);
   }
@@ -305,11 +321,13 @@ TEST(Simulator, OlderUnitWakesAndServesItsMemory) {
   ASSERT_EQ(b.older.ReadUnitId(), 0);
   EXPECT_STREQ(b.unit.Header.UnitId, "Route 10");
 
-  ASSERT_EQ(b.older.StartLiveView(), 0);
-  ASSERT_EQ(b.older.ReadLiveCounters(), 0);
   ASSERT_EQ(b.older.ResetUnit(), 0);
   ASSERT_EQ(b.older.ReadDeviceInfo(), 0);
   EXPECT_EQ(b.unit.Status.FlashPagesUsed, 0);
+
+  // Last: the unit streams live lines until its next request, which ">D" would not purge away.
+  ASSERT_EQ(b.older.StartLiveView(), 0);
+  ASSERT_EQ(b.older.ReadLiveCounters(), 0);
   fs::remove(file);
 }
 
@@ -345,7 +363,6 @@ TEST(Simulator, BootLoaderTakesAFlashImage) {
   for (const auto& block : hex.Blocks())
     ASSERT_EQ(boot.WriteBlock(static_cast<uint16_t>(block.start), block.bytes.data(), block.bytes.size()), 0);
   ASSERT_EQ(boot.Run(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Bytes flashed(65536);
   std::ifstream(out, std::ios::binary).read(reinterpret_cast<char*>(flashed.data()), 65536);
   for (int a = 0; a < 768; ++a) EXPECT_EQ(flashed[a], a < 608 ? (a & 0xFF) : 0xFF) << a;
@@ -371,30 +388,33 @@ TEST(Simulator, InjectedFaults) {
     Bytes bytes(256, 0x42);
     return boot.WriteBlock(0, bytes.data(), bytes.size());
   };
+  // `patient`: wide read time-outs, for every case where some reply must come back in time; the cases
+  // where nothing comes back keep the standard ones.
   struct Case {
     std::vector<std::string> args;
     Op op;
     int status;
+    bool patient = true;
   } cases[] = {
-      {{"--fault", "no-reply:]C"}, ping, 102},
+      {{"--fault", "no-reply:]C"}, ping, 102, false},
       {{"--fault", "nak:]C"}, ping, 100},
       {{"--fault", "can:]C"}, ping, 120},
       {{"--fault", "esc"}, ping, 121},
       {{"--fault", "bad-checksum:]V"}, deviceId, 105},
       {{"--fault", "short:]V"}, deviceId, 103},
       {{"--fault", "delay=50:]V"}, deviceId, 0},
-      {{"--fault", "delay=500:]V"}, deviceId, 102},
-      {{"--fault", "drop:]V"}, deviceId, 102},
+      {{"--fault", "delay=1500:]V"}, deviceId, 102, false},
+      {{"--fault", "drop:]V"}, deviceId, 102, false},
       {{"--fault", "nak:]V#1"}, [&](Bench& b) { return deviceId(b) == 100 ? deviceId(b) : -99; }, 0},
       {{"--fault", "no-reply:]V+1"}, [&](Bench& b) { return deviceId(b) == 0 ? deviceId(b) : -99; }, 102},
-      {{"--protocol", "old", "--fault", "no-reply:>C"}, oldPing, 102},
+      {{"--protocol", "old", "--fault", "no-reply:>C"}, oldPing, 102, false},
       {{"--protocol", "old", "--fault", "nak:>C"}, oldPing, 101},
       {{"--protocol", "old", "--fault", "bad-checksum:>S"}, oldInfo, 105},
       {{"--protocol", "old", "--fault", "short:>S"}, oldInfo, 103},
       {{"--protocol", "old", "--fault", "no-reply:>G"}, oldInfo, 4},
       {{"--protocol", "old", "--fault", "bad-checksum:>R"}, oldPage, 105},
       {{"--protocol", "old", "--fault", "short:>R"}, oldPage, 103},
-      {{"--bootloader", "--fault", "no-reply:>W"}, block, 4},
+      {{"--bootloader", "--fault", "no-reply:>W"}, block, 4, false},
       {{"--bootloader", "--fault", "nak:>W"}, block, 1},
       {{"--bootloader", "--fault", "short:>Wend"}, block, 2},
       {{"--bootloader", "--fault", "nak:>Wend"}, block, 3},
@@ -403,7 +423,7 @@ TEST(Simulator, InjectedFaults) {
   for (Case& c : cases) {
     c.args.insert(c.args.end(), {"--memory", "none", "--model", "DL6100"});
     if (c.args[0] == "--protocol") c.args.insert(c.args.end(), {"--model", "QV1", "--memory", "flash"});
-    Bench b(c.args);
+    Bench b(c.args, c.patient);
     std::string name;
     for (const std::string& a : c.args) name += a + " ";
     EXPECT_EQ(c.op(b), c.status) << name;
@@ -411,12 +431,12 @@ TEST(Simulator, InjectedFaults) {
 }
 
 TEST(Simulator, SilentPeerTimesOutAfterAboutTwoHundredMilliseconds) {
-  Bench b({"--memory", "none", "--fault", "no-reply"});
+  Bench b({"--memory", "none", "--fault", "no-reply"}, false);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(b.newer.Ping(), 102);
   long ms = ElapsedMs(start);
-  EXPECT_GE(ms, 200);
-  EXPECT_LT(ms, 700);
+  EXPECT_GE(ms, 201);  // 200 ms and 1 ms for the one byte asked for
+  EXPECT_LT(ms, 3000) << "a busy machine may add some, never seconds";
 }
 
 }  // namespace

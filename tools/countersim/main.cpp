@@ -1124,12 +1124,13 @@ bool Unit::ParseBoot() {
         Send({0x01, 0x00, 0x1E, bootCode_}, command, false, false);
         break;
       case 'R':
-        Send({kAck}, command, false, true);
+        // The flash image is complete on disk before the acknowledgement goes out.
         if (!o_.flashOut.empty()) {
           std::ofstream out(o_.flashOut, std::ios::binary);
           out.write(reinterpret_cast<const char*>(flash_.data()),
                     static_cast<std::streamsize>(flash_.size()));
         }
+        Send({kAck}, command, false, true);
         mode_ = Mode::Application;
         awake_ = true;
         input_.clear();

@@ -317,15 +317,44 @@ TEST(NewKMXCommands, DeviceInfoReportsTheFailingStep) {
 }
 
 TEST(NewKMXCommands, MemoryInfoOfAnotherShapeLeavesNoMemory) {
-  Link link;
-  link.unit.Status.MemoryType = 1;
-  link.port.QueueReply(Reply({2, 0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(link.protocol.ReadMemoryInfo(), 104);
-  EXPECT_EQ(link.unit.Status.MemoryType, 0u);
-  Link none;
-  none.port.QueueReply(Reply({0}));
-  EXPECT_EQ(none.protocol.ReadMemoryInfo(), 0);
-  EXPECT_EQ(none.unit.Status.MemoryType, 0u);
+  // Length and memory type must agree: 1 byte for none, 9 for flash, 13 for NAND.
+  struct Case {
+    size_t length;
+    uint8_t type;
+    int status;
+    uint32_t memoryType;
+  } cases[] = {{1, 0, 0, 0},   {9, 1, 0, 1},   {13, 2, 0, 2},   {9, 2, 104, 0}, {13, 1, 104, 0},
+               {1, 1, 104, 0}, {9, 0, 104, 0}, {10, 1, 104, 0}, {0, 0, 104, 0}, {13, 3, 104, 0}};
+  for (const Case& c : cases) {
+    Link link;
+    link.unit.Status.MemoryType = 1;
+    Bytes payload(c.length, 0);
+    if (c.length > 0) payload[0] = c.type;
+    link.port.QueueReply(Reply(payload));
+    EXPECT_EQ(link.protocol.ReadMemoryInfo(), c.status) << c.length << " bytes, type " << int(c.type);
+    EXPECT_EQ(link.unit.Status.MemoryType, c.memoryType) << c.length << " bytes, type " << int(c.type);
+  }
+}
+
+// The clock reply's length by model: 16 bytes for model 1, 17 for models 2 to 5 and 8, 10 for 6 and 7.
+TEST(NewKMXStatus, ClockReplyLengthByModel) {
+  struct Case {
+    const char* model;
+    size_t accepted;
+    std::vector<size_t> refused;
+  } cases[] = {{"CURLEWMARK", 16, {10, 17}},     {"QV1", 17, {16, 18}}, {"DL6100", 17, {16}},
+               {"LANTERNFLY", 17, {10}},         {"DL6300", 17, {16}},  {"DL6102", 17, {18}},
+               {"HP Generator 8", 10, {16, 17}}, {"GW2", 10, {9, 11}}};
+  for (const Case& c : cases) {
+    auto run = [&](size_t length) {
+      Link link(c.model, "V1.00");
+      link.port.SetResponder(
+          [&](const Bytes& request) { return request[3] == 'I' ? Reply(Bytes(length, 1)) : Reply({1}); });
+      return link.protocol.ReadStatus();
+    };
+    EXPECT_EQ(run(c.accepted), 0) << c.model;
+    for (size_t length : c.refused) EXPECT_EQ(run(length), 104) << c.model << " " << length;
+  }
 }
 
 // What ReadStatus asks, by model and firmware.

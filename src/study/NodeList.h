@@ -18,10 +18,27 @@ class NodeList {
   NodeList() = default;
   NodeList(const NodeList&) = delete;
   NodeList& operator=(const NodeList&) = delete;
-  // Moving hands over the nodes (their addresses stay); the source is left empty.
-  NodeList(NodeList&& other) noexcept { Take(other); }
-  NodeList& operator=(NodeList&& other) noexcept {
-    if (this != &other) Take(other);
+  // Moving hands over the nodes (their addresses stay), the ends and the count; the source is left empty.
+  // The pool's own move may allocate, so a move may throw; a move that throws changes neither list.
+  NodeList(NodeList&& other)
+      : pool_(std::move(other.pool_)),
+        used_(other.used_),
+        free_(std::move(other.free_)),
+        oldest_(other.oldest_),
+        newest_(other.newest_),
+        linked_(other.linked_) {
+    other.Forget();
+  }
+  NodeList& operator=(NodeList&& other) {
+    if (this != &other) {
+      pool_ = std::move(other.pool_);
+      free_ = std::move(other.free_);
+      used_ = other.used_;
+      oldest_ = other.oldest_;
+      newest_ = other.newest_;
+      linked_ = other.linked_;
+      other.Forget();
+    }
     return *this;
   }
 
@@ -113,14 +130,13 @@ class NodeList {
   }
 
  private:
-  void Take(NodeList& other) {
-    pool_ = std::move(other.pool_);
-    free_ = std::move(other.free_);
-    used_ = other.used_;
-    oldest_ = other.oldest_;
-    newest_ = other.newest_;
-    linked_ = other.linked_;
-    other.Release();
+  // Empties a list whose nodes have been handed over (or are being dropped) without allocating.
+  void Forget() noexcept {
+    pool_.clear();
+    free_.clear();
+    used_ = 0;
+    oldest_ = newest_ = nullptr;
+    linked_ = 0;
   }
   static void Reset(Node& n) {
     if constexpr (requires { n.ResetForReuse(); }) {

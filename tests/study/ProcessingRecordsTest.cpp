@@ -121,5 +121,46 @@ TEST(NodeList, ClearingReusesNodesAndMovingLeavesTheSourceEmpty) {
   EXPECT_EQ(list.Size(), 1u);
 }
 
+TEST(NodeList, MoveAssignmentHandsOverEndsAndCountAndEmptiesTheSource) {
+  HoseHitList day;
+  TIMESTAMP_HOSE_DATA2* a = day.Append();
+  TIMESTAMP_HOSE_DATA2* b = day.Append();
+  TIMESTAMP_HOSE_DATA2* spare = day.Append();
+  day.Remove(spare);  // a recycled node waits in the pool
+  HoseHitList kept;
+  kept.Append();
+  kept.Append();
+  kept.Append();
+
+  kept = std::move(day);  // the nodes of the destination go; the source's move in with their addresses
+  EXPECT_EQ(kept.Oldest(), a);
+  EXPECT_EQ(kept.Newest(), b);
+  EXPECT_EQ(kept.Size(), 2u);
+  EXPECT_EQ(a->Newer, b);
+  EXPECT_EQ(day.Oldest(), nullptr);
+  EXPECT_EQ(day.Newest(), nullptr);
+  EXPECT_EQ(day.Size(), 0u);
+
+  // The moved-from list neither hands out the moved nodes nor keeps stale ends after a clear.
+  day.Clear();
+  TIMESTAMP_HOSE_DATA2* fresh = day.Append();
+  EXPECT_NE(fresh, a);
+  EXPECT_NE(fresh, b);
+  EXPECT_EQ(day.Oldest(), fresh);
+  EXPECT_EQ(day.Size(), 1u);
+  EXPECT_EQ(kept.Size(), 2u);
+  EXPECT_EQ(kept.Append(), spare);  // the recycled node came along and is reused
+  EXPECT_EQ(spare->Older, b);
+  EXPECT_EQ(kept.Size(), 3u);
+
+  // Moving into a fresh list and back again keeps the same nodes.
+  HoseHitList other(std::move(kept));
+  kept = std::move(other);
+  EXPECT_EQ(kept.Oldest(), a);
+  EXPECT_EQ(kept.Size(), 3u);
+  EXPECT_TRUE(other.Empty());
+  EXPECT_EQ(other.Size(), 0u);
+}
+
 }  // namespace
 }  // namespace lwb

@@ -61,7 +61,7 @@ int AlignFourHoseLane(HoseHitList lists[4], int s1Channel, int secondChannel, in
       const double f = Distance(spacing, T(w->Newer), T(w), d);
       while (p && T(p) < T(w) - 4 * d) p = p->Newer;
       for (Hit* pp = p; pp && T(pp) < T(w) + 4 * d; pp = pp->Newer) {
-        q = FirstNotEarlier(q ? q : qList.Oldest(), T(pp));
+        q = FirstNotEarlier(q ? q : qList.Newest(), T(pp));  // a spent cursor looks back from the end
         if (!q) break;
         const double h = std::fabs(T(pp) - T(q));
         const int v = PairSpeed(spacing, h);

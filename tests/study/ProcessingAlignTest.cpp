@@ -17,11 +17,12 @@ constexpr int32_t kOffset = 300;   // cm from S1 to P; calibration looks within 
 // Channels: A = S1, B = S2 (near lane's pair), C = P, D = Q (the far lane's pair, across both lanes).
 struct FourHoses {
   HoseHitList lists[4];
-  FourHoses(const std::vector<TestVehicle>& near, const std::vector<TestVehicle>& far) {
+  FourHoses(const std::vector<TestVehicle>& near, const std::vector<TestVehicle>& far,
+            int32_t offset = kOffset) {
     FillHits(lists[0], HoseTimes(near, 0));
     FillHits(lists[1], HoseTimes(near, kSpacing));
     std::vector<TestVehicle> both = near;
-    for (TestVehicle& v : both) v.start += kOffset / testing::CmPerSecond(v.kph);
+    for (TestVehicle& v : both) v.start += offset / testing::CmPerSecond(v.kph);
     both.insert(both.end(), far.begin(), far.end());
     FillHits(lists[2], HoseTimes(both, 0));
     FillHits(lists[3], HoseTimes(both, kSpacing));
@@ -32,12 +33,16 @@ struct FourHoses {
 TEST(FourHoseLane, NearLaneVehiclesLeaveTheFarLaneLists) {
   const std::vector<TestVehicle> near = {{1.0, 60, {250}}, {10.0, 60, {250}}, {20.0, 45, {300, 120}}};
   const std::vector<TestVehicle> far = {{5.0, 70, {280}}, {20.9, 50, {260}}};
-  FourHoses h(near, far);
-  ASSERT_EQ(h.Align(), 0);
-  EXPECT_EQ(Times(h.lists[2]), HoseTimes(far, 0));
-  EXPECT_EQ(Times(h.lists[3]), HoseTimes(far, kSpacing));
-  EXPECT_EQ(Times(h.lists[0]), HoseTimes(near, 0));  // the near pair keeps its hits
-  EXPECT_EQ(h.lists[1].Size(), 7u);
+  // The far pair after the near pair, and before it (the vehicles reach P before S1).
+  for (int32_t offset : {kOffset, -kOffset}) {
+    SCOPED_TRACE(offset);
+    FourHoses h(near, far, offset);
+    ASSERT_EQ(h.Align(), 0);
+    EXPECT_EQ(Times(h.lists[2]), HoseTimes(far, 0));
+    EXPECT_EQ(Times(h.lists[3]), HoseTimes(far, kSpacing));
+    EXPECT_EQ(Times(h.lists[0]), HoseTimes(near, 0));  // the near pair keeps its hits
+    EXPECT_EQ(h.lists[1].Size(), 7u);
+  }
 }
 
 TEST(FourHoseLane, NothingIsRemovedWithoutACommonVehicle) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "platform/UiServices.h"
@@ -224,6 +225,19 @@ TEST(ProcessingEndToEnd, ProcessingADayAgainGivesTheSameVehicles) {
         EXPECT_EQ(n, totals.ClassCounts[cls - 1]) << "class " << cls;
       }
     }
+    // Every day again on its own: the same vehicles per minute, lane and class as the whole run binned.
+    std::map<std::tuple<uint64_t, int, int>, int> binned, rerun;
+    for (const BINNED_DATA* r = st.study.MinuteBins.Oldest(); r; r = r->Newer)
+      for (int lane = 0; lane < 4; ++lane)
+        for (int cls = 1; cls <= r->ClassCount(); ++cls)
+          if (int n = r->LaneClassCount(lane, cls - 1)) binned[{r->Start.GetValue(), lane + 1, cls}] = n;
+    for (const auto& day : days)
+      for (const VEHICLE_DATA& v : day) {
+        KMDateTime minute = st.study.StudyStart.AddSeconds(v.FirstOnA.Seconds()).RoundDownToMinutes(1);
+        if (minute < st.study.StudyStart) minute = st.study.StudyStart;
+        ++rerun[{minute.GetValue(), v.Lane, v.Class}];
+      }
+    EXPECT_TRUE(rerun == binned);
     ASSERT_EQ(days.back().size(), lastDay.size());
     for (size_t i = 0; i < lastDay.size(); ++i) EXPECT_TRUE(Same(days.back()[i], lastDay[i])) << i;
     // Twice in a row, any order: identical.

@@ -258,8 +258,16 @@ TEST(ProcessingEndToEnd, StudiesItCannotDecodeAndDamagedMemory) {
   {
     Study st(s, s, AxleCountScheme());
     st.study.Header.DeviceFamily = 0;
-    EXPECT_EQ(st.study.ProcessData(true, &st.ui), -1);
+    // The process's date formats follow the study's unit system before decoding is even tried.
+    for (uint8_t metric : {0, 1}) {
+      st.study.Settings.Metric = metric;
+      EXPECT_EQ(st.study.ProcessData(true, &st.ui), -1);
+      EXPECT_EQ(DateFormats::ShortDateFormat(), metric ? "dd/mm/yyyy" : "mm/dd/yyyy");
+      EXPECT_EQ(DateFormats::LongDateFormat(), metric ? "dd/mm/yyyy hh:nn" : "mm/dd/yyyy hh:nn");
+      EXPECT_EQ(DateFormats::DateSeparator(), '/');
+    }
     EXPECT_TRUE(st.study.MinuteBins.Empty());
+    EXPECT_TRUE(st.ui.messages.empty());
   }
   {
     Study st(s, s, AxleCountScheme());

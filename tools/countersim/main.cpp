@@ -888,7 +888,7 @@ void Unit::HandleFrame(uint8_t start, uint8_t letter, const Bytes& p) {
         ReplyFrame(command, Bytes(patterns_[p[0] - 1], patterns_[p[0] - 1] + 32));
       } else if (n == 13) {
         std::string text(reinterpret_cast<const char*>(p.data() + 1), 12);
-        text = text.c_str();
+        text.resize(std::min(text.find('\0'), text.size()));
         const std::string& want = p[0] == 0 ? working_ : admin_;
         // The administrator's password opens the unit as well as the working one.
         bool ok = (!want.empty() && text == want) || (p[0] == 0 && !admin_.empty() && text == admin_);
@@ -908,7 +908,7 @@ void Unit::HandleFrame(uint8_t start, uint8_t letter, const Bytes& p) {
       } else if (n == 13) {
         if (guarded()) return;
         std::string text(reinterpret_cast<const char*>(p.data() + 1), 12);
-        text = text.c_str();
+        text.resize(std::min(text.find('\0'), text.size()));
         (p[0] == 0 ? working_ : admin_) = text;
         ReplyFrame(command, {});
       } else {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "filenameformat/CustomFilenameFormat.h"
 #include "platform/Text.h"
 
 namespace lwb {
@@ -24,33 +25,8 @@ std::string TrimText(const std::string& text) {
   return text.substr(first, last - first);
 }
 
-std::string CleanFileName(const std::string& text) {
-  std::string name = TrimText(text);
-  for (char& c : name) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32) {
-      c = '-';
-      continue;
-    }
-    switch (c) {
-      case '<':
-      case '>':
-      case ':':
-      case '"':
-      case '/':
-      case '\\':
-      case '|':
-      case '?':
-      case '*':
-        c = '-';
-        break;
-      default:
-        break;
-    }
-  }
-  if (!name.empty() && name.back() == '.') name.back() = '-';
-  return name;
-}
+// The file-name template keeps the one copy of this rule, since it sits below this library.
+std::string CleanFileName(const std::string& text) { return CustomFilenameFormat::CleanValue(text); }
 
 std::string BytesToText(const void* bytes, size_t count) {
   const auto* p = static_cast<const unsigned char*>(bytes);

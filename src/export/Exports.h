@@ -1,0 +1,106 @@
+// The export dispatcher: one object that the application keeps for its whole life. ExportData takes one
+// run's objects, clears the list of written files and hands the run to the step of its export type.
+//
+// Adding a writer: give its step a function `int Step(Exports& exports)` (see ExportSteps.h) and put
+// the function into the step table at the top of Exports.cpp under its type code. A step reads the
+// run's objects from Run(), creates each output through CreateOutput and finishes it through
+// FinishOutput (which lists the written file), and reports anything that went wrong through Fail.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace lwb {
+
+class DeviceData;
+class ExportFile;
+class FilenameSelection;
+class RangeSelection;
+class TAutomaticCounterReportsForm;
+class TCustomReportsForm;
+struct ExportFields;
+
+// Export type codes.
+enum ExportType : int32_t {
+  kExportCsv = 0,
+  kExportPdf = 1,
+  kExportPrn = 2,
+  kExportConnDot = 3,
+  kExportFdot = 4,
+  kExportHdot = 5,
+  kExportIndot = 6,
+  kExportNysdot = 7,
+  kExportWsdot = 8,
+  kExportGeocounts = 9,
+  kExportReserved = 99,
+};
+
+// Report-type bits of the export and report lists (the data type of a file entry).
+enum ReportTypeBit : int32_t {
+  kReportVolume = 1,
+  kReportAxleVolume = 2,
+  kReportClass = 4,
+  kReportSpeed = 8,
+  kReportVehicleList = 16,
+  kReportHoseHitList = 32,
+  kReportAllInOne = 64,
+  kReportGaps = 128,
+  kReportWeeklyVolume = 256,
+  kReportSpeedEnforcement = 512,
+};
+
+// The objects of one export run; all borrowed.
+struct ExportRun {
+  int32_t Type = 0;
+  FilenameSelection* Files = nullptr;
+  DeviceData* Study = nullptr;
+  RangeSelection* Range = nullptr;
+  const ExportFields* Texts = nullptr;
+  TAutomaticCounterReportsForm* DailyReports = nullptr;
+  TCustomReportsForm* CustomReports = nullptr;
+};
+
+class Exports {
+ public:
+  // Results of ExportData.
+  static constexpr int kOk = 0;
+  static constexpr int kFailed = 1;        // at least one file or step failed; see Failures()
+  static constexpr int kUnknownType = -10;  // a type code that writes nothing (PDF never comes here)
+
+  Exports() = default;
+  Exports(const Exports&) = delete;
+  Exports& operator=(const Exports&) = delete;
+
+  // Runs one export. The written-files list and the failures of the previous run are cleared first.
+  int ExportData(int32_t type, FilenameSelection* files, DeviceData* study, RangeSelection* range,
+                 const ExportFields* texts, TAutomaticCounterReportsForm* dailyReports,
+                 TCustomReportsForm* customReports);
+
+  // Full paths of the files the last run wrote completely, in the order they were finished.
+  const std::vector<std::string>& WrittenFiles() const { return written_; }
+  // One readable line per failure of the last run (the file and the reason).
+  const std::vector<std::string>& Failures() const { return failures_; }
+
+  // ---- for the steps ----
+  const ExportRun& Run() const { return run_; }
+  // Opens the output for `path` (written beside it, renamed into place by FinishOutput). Null, with
+  // the failure recorded, when the file cannot be created, when the name is empty, or when an earlier
+  // output of this run already took the same path (the second would overwrite the first).
+  std::unique_ptr<ExportFile> CreateOutput(const std::string& path);
+  // Completes the output and appends its path to the written files; a write that failed is recorded
+  // and leaves no file. Returns true when the file was written.
+  bool FinishOutput(std::unique_ptr<ExportFile> file);
+  // Records a failure of the run.
+  void Fail(std::string message);
+
+ private:
+  ExportRun run_;
+  std::vector<std::string> written_;
+  std::vector<std::string> failures_;
+  std::set<std::string> claimed_;  // paths opened by this run
+};
+
+}  // namespace lwb

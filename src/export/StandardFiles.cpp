@@ -1,0 +1,94 @@
+// The "CSV, Standard" step: one CSV file per entry of the run's file list.
+#include <memory>
+
+#include "export/ExportFile.h"
+#include "export/ExportSteps.h"
+#include "export/Exports.h"
+#include "export/KMXExport.h"
+#include "study/RangeSelection.h"
+
+namespace lwb {
+
+int ExportStandardFiles(Exports& exports) {
+  const ExportRun& run = exports.Run();
+  if (!run.Files) {
+    exports.Fail("The export has no file list.");
+    return Exports::kFailed;
+  }
+  KMXExport writer;
+  writer.Range = run.Range;
+  writer.Study = run.Study;
+  writer.Texts = run.Texts;
+  writer.Files = run.Files;
+  writer.DailyReports = run.DailyReports;
+  writer.CustomReports = run.CustomReports;
+
+  const uint32_t count = run.Files->GetCount();
+  for (uint32_t i = 1; i <= count; ++i) {
+    std::string path;
+    int32_t dataType = 0, fileLane = 0;
+    const int entry = run.Files->GetFullPath(i, path, dataType, fileLane);
+    if (entry == FilenameSelection::kUnsafeName) {
+      std::string name;
+      run.Files->GetFile(i, name, dataType, fileLane);
+      exports.Fail("The file name \"" + name + "\" cannot be used for an export file.");
+      continue;
+    }
+    if (entry != FilenameSelection::kOk) {
+      exports.Fail("The export's file list ends early.");
+      break;
+    }
+    std::unique_ptr<ExportFile> file = exports.CreateOutput(path);
+    if (!file) continue;
+
+    writer.File = file.get();
+    writer.WriteUnitHeader(fileLane);
+    int result = KMXExport::kWritten;
+    switch (dataType) {
+      case kReportVolume:
+        result = writer.WriteVolumeTable(fileLane, false);
+        break;
+      case kReportAxleVolume:
+        result = writer.WriteVolumeTable(fileLane, true);
+        break;
+      case kReportClass:
+        result = writer.WriteClassTable(fileLane);
+        break;
+      case kReportSpeed:
+        result = writer.WriteSpeedTable(fileLane);
+        break;
+      case kReportVehicleList:
+        writer.WriteVehicleTimestamps(fileLane);
+        break;
+      case kReportHoseHitList:
+        writer.WriteHoseTimestamps(fileLane);
+        break;
+      case kReportAllInOne:
+        result = writer.WriteAllInOneTable(fileLane);
+        break;
+      case kReportGaps:
+        result = writer.WriteGapList(fileLane);
+        break;
+      case kReportWeeklyVolume:
+        result = writer.WriteWeeklyTable(fileLane);
+        break;
+      case kReportSpeedEnforcement:
+        result = writer.WriteSpeedList(fileLane);
+        break;
+      default:
+        exports.Fail(path + ": no table of data type " + std::to_string(dataType) + ".");
+        result = -1;
+        break;
+    }
+    writer.File = nullptr;
+    if (result == KMXExport::kNoDirection) {
+      exports.Fail(path + ": the entry selects no lane for the All-In-One table.");
+    } else if (result == KMXExport::kNoReportData) {
+      exports.Fail(path + ": the report data for this table is not available.");
+    }
+    if (result == KMXExport::kWritten) exports.FinishOutput(std::move(file));
+  }
+  return Exports::kOk;
+}
+
+}  // namespace lwb

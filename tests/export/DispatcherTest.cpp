@@ -1,0 +1,256 @@
+// The export dispatcher and the export run: type codes, the written-files list, files that cannot be
+// written, names that collide, the PDF path and the program after the export.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ExportFixtures.h"
+#include "export/ExportFile.h"
+#include "export/Exports.h"
+#include "export/RunExport.h"
+#include "study/ExportFields.h"
+#include "study/ExportReportSettings.h"
+
+namespace lwb {
+namespace {
+
+using exporttest::ProcessedStudy;
+using exporttest::ReadFile;
+using exporttest::TempFolder;
+
+class Dispatcher : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { shared_ = new ProcessedStudy(1.0, 200); }
+  static void TearDownTestSuite() {
+    delete shared_;
+    shared_ = nullptr;
+  }
+  void SetUp() override {
+    range_ = exporttest::WholeRange(*shared_);
+    files_.SetFolder(folder_.path.string());
+  }
+
+  static ProcessedStudy* shared_;
+  TempFolder folder_;
+  RangeSelection range_;
+  FilenameSelection files_;
+  ExportFields texts_;
+  Exports exports_;
+};
+ProcessedStudy* Dispatcher::shared_ = nullptr;
+
+TEST_F(Dispatcher, EveryFileOfTheListIsWrittenAndListedInOrder) {
+  files_.AddFile("hits.csv", kReportHoseHitList, 0);
+  files_.AddFile("gaps.csv", kReportGaps, 0);
+  files_.AddFile("vehicles.csv", kReportVehicleList, 0);
+  ASSERT_EQ(exports_.ExportData(kExportCsv, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr),
+            Exports::kOk);
+  EXPECT_EQ(exports_.WrittenFiles(), (std::vector<std::string>{folder_.File("hits.csv"), folder_.File("gaps.csv"),
+                                                               folder_.File("vehicles.csv")}));
+  EXPECT_TRUE(exports_.Failures().empty());
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"gaps.csv", "hits.csv", "vehicles.csv"}));
+
+  // The next run starts a fresh list.
+  FilenameSelection one;
+  one.SetFolder(folder_.path.string());
+  one.AddFile("gaps2.csv", kReportGaps, 0);
+  ASSERT_EQ(exports_.ExportData(kExportCsv, &one, &shared_->study, &range_, &texts_, nullptr, nullptr), 0);
+  EXPECT_EQ(exports_.WrittenFiles(), std::vector<std::string>{folder_.File("gaps2.csv")});
+}
+
+TEST_F(Dispatcher, TypeCodes) {
+  files_.AddFile("a.csv", kReportGaps, 0);
+  struct {
+    int32_t type;
+    int result;
+  } cases[] = {
+      {42, Exports::kUnknownType}, {kExportPdf, Exports::kUnknownType}, {-1, Exports::kUnknownType},
+      {kExportNysdot, Exports::kOk}, {kExportReserved, Exports::kOk},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(exports_.ExportData(c.type, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr), c.result)
+        << c.type;
+    EXPECT_TRUE(exports_.WrittenFiles().empty());
+  }
+  EXPECT_TRUE(folder_.Names().empty());
+}
+
+TEST_F(Dispatcher, AFolderThatCannotBeWrittenFailsAndLeavesNothing) {
+  const std::filesystem::path locked = folder_.path / "locked";
+  std::filesystem::create_directory(locked);
+  FilenameSelection files;
+  files.SetFolder(locked.string());
+  files.AddFile("a.csv", kReportVehicleList, 0);
+  files.AddFile("b.csv", kReportGaps, 0);
+  files.AddFile("c.csv", kReportHoseHitList, 0);
+  // Root ignores permissions, so the folder is taken away instead: a missing folder cannot be written
+  // either.
+  std::filesystem::remove(locked);
+  EXPECT_EQ(exports_.ExportData(kExportCsv, &files, &shared_->study, &range_, &texts_, nullptr, nullptr),
+            Exports::kFailed);
+  EXPECT_TRUE(exports_.WrittenFiles().empty());
+  EXPECT_EQ(exports_.Failures().size(), 3u);
+  EXPECT_NE(exports_.Failures()[0].find("a.csv"), std::string::npos) << exports_.Failures()[0];
+}
+
+TEST_F(Dispatcher, AWriteThatFailsHalfWayLeavesNoFileAndKeepsTheOldOne) {
+  // A file system that is full after a few bytes: /dev/full takes no write at all, so the export file
+  // is pointed at a folder where the rename cannot land (the target is a folder).
+  std::filesystem::create_directory(folder_.path / "taken.csv");
+  files_.AddFile("taken.csv", kReportVehicleList, 0);
+  exporttest::WriteFile(folder_.File("old.csv"), "previous export");
+  files_.AddFile("old.csv", kReportVehicleList, 0);
+  ASSERT_EQ(exports_.ExportData(kExportCsv, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr),
+            Exports::kFailed);
+  EXPECT_EQ(exports_.WrittenFiles(), std::vector<std::string>{folder_.File("old.csv")});
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"old.csv", "taken.csv"}));  // no temporary file left
+  EXPECT_NE(ReadFile(folder_.File("old.csv")), "previous export");
+
+  // A file dropped before it is finished leaves neither itself nor its temporary file.
+  {
+    std::string error;
+    auto file = ExportFile::Create(folder_.File("dropped.csv"), &error);
+    ASSERT_TRUE(file) << error;
+    file->Write(std::string(200000, 'x'));
+  }
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"old.csv", "taken.csv"}));
+}
+
+TEST_F(Dispatcher, NamesThatCollideOrCannotBeUsedAreReported) {
+  files_.AddFile("same.csv", kReportGaps, 0);
+  files_.AddFile("same.csv", kReportVehicleList, 0);
+  files_.AddFile("", kReportGaps, 0);  // the template gives an empty name for a value it refused
+  files_.AddFile("../escape.csv", kReportGaps, 0);
+  files_.AddFile("last.csv", kReportGaps, 0);
+  ASSERT_EQ(exports_.ExportData(kExportCsv, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr),
+            Exports::kFailed);
+  EXPECT_EQ(exports_.WrittenFiles(), (std::vector<std::string>{folder_.File("same.csv"), folder_.File("last.csv")}));
+  EXPECT_EQ(exports_.Failures().size(), 3u);
+  // The first file of the name stands: a gap file holds the unit header only.
+  EXPECT_EQ(exporttest::CrLfLines(ReadFile(folder_.File("same.csv"))).size(), 9u);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"last.csv", "same.csv"}));
+  EXPECT_FALSE(std::filesystem::exists(folder_.path.parent_path() / "escape.csv"));
+}
+
+TEST_F(Dispatcher, WritersNotBuiltYetFailVisibly) {
+  for (int32_t type : {kExportPrn, kExportConnDot, kExportFdot, kExportHdot, kExportIndot, kExportWsdot,
+                       kExportGeocounts}) {
+    EXPECT_EQ(exports_.ExportData(type, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr),
+              Exports::kFailed)
+        << type;
+    EXPECT_FALSE(exports_.Failures().empty());
+  }
+}
+
+// ---- the export run ----
+
+class Run : public Dispatcher {
+ protected:
+  void SetUp() override {
+    Dispatcher::SetUp();
+    env_.ExportRange = &range_;
+    env_.Settings = &settings_;
+    env_.Dispatcher = &exports_;
+    env_.StartProgram = [this](const std::string& program, const std::vector<std::string>& args) {
+      started_.push_back(program);
+      started_.insert(started_.end(), args.begin(), args.end());
+      started_.push_back("|");
+      return startResult_;
+    };
+  }
+
+  ExportSettings settings_;
+  ExportEnvironment env_;
+  std::vector<std::string> started_;
+  int startResult_ = 0;
+};
+
+TEST_F(Run, PdfGoesToThePrintDriverAtTheFirstFile) {
+  range_.ExportType = kExportPdf;
+  std::vector<std::string> printed;
+  env_.PrintPdf = [&](DeviceData&, const std::string& path) {
+    printed.push_back(path);
+    return 0;
+  };
+  settings_.RunProgramAfterExport = true;
+  settings_.RunProgramAfterEachFile = false;
+  settings_.ProgramToRun = "viewer";
+  settings_.ProgramParameters = "--open %F";
+
+  EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportNoFile);  // no file entry
+  EXPECT_TRUE(printed.empty());
+  files_.AddFile("report.pdf", kReportVolume, 3);
+  files_.AddFile("second.pdf", kReportVolume, 3);
+  EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportOk);
+  EXPECT_EQ(printed, std::vector<std::string>{folder_.File("report.pdf")});
+  EXPECT_EQ(started_, (std::vector<std::string>{"viewer", "--open", folder_.File("report.pdf"), "|"}));
+
+  // The print driver's failure is the run's result; without a driver the run fails too.
+  env_.PrintPdf = [](DeviceData&, const std::string&) { return 7; };
+  EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), 7);
+  env_.PrintPdf = nullptr;
+  EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportFailed);
+}
+
+TEST_F(Run, ProgramOncePerWrittenFileOrOncePerRun) {
+  range_.ExportType = kExportCsv;
+  files_.AddFile("one.csv", kReportGaps, 0);
+  files_.AddFile("two.csv", kReportWeeklyVolume, 0);
+  files_.AddFile("", kReportGaps, 0);  // not written, so no program run for it
+  settings_.RunProgramAfterExport = true;
+  settings_.RunProgramAfterEachFile = true;
+  settings_.ProgramToRun = "upload";
+  settings_.ProgramParameters = "%f %P %s";
+  EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportFailed);
+  const std::string folder = folder_.path.string();
+  EXPECT_EQ(started_, (std::vector<std::string>{"upload", folder_.File("one.csv"), folder, "0001234567", "|",
+                                                "upload", folder_.File("two.csv"), folder, "0001234567", "|"}));
+
+  started_.clear();
+  settings_.RunProgramAfterEachFile = false;
+  settings_.ProgramParameters = "x%Fy";
+  EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportFailed);
+  EXPECT_EQ(started_, (std::vector<std::string>{"upload", "xy", "|"}));
+
+  // A program that cannot start turns the result into 100; every start is still tried.
+  started_.clear();
+  startResult_ = ENOENT;
+  settings_.RunProgramAfterEachFile = true;
+  EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportProgramFailed);
+  EXPECT_EQ(std::count(started_.begin(), started_.end(), "|"), 2);
+
+  // An unknown type writes nothing, still runs the program once per run and returns -10.
+  started_.clear();
+  startResult_ = 0;
+  settings_.RunProgramAfterEachFile = false;
+  range_.ExportType = 42;
+  EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportNoFile);
+  EXPECT_EQ(std::count(started_.begin(), started_.end(), "|"), 1);
+}
+
+TEST_F(Run, WsdotRangeShiftLeavesTheUsersRangeAsChosen) {
+  range_.ExportType = kExportWsdot;
+  range_.Start = shared_->Start();
+  range_.Start.SubtractMinutes(7);
+  const KMDateTime chosen = range_.Start;
+  RunExport(shared_->study, &files_, &texts_, env_);
+  EXPECT_EQ(range_.Start, chosen);
+}
+
+TEST_F(Run, AnEventListEntryLeavesTheStudyProcessedAsAWhole) {
+  range_.ExportType = kExportCsv;
+  range_.NumEntries = 1;
+  range_.EntryType[0] = kReportVehicleList;
+  files_.AddFile("v.csv", kReportVehicleList, 0);
+  const size_t wholeRunVehicles = shared_->study.MergedVehicles.Size();
+  ASSERT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportOk);
+  EXPECT_EQ(shared_->study.MergedVehicles.Size(), wholeRunVehicles);
+  EXPECT_FALSE(shared_->study.MinuteBins.Empty());
+}
+
+}  // namespace
+}  // namespace lwb

@@ -69,4 +69,42 @@ size_t CommProtocol::Collect(uint8_t* buffer, size_t have, size_t count, uint64_
   return have;
 }
 
+void CommProtocol::BeforePageRequest() {
+  if (staleChecks_ == 0) return;
+  --staleChecks_;
+  if (DrainUntilQuiet(kQuietMs, kDrainLimitMs)) staleChecks_ = 0;
+}
+
+int CommProtocol::AfterPageRequest(int status) {
+  switch (status) {
+    case kStatusUnexpected:
+    case kStatusNoReply:
+    case kStatusShortReply:
+    case kStatusChecksum:
+      staleChecks_ = 2;
+      break;
+    default:
+      break;
+  }
+  return status;
+}
+
+bool CommProtocol::DrainUntilQuiet(uint64_t quietMs, uint64_t limitMs) {
+  if (port_ == nullptr) return false;
+  const uint64_t start = clock_.Milliseconds();
+  uint64_t lastByte = start;
+  bool dropped = false;
+  uint8_t buffer[256];
+  for (;;) {
+    const size_t n = port_->Read(buffer, sizeof buffer);
+    const uint64_t now = clock_.Milliseconds();
+    if (n > 0) {
+      dropped = true;
+      lastByte = now;
+    }
+    if (now - lastByte >= quietMs || now - start >= limitMs) break;
+  }
+  return dropped;
+}
+
 }  // namespace lwb

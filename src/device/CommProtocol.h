@@ -93,6 +93,18 @@ class CommProtocol {
   // since `startMs`; returns the bytes in the buffer.
   size_t Collect(uint8_t* buffer, size_t have, size_t count, uint64_t startMs, uint64_t limitMs);
 
+  // Page reads. A reply that comes late is still on its way when the next request goes out, and
+  // nothing in a page reply says which request it answers. So after a page read that failed, the
+  // next two page requests first read the line until it stays quiet (the late reply, and the
+  // reply to a retry that the late one stood in for); stale input never becomes another page.
+  static constexpr uint64_t kQuietMs = 300;
+  static constexpr uint64_t kDrainLimitMs = 3000;
+  void BeforePageRequest();
+  int AfterPageRequest(int status);
+  // Reads and drops input until none came for `quietMs` (at most `limitMs` in all); true when
+  // anything was dropped.
+  bool DrainUntilQuiet(uint64_t quietMs, uint64_t limitMs);
+
   platform::Clock& clock_;
   DeviceData* unit_ = nullptr;
   DeviceData* config_ = nullptr;
@@ -100,6 +112,7 @@ class CommProtocol {
 
  private:
   uint32_t protocolId_;
+  int staleChecks_ = 0;  // page requests that still look for a late reply first
 };
 
 }  // namespace lwb

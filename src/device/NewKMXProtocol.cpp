@@ -448,7 +448,8 @@ int NewKMXProtocol::ReadNandPage(uint16_t page, uint16_t block, uint8_t* destina
   if (page > 0xFF && !partial) return kStatusBadArgument;
   const uint8_t payload[3] = {static_cast<uint8_t>(page & 0xFF), static_cast<uint8_t>(block),
                               static_cast<uint8_t>(block >> 8)};
-  if (int s = Transact(kStudy, 'R', payload, 3)) return s;
+  BeforePageRequest();
+  if (int s = AfterPageRequest(Transact(kStudy, 'R', payload, 3))) return s;
   const DEVICE_STATUS_DATA& st = unit_->Status;
   if (reply_.size() != st.NandPageSize) return kStatusWrongLength;
   if (destination != nullptr) {
@@ -464,7 +465,8 @@ int NewKMXProtocol::ReadFlashPage(uint16_t page, uint8_t* destination) {
   // One byte carries the page and 0xFF means the partial buffer: pages from 255 on cannot be read.
   if (!partial && page >= 0xFF) return kStatusBadArgument;
   const uint8_t payload = static_cast<uint8_t>(page & 0xFF);
-  if (int s = Transact(kStudy, 'R', &payload, 1)) return s;
+  BeforePageRequest();
+  if (int s = AfterPageRequest(Transact(kStudy, 'R', &payload, 1))) return s;
   const DEVICE_STATUS_DATA& st = unit_->Status;
   if (reply_.size() != st.FlashPageSize) return kStatusWrongLength;
   if (destination != nullptr) {

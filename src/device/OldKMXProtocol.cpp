@@ -302,14 +302,17 @@ int OldKMXProtocol::EnterBootloader() {
 int OldKMXProtocol::ReadFlashPage(uint16_t page, uint8_t* destination) {
   if (unit_ == nullptr) return kStatusBadArgument;
   const uint8_t args[2] = {static_cast<uint8_t>(page), static_cast<uint8_t>(page >> 8)};
+  // Whatever waits on the line belongs to an earlier request, never to this page.
+  BeforePageRequest();
+  Purge();
   if (int s = SendCommand('R', args, 2)) return s;
   const size_t pageSize = unit_->Status.FlashPageSize;
   std::vector<uint8_t> buffer(pageSize + 2);
   if (Collect(buffer.data(), 0, buffer.size(), clock_.Milliseconds(), kBlockWaitMs) < buffer.size())
-    return kStatusShortReply;
+    return AfterPageRequest(kStatusShortReply);
   uint16_t sum = 0;
   for (size_t i = 0; i < pageSize; ++i) sum = static_cast<uint16_t>(sum + buffer[i]);
-  if (sum != Le16(buffer.data() + pageSize)) return kStatusChecksum;
+  if (sum != Le16(buffer.data() + pageSize)) return AfterPageRequest(kStatusChecksum);
   if (destination != nullptr) std::memcpy(destination, buffer.data(), pageSize);
   return kStatusOk;
 }

@@ -37,8 +37,7 @@ bool Unit::ParseBoot() {
         for (size_t i = 0; i < bootBlockSize_ && address + i < flash_.size(); ++i)
           flash_[address + i] = input_[4 + i];
       }
-      if (o_.verbose)
-        std::fprintf(stderr, "boot block at 0x%04X%s\n", address, sum == sent ? "" : " (bad sum)");
+      Log("boot block at 0x%04X%s\n", address, sum == sent ? "" : " (bad sum)");
       input_.erase(input_.begin(), input_.begin() + 4 + static_cast<long>(bootBlockSize_) + 2);
       Bytes closing = {sum == sent ? kAck : kNak};
       Put16(closing, sum);
@@ -47,7 +46,7 @@ bool Unit::ParseBoot() {
       continue;
     }
     input_.erase(input_.begin(), input_.begin() + 2);
-    if (o_.verbose) std::fprintf(stderr, "boot request %s\n", command.c_str());
+    Log("boot request %s\n", command.c_str());
     switch (letter) {
       case 'C':
         Send({kAck}, command, false, true);

@@ -16,7 +16,7 @@ void Unit::ReplyStatus(const std::string& command, uint8_t status) {
   Send({status}, command, false, true);
 }
 
-void Unit::ReplyFrame(const std::string& command, const Bytes& payload) {
+bool Unit::ReplyFrame(const std::string& command, const Bytes& payload) {
   Bytes frame = {kAck};
   if (payload.size() < 0xFF) {
     frame.push_back(static_cast<uint8_t>(payload.size()));
@@ -28,7 +28,7 @@ void Unit::ReplyFrame(const std::string& command, const Bytes& payload) {
   uint16_t sum = 0;
   for (size_t i = 1; i < frame.size(); ++i) sum = static_cast<uint16_t>(sum + frame[i]);
   Put16(frame, sum);
-  Send(std::move(frame), command, true, false);
+  return Send(std::move(frame), command, true, false);
 }
 
 bool Unit::ParseFrames() {
@@ -54,13 +54,11 @@ bool Unit::ParseFrames() {
                   input_.begin() + static_cast<long>(header + length));
     input_.erase(input_.begin(), input_.begin() + static_cast<long>(header + length + 2));
     std::string command = {static_cast<char>(startByte), static_cast<char>(letter)};
-    if (o_.verbose)
-      std::fprintf(stderr, "request %s, %zu payload bytes%s\n", command.c_str(), length,
-                   sum != sent ? " (bad sum)" : "");
+    Log("request %s, %zu payload bytes%s\n", command.c_str(), length, sum != sent ? " (bad sum)" : "");
     if (rate_ != 0 && o_.rateCheck) {
       termios t{};
       if (::tcgetattr(slave_, &t) == 0 && ::cfgetospeed(&t) != SpeedOf(rate_)) {
-        if (o_.verbose) std::fprintf(stderr, "  ignored: the line is not at %u baud\n", rate_);
+        Log("  ignored: the line is not at %u baud\n", rate_);
         continue;
       }
     }
@@ -198,10 +196,11 @@ void Unit::HandleFrame(uint8_t start, uint8_t letter, const Bytes& p) {
       case 'b': {
         if (n != 1 || p[0] > 3) return ReplyStatus(command, kNak);
         static const uint32_t rates[] = {115200, 230400, 460800, 921600};
-        ReplyFrame(command, {});
-        // The unit changes its rate once the acknowledgement is out.
+        // The unit changes its rate once the acknowledgement is out; a refusal leaves the rate alone.
+        if (!ReplyFrame(command, {})) return;
         ::tcdrain(master_);
         rate_ = rates[p[0]];
+        Log("rate %u\n", rate_);
         return;
       }
       default:

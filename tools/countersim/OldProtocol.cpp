@@ -40,6 +40,8 @@ Bytes Unit::StatusBlock() const {
       if (pageSize_ == 528 && pageCount_ == 4096) code = 4;
       if (pageSize_ == 528 && pageCount_ == 8192) code = 8;
       if (pageSize_ == 1056) code = 16;
+      // Model 4 with firmware 2.00 reports code 1 for its 8192 pages of 528 bytes.
+      if (model_ == 4 && firmwareVersion_ == 200000) code = 1;
       b[82] = code;
       const uint8_t trailer[7] = {0x54, 0x52, 0x41, 0x49, 0x4C, 0x45, 0x52};
       std::copy_n(trailer, 7, b.begin() + 83);
@@ -95,10 +97,10 @@ bool Unit::ParseOld() {
     input_.erase(input_.begin(), input_.begin() + 2 + static_cast<long>(args));
     const std::string command = {'>', static_cast<char>(letter)};
     if (!awake_) {
-      if (o_.verbose) std::fprintf(stderr, "asleep: %s ignored\n", command.c_str());
+      Log("asleep: %s ignored\n", command.c_str());
       continue;
     }
-    if (o_.verbose) std::fprintf(stderr, "request %s\n", command.c_str());
+    Log("request %s\n", command.c_str());
     liveLines_ = false;
     const unsigned address = args >= 2 ? static_cast<unsigned>(a[0] | (a[1] << 8)) : 0;
     switch (letter) {

@@ -34,7 +34,9 @@ const char* kUsage =
     "  --no-rate-check           answer at any line rate after a rate change\n"
     "  --sleep-after MS          older units fall asleep after this idle time (0: never)\n"
     "  --fault KIND[=MS][:CMD][#N][+SKIP]   no-reply, nak, can, esc, bad-checksum, short, delay=MS, drop\n"
-    "  --verbose                 log requests to stderr\n";
+    "  --pace                    hold both directions to the line rate (rate / 10 bytes per second)\n"
+    "  --verbose                 log requests to stderr\n"
+    "  --log FILE                write the request log to FILE\n";
 
 Fault ParseFault(const std::string& text) {
   Fault f;
@@ -169,6 +171,10 @@ Options ParseOptions(int argc, char** argv) {
       o.faults.push_back(ParseFault(value()));
     else if (a == "--verbose")
       o.verbose = true;
+    else if (a == "--log")
+      o.logPath = value();
+    else if (a == "--pace")
+      o.pace = true;
     else
       Fail("unknown option " + a + "\n" + kUsage);
   }

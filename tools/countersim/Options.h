@@ -47,6 +47,9 @@ struct Options {
   bool rateCheck = true;
   int sleepAfterMs = 30000;
   bool verbose = false;
+  std::string logPath;  // the request log goes here (as with --verbose) when set
+  // Hold both directions to the line rate in effect (rate / 10 bytes per second), as a serial line would.
+  bool pace = false;
   std::vector<Fault> faults;
 };
 

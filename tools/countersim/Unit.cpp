@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,12 @@ void Unit::Setup() {
     Fail("protocol is new or old");
   channels_ = model_ == 5 ? 4 : 2;
   firmware_ = o_.firmware.empty() ? (newProtocol_ ? "V2.25" : "V1.10") : o_.firmware;
+  {
+    lwb::DeviceData probe;
+    probe.SetModelFromId(modelId_.c_str());
+    probe.SetFirmwareVersion(firmware_.c_str());
+    firmwareVersion_ = probe.Header.FirmwareVersion;
+  }
   dwell_ = static_cast<uint8_t>(o_.dwell);
   working_ = o_.workingPassword;
   admin_ = o_.adminPassword;
@@ -167,7 +174,19 @@ void Unit::SetGeometry() {
     memoryType_ = 1;
     pageSize_ = static_cast<uint16_t>(o_.pageSize);
     pageCount_ = static_cast<uint16_t>(o_.pageCount);
-    if (pageSize_ == 0) {
+    if (pageSize_ == 0 && newProtocol_) {
+      // A newer unit's flash page travels in one byte (0xFF being the partial buffer), so its default
+      // memory has 255 pages, of the smallest size that holds the data.
+      if (pageCount_ == 0) pageCount_ = 255;
+      for (uint16_t size : {528, 1056, 2112, 4224, 8448, 16896, 33792}) {
+        pageSize_ = size;
+        if (uint64_t{size} * pageCount_ >= memory_.size()) break;
+      }
+    } else if (pageSize_ == 0 && model_ == 4 && firmwareVersion_ == 200000) {
+      // Model 4 with firmware 2.00 holds 8192 pages of 528 bytes whatever memory code it reports.
+      pageSize_ = 528;
+      if (pageCount_ == 0) pageCount_ = 8192;
+    } else if (pageSize_ == 0) {
       // The smallest of the older units' memories that holds the data.
       struct Geometry {
         uint16_t size, count;
@@ -221,10 +240,10 @@ std::optional<Fault> Unit::TakeFault(const std::string& command) {
   return std::nullopt;
 }
 
-void Unit::Write(const Bytes& bytes) {
+void Unit::WriteNow(const uint8_t* bytes, size_t count) {
   size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t k = ::write(master_, bytes.data() + sent, bytes.size() - sent);
+  while (sent < count) {
+    ssize_t k = ::write(master_, bytes + sent, count - sent);
     if (k > 0) {
       sent += static_cast<size_t>(k);
     } else if (k < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -236,12 +255,32 @@ void Unit::Write(const Bytes& bytes) {
   }
 }
 
+void Unit::Write(const Bytes& bytes) {
+  if (!o_.pace) {
+    WriteNow(bytes.data(), bytes.size());
+    return;
+  }
+  // A serial line hands the bytes over one after the other: each piece goes out when its last byte
+  // would have arrived, in pieces of about a millisecond.
+  const uint64_t byteNs = ByteNs();
+  const size_t piece = std::max<size_t>(1, LineRate() / 10000);
+  uint64_t at = std::max(NowNs(), outFreeNs_);
+  for (size_t sent = 0; sent < bytes.size();) {
+    const size_t n = std::min(piece, bytes.size() - sent);
+    at += n * byteNs;
+    SleepUntilNs(at);
+    WriteNow(bytes.data() + sent, n);
+    sent += n;
+  }
+  outFreeNs_ = at;
+}
+
 // `checksummed`: the reply ends in a 16-bit sum that a bad-checksum fault spoils. `ackOnly`: the reply
 // is a single acknowledgement.
 bool Unit::Send(Bytes bytes, const std::string& command, bool checksummed, bool ackOnly) {
   std::optional<Fault> fault = TakeFault(command);
   if (fault) {
-    if (o_.verbose) std::fprintf(stderr, "  fault on %s\n", command.c_str());
+    Log("  fault on %s\n", command.c_str());
     switch (fault->kind) {
       case FaultKind::NoReply:
         return false;
@@ -297,7 +336,55 @@ bool Unit::OnInput(const uint8_t* bytes, size_t count) {
   return true;
 }
 
+bool Unit::OnRead(const uint8_t* bytes, size_t count) {
+  Log("read %zu bytes\n", count);
+  if (!o_.pace) return OnInput(bytes, count);
+  // Each byte arrives one byte time after the one before it, and not before it was read.
+  const uint64_t byteNs = ByteNs();
+  uint64_t at = std::max(NowNs(), inFreeNs_);
+  for (size_t i = 0; i < count; ++i) {
+    at += byteNs;
+    arriving_.emplace_back(at, bytes[i]);
+  }
+  inFreeNs_ = at;
+  return true;
+}
+
+uint64_t Unit::WaitNs(uint64_t limit) const {
+  if (arriving_.empty()) return limit;
+  const uint64_t now = NowNs();
+  const uint64_t due = arriving_.front().first;
+  return due <= now ? 0 : std::min(limit, due - now);
+}
+
+void Unit::Log(const char* format, ...) {
+  if (!o_.verbose && o_.logPath.empty()) return;
+  if (!o_.logPath.empty() && log_ == nullptr) {
+    log_ = std::fopen(o_.logPath.c_str(), "a");
+    if (log_ != nullptr) std::setvbuf(log_, nullptr, _IOLBF, 0);
+  }
+  std::va_list args;
+  va_start(args, format);
+  if (log_ != nullptr) {
+    std::va_list copy;
+    va_copy(copy, args);
+    std::vfprintf(log_, format, copy);
+    va_end(copy);
+  }
+  if (o_.verbose) std::vfprintf(stderr, format, args);
+  va_end(args);
+}
+
 bool Unit::OnTick() {
+  if (!arriving_.empty()) {
+    const uint64_t nowNs = NowNs();
+    Bytes due;
+    while (!arriving_.empty() && arriving_.front().first <= nowNs) {
+      due.push_back(arriving_.front().second);
+      arriving_.pop_front();
+    }
+    if (!due.empty() && !OnInput(due.data(), due.size())) return false;
+  }
   const uint64_t now = NowMs();
   // A request that stays incomplete for half a second is dropped, as a unit's receiver would.
   if (!input_.empty() && now - inputSince_ > 500) {

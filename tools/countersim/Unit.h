@@ -5,9 +5,12 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Common.h"
 #include "Options.h"
@@ -25,12 +28,24 @@ class Unit {
   Unit(Options options, int master, int slave) : o_(std::move(options)), master_(master), slave_(slave) {}
 
   void Setup();
-  // Handles what arrived; false when the connection is to be dropped.
-  bool OnInput(const uint8_t* bytes, size_t count);
+  // Takes bytes read from the line: handled at once, or, on a paced line, once each byte would have
+  // arrived. False when the connection is to be dropped.
+  bool OnRead(const uint8_t* bytes, size_t count);
   bool OnTick();
+  // Nanoseconds until the next paced input byte is due (at most `limit`).
+  uint64_t WaitNs(uint64_t limit) const;
+  // The request log (--verbose on standard error, --log into a file).
+  void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
  private:
   enum class Mode { Application, BootLoader };
+
+  // Handles what arrived; false when the connection is to be dropped.
+  bool OnInput(const uint8_t* bytes, size_t count);
+  // The rate the unit talks at now.
+  uint32_t LineRate() const { return rate_ ? rate_ : 115200; }
+  // Nanoseconds one byte (start bit, eight data bits, stop bit) takes on the line.
+  uint64_t ByteNs() const { return 10'000'000'000ull / LineRate(); }
 
   // Memory
   void LoadMemory();
@@ -44,12 +59,15 @@ class Unit {
   std::optional<Fault> TakeFault(const std::string& command);
   // Sends a reply, or what a fault makes of it; false when a fault changed it.
   bool Send(Bytes bytes, const std::string& command, bool checksummed, bool ackOnly);
+  // Puts bytes on the line, at the line rate on a paced line.
   void Write(const Bytes& bytes);
+  void WriteNow(const uint8_t* bytes, size_t count);
 
   // Newer protocol
   bool ParseFrames();
   void HandleFrame(uint8_t start, uint8_t letter, const Bytes& payload);
-  void ReplyFrame(const std::string& command, const Bytes& payload);
+  // False when a fault changed or withheld the reply.
+  bool ReplyFrame(const std::string& command, const Bytes& payload);
   void ReplyStatus(const std::string& command, uint8_t status);
   // Older protocol and boot loader
   bool ParseOld();
@@ -69,6 +87,7 @@ class Unit {
   int model_ = 0;
   int channels_ = 2;
   std::string modelId_, firmware_;
+  uint32_t firmwareVersion_ = 0;  // major × 100000 + minor
   Bytes memory_;
   uint32_t memoryType_ = 0;  // 0 none, 1 flash, 2 NAND
   uint16_t pageSize_ = 0, pageCount_ = 0, pagesPerBlock_ = 0, blocks_ = 0;
@@ -88,6 +107,11 @@ class Unit {
   Bytes input_;
   uint64_t inputSince_ = 0;
   uint64_t lastActivity_ = 0;
+  // Paced line: bytes read but not yet "arrived", each with the time it is due, and the time the
+  // outgoing line is free again.
+  std::deque<std::pair<uint64_t, uint8_t>> arriving_;
+  uint64_t inFreeNs_ = 0, outFreeNs_ = 0;
+  std::FILE* log_ = nullptr;
   bool awake_ = false;
   bool liveLines_ = false;
   uint64_t nextLiveLine_ = 0;

@@ -58,12 +58,14 @@ int main(int argc, char** argv) {
 
   while (!gStop) {
     pollfd p{master, POLLIN, 0};
-    int r = ::poll(&p, 1, 20);
+    const uint64_t waitNs = unit.WaitNs(20'000'000);
+    const timespec wait{static_cast<time_t>(waitNs / 1'000'000'000),
+                        static_cast<long>(waitNs % 1'000'000'000)};
+    int r = ::ppoll(&p, 1, &wait, nullptr);
     if (r > 0 && (p.revents & POLLIN)) {
       uint8_t buf[8192];
       ssize_t k = ::read(master, buf, sizeof buf);
-      if (k > 0 && options.verbose) std::fprintf(stderr, "read %zd bytes\n", k);
-      if (k > 0 && !unit.OnInput(buf, static_cast<size_t>(k))) break;
+      if (k > 0 && !unit.OnRead(buf, static_cast<size_t>(k))) break;
     }
     if (!unit.OnTick()) break;
   }

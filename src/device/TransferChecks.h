@@ -1,0 +1,50 @@
+// Checks made before a memory download or a firmware upload starts: what the unit reports about its
+// memory and what a firmware image holds are outside input, so they are checked before they size a
+// buffer or address a write.
+#pragma once
+
+#include <cstdint>
+
+namespace lwb {
+
+struct DEVICE_STATUS_DATA;
+class HexFile;
+
+// Download results for a memory the download cannot read (besides the results of the download step).
+enum DownloadCheckResult : int {
+  kDownloadGeometryOk = 0,
+  kDownloadBadMemorySize = 12,     // a page size or page count of zero, or more than kMaxDownloadBytes
+  kDownloadBadPartialBuffer = 13,  // more bytes in the partial buffer than a page holds
+  kDownloadTooManyFlashPages = 14  // a newer flash unit with pages its one-byte page number cannot ask for
+};
+
+// The largest memory a download allocates: 4 GiB.
+constexpr uint64_t kMaxDownloadBytes = uint64_t{1} << 32;
+// Flash pages a newer unit can be asked for: 0 to 254 (255 asks for the partial buffer).
+constexpr uint32_t kNewerFlashReadablePages = 255;
+
+struct DownloadGeometry {
+  int result = kDownloadGeometryOk;
+  const char* errorText = nullptr;  // the download-error text when `result` is not 0
+  uint64_t length = 0;              // bytes of the downloaded memory: full pages and partial bytes
+  uint64_t fullPages = 0;           // flash pages used, or NAND pages in the used blocks
+  uint32_t pageSize = 0;
+  uint32_t partialBytes = 0;
+};
+
+// The memory a download of this unit reads, computed in 64 bits, or why it cannot be read. A unit
+// without flash or NAND memory gives length 0 and no error.
+DownloadGeometry CheckDownloadGeometry(const DEVICE_STATUS_DATA& status, bool newerProtocol);
+
+// Why an image cannot go to the boot loader, whose ">W" carries a 16-bit address and writes a whole
+// block inside the image.
+enum UploadImageCheck : int {
+  kUploadImageOk = 0,
+  kUploadImageNoBlocks = 1,        // nothing to write
+  kUploadBlockAddressTooHigh = 2,  // a block starts above 0xFFFF
+  kUploadBlockPastImage = 3,       // a block ends past the image
+};
+// Checks every block of a loaded image; `badBlock` (may be null) gets the index of the first bad one.
+int CheckUploadImage(const HexFile& image, uint32_t* badBlock = nullptr);
+
+}  // namespace lwb

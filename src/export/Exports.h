@@ -39,18 +39,18 @@ enum ExportType : int32_t {
 };
 
 // Report-type bits of the export and report lists (the data type of a file entry).
-enum ReportTypeBit : int32_t {
-  kReportVolume = 1,
-  kReportAxleVolume = 2,
-  kReportClass = 4,
-  kReportSpeed = 8,
-  kReportVehicleList = 16,
-  kReportHoseHitList = 32,
-  kReportAllInOne = 64,
-  kReportGaps = 128,
-  kReportWeeklyVolume = 256,
-  kReportSpeedEnforcement = 512,
-};
+namespace reportbit {
+inline constexpr int32_t kVolume = 1;
+inline constexpr int32_t kAxleVolume = 2;
+inline constexpr int32_t kClass = 4;
+inline constexpr int32_t kSpeed = 8;
+inline constexpr int32_t kVehicleList = 16;
+inline constexpr int32_t kHoseHitList = 32;
+inline constexpr int32_t kAllInOne = 64;
+inline constexpr int32_t kGaps = 128;
+inline constexpr int32_t kWeeklyVolume = 256;
+inline constexpr int32_t kSpeedEnforcement = 512;
+}  // namespace reportbit
 
 // The objects of one export run; all borrowed.
 struct ExportRun {

@@ -34,7 +34,7 @@ bool StartProgramOnce(const DeviceData& study, const FilenameSelection* files, c
 bool RangeHasEventList(const RangeSelection& range) {
   for (int32_t i = 0; i < range.NumEntries && i < kMaxListEntries; ++i) {
     const int32_t type = range.EntryType[static_cast<size_t>(i)];
-    if (type == kReportVehicleList || type == kReportHoseHitList) return true;
+    if (type == reportbit::kVehicleList || type == reportbit::kHoseHitList) return true;
   }
   return false;
 }

@@ -45,34 +45,34 @@ int ExportStandardFiles(Exports& exports) {
     writer.WriteUnitHeader(fileLane);
     int result = KMXExport::kWritten;
     switch (dataType) {
-      case kReportVolume:
+      case reportbit::kVolume:
         result = writer.WriteVolumeTable(fileLane, false);
         break;
-      case kReportAxleVolume:
+      case reportbit::kAxleVolume:
         result = writer.WriteVolumeTable(fileLane, true);
         break;
-      case kReportClass:
+      case reportbit::kClass:
         result = writer.WriteClassTable(fileLane);
         break;
-      case kReportSpeed:
+      case reportbit::kSpeed:
         result = writer.WriteSpeedTable(fileLane);
         break;
-      case kReportVehicleList:
+      case reportbit::kVehicleList:
         writer.WriteVehicleTimestamps(fileLane);
         break;
-      case kReportHoseHitList:
+      case reportbit::kHoseHitList:
         writer.WriteHoseTimestamps(fileLane);
         break;
-      case kReportAllInOne:
+      case reportbit::kAllInOne:
         result = writer.WriteAllInOneTable(fileLane);
         break;
-      case kReportGaps:
+      case reportbit::kGaps:
         result = writer.WriteGapList(fileLane);
         break;
-      case kReportWeeklyVolume:
+      case reportbit::kWeeklyVolume:
         result = writer.WriteWeeklyTable(fileLane);
         break;
-      case kReportSpeedEnforcement:
+      case reportbit::kSpeedEnforcement:
         result = writer.WriteSpeedList(fileLane);
         break;
       default:

@@ -72,7 +72,7 @@ TEST_F(CsvExport, UnitHeaderLinesAndTheDwellOfEachFileLane) {
   range.Start.AddMinutes(7 * 60 + 5);  // 16:05
   DateFormats::SetDayFirst(true);  // as processing a metric study sets it
 
-  const std::vector<std::string> lines = Export(s, range, kReportGaps, 0);
+  const std::vector<std::string> lines = Export(s, range, reportbit::kGaps, 0);
   const std::string unitType = s.study.ModelName() + " " + s.study.FirmwareText();
   const std::vector<std::string> expected = {
       "\"Unit Type:\",\"" + unitType + "\"",
@@ -93,14 +93,14 @@ TEST_F(CsvExport, UnitHeaderLinesAndTheDwellOfEachFileLane) {
     const char* dwell;
   } cases[] = {{0, "55 ms"}, {1, "55 ms"}, {2, "55 ms"}, {3, "100 ms"}, {5, "100 ms"}};
   for (const auto& c : cases) {
-    const std::vector<std::string> l = Export(s, range, kReportWeeklyVolume, c.lane);
+    const std::vector<std::string> l = Export(s, range, reportbit::kWeeklyVolume, c.lane);
     ASSERT_EQ(l.size(), 9u);
     EXPECT_EQ(l[5], std::string("\"Dwell:\",\"") + c.dwell + "\"") << "lane " << c.lane;
   }
   s.study.Layout.Median = 0;
   s.study.Settings.Metric = 0;
-  EXPECT_EQ(Export(s, range, kReportSpeedEnforcement, 5)[5], "\"Dwell:\",\"55 ms\"");
-  EXPECT_EQ(Export(s, range, kReportSpeedEnforcement, 5)[6], "\"Measurements:\",\"English\"");
+  EXPECT_EQ(Export(s, range, reportbit::kSpeedEnforcement, 5)[5], "\"Dwell:\",\"55 ms\"");
+  EXPECT_EQ(Export(s, range, reportbit::kSpeedEnforcement, 5)[6], "\"Measurements:\",\"English\"");
   s.study.Settings.Metric = 1;
 }
 
@@ -117,7 +117,7 @@ TEST_F(CsvExport, VehicleListHoldsEveryVehicleOfTheRangeDayByDay) {
   range.Stop = start.AddSeconds(vehicles[stop].FirstOnA.Seconds());
   ASSERT_LT(vehicles[stop - 1].FirstOnA.Seconds(), vehicles[stop].FirstOnA.Seconds());
 
-  const std::vector<std::string> lines = Export(s, range, kReportVehicleList);
+  const std::vector<std::string> lines = Export(s, range, reportbit::kVehicleList);
   ASSERT_EQ(lines.size(), 9 + 4 + (stop - first));
   EXPECT_EQ(lines[9], "\"Export Version:\",\"VehicleTS V2.12\"");
   EXPECT_EQ(lines[10], "\"Time Stamp Format:\",\"Seconds\"");
@@ -159,20 +159,20 @@ TEST_F(CsvExport, TimestampFormatsAndSpacingsInInches) {
   RangeSelection range = exporttest::WholeRange(s);
 
   range.TimestampFormat = 1;
-  std::vector<std::string> lines = Export(s, range, kReportVehicleList);
+  std::vector<std::string> lines = Export(s, range, reportbit::kVehicleList);
   EXPECT_EQ(lines[10], "\"Time Stamp Format:\",\"Days\"");
   const KMDateTime t0 = start.AddSeconds(vehicles[0].FirstOnA.Seconds());
   EXPECT_EQ(Split(lines[13])[0], csv::Fixed6(t0.ToDateTime()));
   EXPECT_EQ(Split(lines[13])[0].substr(0, 6), "45811.");  // 2025-06-03
 
   range.TimestampFormat = 2;
-  lines = Export(s, range, kReportVehicleList);
+  lines = Export(s, range, reportbit::kVehicleList);
   EXPECT_EQ(lines[10], "\"Time Stamp Format:\",\"DateTime\"");
   EXPECT_EQ(Split(lines[13])[0], "\"" + t0.FormatShortDate() + " " + t0.FormatTimeHMS(":") + "\"");
   EXPECT_EQ(Split(lines[13])[0].substr(0, 12), "\"03/06/2025 ");
 
   range.TimestampFormat = 7;  // unknown formats write seconds
-  lines = Export(s, range, kReportVehicleList);
+  lines = Export(s, range, reportbit::kVehicleList);
   EXPECT_EQ(lines[10], "\"Time Stamp Format:\",\"Seconds\"");
   EXPECT_EQ(Split(lines[13])[0], csv::Fixed6(vehicles[0].FirstOnA.Seconds() - range.Start.SecondsSince(start)));
 
@@ -180,7 +180,7 @@ TEST_F(CsvExport, TimestampFormatsAndSpacingsInInches) {
   s.study.Settings.Metric = 0;
   range.TimestampFormat = 0;
   const std::vector<VEHICLE_DATA> mph = s.DayVehicles();
-  lines = Export(s, range, kReportVehicleList);
+  lines = Export(s, range, reportbit::kVehicleList);
   s.study.Settings.Metric = 1;
   ASSERT_EQ(lines.size(), 13 + mph.size());
   for (size_t i = 0; i < mph.size(); i += 37) {
@@ -197,7 +197,7 @@ TEST_F(CsvExport, HoseHitListTwoColumnsOrFourForTheFixedRecordUnit) {
   const std::vector<ProcessedStudy::Hit> hits = s.DayHits();
   RangeSelection range = exporttest::WholeRange(s);
   range.Stop = s.Start().AddSeconds(hits[300].seconds);
-  std::vector<std::string> lines = Export(s, range, kReportHoseHitList);
+  std::vector<std::string> lines = Export(s, range, reportbit::kHoseHitList);
   ASSERT_EQ(lines.size(), 13u + 300u);
   EXPECT_EQ(lines[9], "\"Export Version:\",\"HoseTS V2.01\"");
   EXPECT_EQ(lines[11], "\"Title:\",\"Hose Timestamps\"");
@@ -210,7 +210,7 @@ TEST_F(CsvExport, HoseHitListTwoColumnsOrFourForTheFixedRecordUnit) {
   ProcessedStudy fixed(1.0, 200, synth::Format::FixedRecord, 3);
   ASSERT_EQ(fixed.study.Header.ModelNumber, 8);
   const std::vector<ProcessedStudy::Hit> fixedHits = fixed.DayHits();
-  lines = Export(fixed, exporttest::WholeRange(fixed), kReportHoseHitList);
+  lines = Export(fixed, exporttest::WholeRange(fixed), reportbit::kHoseHitList);
   ASSERT_EQ(lines.size(), 13 + fixedHits.size());
   EXPECT_EQ(lines[12], "\"Time Stamp\",\"Hose\",\"Data Type\",\"Amplitude\"");
   for (size_t i = 0; i < fixedHits.size(); i += 11) {
@@ -223,8 +223,8 @@ TEST_F(CsvExport, HoseHitListTwoColumnsOrFourForTheFixedRecordUnit) {
 TEST_F(CsvExport, AStudyWithoutDaysGivesTheHeadersOnly) {
   ProcessedStudy s(0.0, 0);
   ASSERT_EQ(s.study.NewestChunk.Oldest(), nullptr);
-  EXPECT_EQ(Export(s, exporttest::WholeRange(s), kReportVehicleList).size(), 13u);
-  EXPECT_EQ(Export(s, exporttest::WholeRange(s), kReportHoseHitList).size(), 13u);
+  EXPECT_EQ(Export(s, exporttest::WholeRange(s), reportbit::kVehicleList).size(), 13u);
+  EXPECT_EQ(Export(s, exporttest::WholeRange(s), reportbit::kHoseHitList).size(), 13u);
 }
 
 TEST_F(CsvExport, TextsWithCommaQuoteAndWindows1252RoundTripThroughPythonCsv) {
@@ -233,7 +233,7 @@ TEST_F(CsvExport, TextsWithCommaQuoteAndWindows1252RoundTripThroughPythonCsv) {
   std::strcpy(s.study.Settings.Location, location.c_str());
   std::strcpy(s.study.Layout.Lanes[0].Name, "North, \"up\" \xFC");
   std::strcpy(s.study.Layout.Lanes[1].Name, "South, \"up\" \xFC");
-  Export(s, exporttest::WholeRange(s), kReportVehicleList);
+  Export(s, exporttest::WholeRange(s), reportbit::kVehicleList);
   std::strcpy(s.study.Layout.Lanes[0].Name, "Northbound");
   std::strcpy(s.study.Layout.Lanes[1].Name, "Southbound");
 

@@ -44,9 +44,9 @@ class Dispatcher : public ::testing::Test {
 ProcessedStudy* Dispatcher::shared_ = nullptr;
 
 TEST_F(Dispatcher, EveryFileOfTheListIsWrittenAndListedInOrder) {
-  files_.AddFile("hits.csv", kReportHoseHitList, 0);
-  files_.AddFile("gaps.csv", kReportGaps, 0);
-  files_.AddFile("vehicles.csv", kReportVehicleList, 0);
+  files_.AddFile("hits.csv", reportbit::kHoseHitList, 0);
+  files_.AddFile("gaps.csv", reportbit::kGaps, 0);
+  files_.AddFile("vehicles.csv", reportbit::kVehicleList, 0);
   ASSERT_EQ(exports_.ExportData(kExportCsv, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr),
             Exports::kOk);
   EXPECT_EQ(exports_.WrittenFiles(), (std::vector<std::string>{folder_.File("hits.csv"), folder_.File("gaps.csv"),
@@ -57,13 +57,13 @@ TEST_F(Dispatcher, EveryFileOfTheListIsWrittenAndListedInOrder) {
   // The next run starts a fresh list.
   FilenameSelection one;
   one.SetFolder(folder_.path.string());
-  one.AddFile("gaps2.csv", kReportGaps, 0);
+  one.AddFile("gaps2.csv", reportbit::kGaps, 0);
   ASSERT_EQ(exports_.ExportData(kExportCsv, &one, &shared_->study, &range_, &texts_, nullptr, nullptr), 0);
   EXPECT_EQ(exports_.WrittenFiles(), std::vector<std::string>{folder_.File("gaps2.csv")});
 }
 
 TEST_F(Dispatcher, TypeCodes) {
-  files_.AddFile("a.csv", kReportGaps, 0);
+  files_.AddFile("a.csv", reportbit::kGaps, 0);
   struct {
     int32_t type;
     int result;
@@ -84,9 +84,9 @@ TEST_F(Dispatcher, AFolderThatCannotBeWrittenFailsAndLeavesNothing) {
   std::filesystem::create_directory(locked);
   FilenameSelection files;
   files.SetFolder(locked.string());
-  files.AddFile("a.csv", kReportVehicleList, 0);
-  files.AddFile("b.csv", kReportGaps, 0);
-  files.AddFile("c.csv", kReportHoseHitList, 0);
+  files.AddFile("a.csv", reportbit::kVehicleList, 0);
+  files.AddFile("b.csv", reportbit::kGaps, 0);
+  files.AddFile("c.csv", reportbit::kHoseHitList, 0);
   // Root ignores permissions, so the folder is taken away instead: a missing folder cannot be written
   // either.
   std::filesystem::remove(locked);
@@ -101,9 +101,9 @@ TEST_F(Dispatcher, AWriteThatFailsHalfWayLeavesNoFileAndKeepsTheOldOne) {
   // A file system that is full after a few bytes: /dev/full takes no write at all, so the export file
   // is pointed at a folder where the rename cannot land (the target is a folder).
   std::filesystem::create_directory(folder_.path / "taken.csv");
-  files_.AddFile("taken.csv", kReportVehicleList, 0);
+  files_.AddFile("taken.csv", reportbit::kVehicleList, 0);
   exporttest::WriteFile(folder_.File("old.csv"), "previous export");
-  files_.AddFile("old.csv", kReportVehicleList, 0);
+  files_.AddFile("old.csv", reportbit::kVehicleList, 0);
   ASSERT_EQ(exports_.ExportData(kExportCsv, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr),
             Exports::kFailed);
   EXPECT_EQ(exports_.WrittenFiles(), std::vector<std::string>{folder_.File("old.csv")});
@@ -121,11 +121,11 @@ TEST_F(Dispatcher, AWriteThatFailsHalfWayLeavesNoFileAndKeepsTheOldOne) {
 }
 
 TEST_F(Dispatcher, NamesThatCollideOrCannotBeUsedAreReported) {
-  files_.AddFile("same.csv", kReportGaps, 0);
-  files_.AddFile("same.csv", kReportVehicleList, 0);
-  files_.AddFile("", kReportGaps, 0);  // the template gives an empty name for a value it refused
-  files_.AddFile("../escape.csv", kReportGaps, 0);
-  files_.AddFile("last.csv", kReportGaps, 0);
+  files_.AddFile("same.csv", reportbit::kGaps, 0);
+  files_.AddFile("same.csv", reportbit::kVehicleList, 0);
+  files_.AddFile("", reportbit::kGaps, 0);  // the template gives an empty name for a value it refused
+  files_.AddFile("../escape.csv", reportbit::kGaps, 0);
+  files_.AddFile("last.csv", reportbit::kGaps, 0);
   ASSERT_EQ(exports_.ExportData(kExportCsv, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr),
             Exports::kFailed);
   EXPECT_EQ(exports_.WrittenFiles(), (std::vector<std::string>{folder_.File("same.csv"), folder_.File("last.csv")}));
@@ -183,8 +183,8 @@ TEST_F(Run, PdfGoesToThePrintDriverAtTheFirstFile) {
 
   EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportNoFile);  // no file entry
   EXPECT_TRUE(printed.empty());
-  files_.AddFile("report.pdf", kReportVolume, 3);
-  files_.AddFile("second.pdf", kReportVolume, 3);
+  files_.AddFile("report.pdf", reportbit::kVolume, 3);
+  files_.AddFile("second.pdf", reportbit::kVolume, 3);
   EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportOk);
   EXPECT_EQ(printed, std::vector<std::string>{folder_.File("report.pdf")});
   EXPECT_EQ(started_, (std::vector<std::string>{"viewer", "--open", folder_.File("report.pdf"), "|"}));
@@ -198,9 +198,9 @@ TEST_F(Run, PdfGoesToThePrintDriverAtTheFirstFile) {
 
 TEST_F(Run, ProgramOncePerWrittenFileOrOncePerRun) {
   range_.ExportType = kExportCsv;
-  files_.AddFile("one.csv", kReportGaps, 0);
-  files_.AddFile("two.csv", kReportWeeklyVolume, 0);
-  files_.AddFile("", kReportGaps, 0);  // not written, so no program run for it
+  files_.AddFile("one.csv", reportbit::kGaps, 0);
+  files_.AddFile("two.csv", reportbit::kWeeklyVolume, 0);
+  files_.AddFile("", reportbit::kGaps, 0);  // not written, so no program run for it
   settings_.RunProgramAfterExport = true;
   settings_.RunProgramAfterEachFile = true;
   settings_.ProgramToRun = "upload";
@@ -244,8 +244,8 @@ TEST_F(Run, WsdotRangeShiftLeavesTheUsersRangeAsChosen) {
 TEST_F(Run, AnEventListEntryLeavesTheStudyProcessedAsAWhole) {
   range_.ExportType = kExportCsv;
   range_.NumEntries = 1;
-  range_.EntryType[0] = kReportVehicleList;
-  files_.AddFile("v.csv", kReportVehicleList, 0);
+  range_.EntryType[0] = reportbit::kVehicleList;
+  files_.AddFile("v.csv", reportbit::kVehicleList, 0);
   const size_t wholeRunVehicles = shared_->study.MergedVehicles.Size();
   ASSERT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportOk);
   EXPECT_EQ(shared_->study.MergedVehicles.Size(), wholeRunVehicles);

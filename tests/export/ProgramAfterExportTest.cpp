@@ -147,8 +147,8 @@ TEST(ProgramAfterExport, ARunStartsTheScriptOncePerWrittenFileOrOncePerRun) {
   range.ExportType = kExportCsv;
   FilenameSelection files;
   files.SetFolder(out.path.string());
-  files.AddFile("a b.csv", kReportGaps, 0);
-  files.AddFile("c.csv", kReportGaps, 0);
+  files.AddFile("a b.csv", reportbit::kGaps, 0);
+  files.AddFile("c.csv", reportbit::kGaps, 0);
   ExportSettings settings;
   settings.RunProgramAfterExport = true;
   settings.RunProgramAfterEachFile = true;

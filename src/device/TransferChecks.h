@@ -18,8 +18,9 @@ enum DownloadCheckResult : int {
   kDownloadTooManyFlashPages = 14  // a newer flash unit with pages its one-byte page number cannot ask for
 };
 
-// The largest memory a download allocates: 4 GiB.
-constexpr uint64_t kMaxDownloadBytes = uint64_t{1} << 32;
+// The largest memory a download allocates: what the study's signed 32-bit memory length can hold
+// (just under 2 GiB, far above any unit's memory).
+constexpr uint64_t kMaxDownloadBytes = 0x7FFFFFFF;
 // Flash pages a newer unit can be asked for: 0 to 254 (255 asks for the partial buffer).
 constexpr uint32_t kNewerFlashReadablePages = 255;
 

@@ -41,12 +41,14 @@ TEST(TransferChecks, DownloadGeometry) {
   } cases[] = {
       {"flash", Flash(528, 4096, 3, 100), false, 0, 3 * 528 + 100},
       {"flash partial buffer of a whole page", Flash(264, 2048, 1, 264), false, 0, 2 * 264},
-      {"largest older flash", Flash(65535, 65535, 65535, 65535), false, 0, 65535ull * 65535 + 65535},
+      {"largest older flash", Flash(1056, 8192, 8192, 1000), false, 0, 1056 * 8192 + 1000},
+      // The study holds the memory length in signed 32 bits.
+      {"flash of 4 GiB", Flash(65535, 65535, 65535, 65535), false, 12, 0},
       {"NAND", Nand(2048, 64, 1024, 5, 2, 7), true, 0, (2 * 64 + 5) * 2048ull + 7},
       // 16-bit values multiplied in 32 bits would wrap; in 64 bits the size is far above the cap.
       {"NAND above the cap", Nand(65535, 65535, 65535, 0, 65535, 0), true, 12, 0},
-      {"NAND just at the cap", Nand(32768, 256, 1024, 0, 512, 0), true, 0, uint64_t{1} << 32},
-      {"NAND just above the cap", Nand(32768, 256, 1024, 0, 512, 1), true, 12, 0},
+      {"NAND just under 2 GiB", Nand(32768, 256, 1024, 255, 255, 32767), true, 0, 0x7FFFFFFF},
+      {"NAND of 2 GiB", Nand(32768, 256, 1024, 0, 256, 0), true, 12, 0},
       {"flash page size 0", Flash(0, 2048, 3, 0), false, 12, 0},
       {"flash page count 0", Flash(528, 0, 0, 0), true, 12, 0},
       {"NAND without blocks", Nand(2048, 64, 0, 0, 0, 0), true, 12, 0},

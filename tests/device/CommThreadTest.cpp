@@ -1,0 +1,344 @@
+// The communication thread and the connection calls of the application object, against the counter
+// simulator on pseudo-terminals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "device/CommThread.h"
+#include "device/LWBBase.h"
+#include "device/SimulatorFixture.h"
+#include "fixtures/TempHome.h"
+#include "platform/UiServices.h"
+
+namespace lwb {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using lwb::testing::Simulator;
+
+// The machine's steady clock, which a test can push forward from any thread.
+class PushClock : public platform::Clock {
+ public:
+  uint64_t Milliseconds() const override {
+    return platform::SystemClock().Milliseconds() + offset_.load(std::memory_order_acquire);
+  }
+  void Sleep(uint64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  std::tm LocalNow() const override { return platform::SystemClock().LocalNow(); }
+  void Push(uint64_t ms) { offset_.fetch_add(ms, std::memory_order_acq_rel); }
+
+ private:
+  std::atomic<uint64_t> offset_{0};
+};
+
+// Every event the thread raised, in order, as text (run on the test's main thread only).
+class Recorder : public CommEvents {
+ public:
+  void OnThreadStarted() override { Add("ThreadStarted"); }
+  void OnThreadEnded() override { Add("ThreadEnded"); }
+  void OnPortOpened(const std::string& port) override { Add("PortOpened " + port); }
+  void OnPortClosed(const std::string& port) override { Add("PortClosed " + port); }
+  void OnDeviceConnected() override {
+    Add("DeviceConnected");
+    if (onConnected) onConnected();
+  }
+  void OnDeviceDisconnected(bool timedOut) override {
+    Add(timedOut ? "DeviceDisconnected 1" : "DeviceDisconnected 0");
+  }
+  void OnDeviceInfoRead(DeviceData& unit) override {
+    Add("DeviceInfoRead " + std::string(unit.Header.UnitId));
+  }
+  void OnDeviceInfoError(const std::string& text) override { Add("DeviceInfoError " + text); }
+  void OnStatusMessage(const std::string& text) override { Add("Status " + text); }
+  void OnLiveViewStarted(DeviceData&) override { Add("LiveViewStarted"); }
+  void OnLiveDataChanged(DeviceData&) override { Add("LiveDataChanged"); }
+  void OnLiveViewEnded(DeviceData&) override { Add("LiveViewEnded"); }
+  void OnTablesRead(DeviceData&) override { Add("TablesRead"); }
+
+  bool Has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
+  int Count(const std::string& e) const {
+    return static_cast<int>(std::count(events.begin(), events.end(), e));
+  }
+
+  std::vector<std::string> events;
+  std::function<void()> onConnected;
+
+ private:
+  void Add(const std::string& e) { events.push_back(e); }
+};
+
+// An application object started in temporary folders, with the given serial ports.
+struct Rig {
+  testing::TempHome home;
+  PushClock clock;
+  platform::RecordingUiServices ui;
+  std::unique_ptr<LWBBase> base;
+
+  explicit Rig(const std::vector<std::string>& devices, bool withUi = false) {
+    base = std::make_unique<LWBBase>(withUi ? &ui : nullptr, clock);
+    base->SetProgramFolder(LWB_TEST_SOURCE_DIR "/data");
+    EXPECT_EQ(base->Startup("1.0.0.0", false, {"larkspur-workbook"}), kStartupOk);
+    std::vector<PortInfo> ports;
+    for (size_t i = 0; i < devices.size(); ++i) ports.push_back({1001 + static_cast<int>(i), devices[i]});
+    base->SetPorts(PortList(ports));
+  }
+  // The window's handlers go before the application object does.
+  ~Rig() {
+    base->SetMainForm(nullptr);
+    base.reset();
+  }
+
+  // The log's lines without their time stamps.
+  std::vector<std::string> Log() const {
+    std::ifstream in(base->logPath, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::vector<std::string> lines;
+    const std::string text = all.str();
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find("\r\n", pos);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(pos, end - pos);
+      const size_t close = line.find("] ");
+      lines.push_back(close == std::string::npos ? line : line.substr(close + 2));
+      pos = end + 2;
+    }
+    return lines;
+  }
+  std::vector<std::string> CommandLines() const {
+    std::vector<std::string> out;
+    for (const std::string& l : Log())
+      if (l.rfind("Command: ", 0) == 0 || l.rfind("Attempting", 0) == 0) out.push_back(l);
+    return out;
+  }
+  // Pumps the thread's events until `done` holds (false after a generous wait).
+  bool PumpUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < until) {
+      base->PumpEvents();
+      if (done()) return true;
+      base->Queue().WaitForCall(2);
+    }
+    return false;
+  }
+};
+
+TEST(CallQueue, CallWaitsUntilTheMainThreadRanIt) {
+  CallQueue queue;
+  std::atomic<bool> returned{false};
+  int ran = 0;
+  std::thread worker([&] {
+    queue.Call([&] { ++ran; });
+    returned = true;
+  });
+  while (!queue.HasPending()) std::this_thread::sleep_for(1ms);
+  EXPECT_FALSE(returned.load());
+  EXPECT_EQ(queue.Drain(), 1);
+  worker.join();
+  EXPECT_TRUE(returned.load());
+  EXPECT_EQ(ran, 1);
+  // On the owning thread a call runs at once.
+  queue.Call([&] { ++ran; });
+  EXPECT_EQ(ran, 2);
+  EXPECT_EQ(queue.Drain(), 0);
+}
+
+TEST(CommandBlock, PasswordsAreCutToNineteenBytesAndZeroClearsEverything) {
+  COMMAND_BLOCK b;
+  b.SetPassword("abcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(b.Password(), "abcdefghijklmnopqrs");
+  b.SetSavedPassword("secret");
+  RaiseRequest(b.resetUnit);
+  b.savedPasswordValid = 1;
+  b.Zero();
+  EXPECT_EQ(b.Password(), "");
+  EXPECT_EQ(b.SavedPassword(), "");
+  EXPECT_FALSE(IsRaised(b.resetUnit));
+  EXPECT_FALSE(IsRaised(b.savedPasswordValid));
+}
+
+TEST(CommThread, ConnectByNumberReadsTheDeviceAndLogsItsSummary) {
+  Simulator sim({"--serial", "SN12345678", "--unit-id", "  Main St ", "--clock", "2026-03-04 05:06:07",
+                 "--voltage", "1234"});
+  Rig rig({sim.Device()});
+  Recorder events;
+  rig.base->SetMainForm(&events);
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  ASSERT_NE(rig.base->CommThread(), nullptr);
+  EXPECT_EQ(rig.base->RunCommand(rig.base->CommandBlock().readDeviceInfo), 0);
+  const std::vector<std::string> log = rig.Log();
+  ASSERT_GE(log.size(), 5u);
+  EXPECT_EQ(log[0], "Connection established on " + sim.Device() + " using KMv2 protocol.");
+  EXPECT_EQ(log[1], "Model: [Dunlin 6300] Version: [V2.25] S/N: [SN12345678] ID: [Main St]");
+  EXPECT_EQ(log[2].substr(0, 39), "RTC? [Yes - 03/04/2026 05:06] Start tim");
+  EXPECT_EQ(log[3],
+            "Memory: [128MB NAND (85.3KB used) Block: 0 Page: 42 Buffer: 1306] Voltage? [Yes - 12.34V]");
+  EXPECT_EQ(log[4], "Command: Read device info successful.");
+  // The port opens on the main thread before the thread starts.
+  EXPECT_EQ(events.events[0], "PortOpened " + sim.Device());
+  EXPECT_EQ(events.events[1], "ThreadStarted");
+  EXPECT_TRUE(events.Has("DeviceConnected"));
+  EXPECT_TRUE(events.Has("DeviceInfoRead   Main St "));
+  EXPECT_EQ(rig.base->Disconnect(), 0);
+  EXPECT_EQ(rig.base->CommThread(), nullptr);
+  EXPECT_EQ(events.events.back(), "ThreadEnded");
+  EXPECT_EQ(events.events[events.events.size() - 2], "PortClosed " + sim.Device());
+}
+
+// Every request of the table once, each with its log line and its result.
+TEST(CommThread, EveryRequestOnceWithItsLogLine) {
+  Simulator sim({"--working-password", "1234", "--admin-password", "9999", "--unlocked", "--dwell", "30"});
+  Rig rig({sim.Device()});
+  Recorder events;
+  rig.base->SetMainForm(&events);
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  LWBBase& base = *rig.base;
+  COMMAND_BLOCK& b = base.CommandBlock();
+  std::strcpy(base.configStudy.Header.UnitId, "NEW ID");
+  base.configStudy.Status.UnitDwell = 40;
+
+  struct Case {
+    RequestByte* request;
+    const char* password;
+    int result;
+    const char* line;  // null: no log line
+  };
+  const Case cases[] = {
+      {&b.refreshDeviceInfo, "", 0, nullptr},
+      {&b.resetUnit, "", 0, "Command: Reset unit successful."},
+      {&b.writeUnitId, "", 0, "Command: Write ID successful."},
+      {&b.writeDwells, "", 0, "Command: Write dwells successful."},
+      {&b.readTables, "", 0, "Command: Read tables successful."},
+      {&b.writeTables, "", 0, "Command: Write tables successful."},
+      {&b.checkWorkingPassword, "1234", 0, "Command: Check working password successful."},
+      {&b.checkAdminPassword, "1111", kStatusNak, "Command: Check admin password failed."},
+      {&b.checkAdminPassword, "9999", 0, "Command: Check admin password successful."},
+      {&b.setWorkingPassword, "5678", 0, "Command: Set working password successful."},
+      {&b.setAdminPassword, "9999", 0, "Command: Set admin password successful."},
+      {&b.readDeviceInfo, "", 0, "Command: Read device info successful."},
+      {&b.showLive, "", 0, "Command: Show live successful."},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line ? c.line : "refresh");
+    b.SetPassword(c.password);
+    EXPECT_EQ(base.RunCommand(*c.request), c.result);
+    if (c.line) expected.push_back(c.line);
+  }
+  EXPECT_EQ(rig.CommandLines(), expected);
+  EXPECT_TRUE(events.Has("TablesRead"));
+  EXPECT_TRUE(events.Has("Status New tables written."));
+  // The unit took the new ID and dwell: the device information read after them shows it.
+  EXPECT_TRUE(events.Has("DeviceInfoRead NEW ID"));
+
+  // The live view runs until the window ends it; then the device information is read again.
+  ASSERT_TRUE(IsRaised(b.liveActive));
+  ASSERT_TRUE(rig.PumpUntil([&] { return events.Has("LiveDataChanged"); }));
+  EXPECT_TRUE(events.Has("LiveViewStarted"));
+  const int infoReads = static_cast<int>(std::count_if(
+      events.events.begin(), events.events.end(), [](auto& e) { return e.rfind("DeviceInfoRead", 0) == 0; }));
+  b.liveActive = 0;
+  ASSERT_TRUE(rig.PumpUntil([&] { return events.Has("LiveViewEnded"); }));
+  ASSERT_TRUE(rig.PumpUntil([&] {
+    return std::count_if(events.events.begin(), events.events.end(),
+                         [](auto& e) { return e.rfind("DeviceInfoRead", 0) == 0; }) > infoReads;
+  }));
+  EXPECT_FALSE(events.Has("DeviceDisconnected 0"));
+}
+
+TEST(CommThread, TwoRequestsSetTogetherAreServedInTableOrderOnePerCycle) {
+  Simulator sim({});
+  Rig rig({sim.Device()});
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  COMMAND_BLOCK& b = rig.base->CommandBlock();
+  ASSERT_EQ(rig.base->RunCommand(b.readDeviceInfo), 0);
+  RaiseRequest(b.readTables);
+  RaiseRequest(b.resetUnit);
+  ASSERT_TRUE(rig.PumpUntil([&] { return !IsRaised(b.readTables) && !IsRaised(b.resetUnit); }));
+  const std::vector<std::string> log = rig.Log();
+  ASSERT_GE(log.size(), 5u);
+  // The reset first; the device information it makes due is read on the next cycle, before the tables.
+  const size_t n = log.size();
+  EXPECT_EQ(log[n - 5], "Command: Reset unit successful.");
+  EXPECT_EQ(log[n - 4].rfind("Model: [", 0), 0u);
+  EXPECT_EQ(log[n - 1], "Command: Read tables successful.");
+}
+
+TEST(CommThread, WriteIdWithTheUnitsOwnIdSendsNothing) {
+  Simulator sim({"--model", "DL6100", "--firmware", "V2.16", "--unit-id", "SAME", "--dwell", "25"});
+  Rig rig({sim.Device()});
+  Recorder events;
+  rig.base->SetMainForm(&events);
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  COMMAND_BLOCK& b = rig.base->CommandBlock();
+  ASSERT_EQ(rig.base->RunCommand(b.readDeviceInfo), 0);
+  const size_t lines = rig.Log().size();
+  const size_t infoEvents = events.Count("DeviceInfoRead SAME");
+  std::strcpy(rig.base->configStudy.Header.UnitId, "SAME");
+  rig.base->configStudy.Status.UnitDwell = 25;
+  EXPECT_EQ(rig.base->RunCommand(b.writeUnitId), 0);
+  EXPECT_EQ(rig.base->RunCommand(b.writeDwells), 0);
+  // A request that does show up in the log proves the two above left no line and no re-read.
+  EXPECT_EQ(rig.base->RunCommand(b.readTables), 0);
+  const std::vector<std::string> log = rig.Log();
+  ASSERT_EQ(log.size(), lines + 1);
+  EXPECT_EQ(log.back(), "Command: Read tables successful.");
+  EXPECT_EQ(static_cast<size_t>(events.Count("DeviceInfoRead SAME")), infoEvents);
+}
+
+// A locked unit: the saved password unlocks it once and the request is repeated; a wrong one gives 121
+// after a single attempt.
+TEST(CommThread, AutoAuthenticationIsTriedOncePerRequest) {
+  struct Case {
+    const char* saved;
+    int result;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"4321", 0, {"Attempting auto-authentication... successful.", "Command: Reset unit successful."}},
+      {"0000", kStatusLocked, {"Attempting auto-authentication... failed.", "Command: Reset unit failed."}},
+      {"", kStatusLocked, {"Command: Reset unit failed."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    Simulator sim({"--working-password", "4321", "--locked"});
+    Rig rig({sim.Device()});
+    COMMAND_BLOCK& b = rig.base->CommandBlock();
+    b.SetSavedPassword(c.saved);
+    b.savedPasswordValid = 1;
+    ASSERT_EQ(rig.base->Connect(1001), 0);
+    EXPECT_EQ(rig.base->RunCommand(b.resetUnit), c.result);
+    EXPECT_EQ(rig.CommandLines(), c.lines);
+  }
+}
+
+// Not built yet: the download and the firmware upload end with a failure, logged as the table says.
+TEST(CommThread, DownloadAndFirmwareUpdateFailUntilBuilt) {
+  Simulator sim({});
+  Rig rig({sim.Device()});
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  COMMAND_BLOCK& b = rig.base->CommandBlock();
+  RaiseRequest(b.abortDownload);
+  EXPECT_EQ(rig.base->RunCommand(b.downloadData), TCommThread::kStepNotAvailable);
+  EXPECT_FALSE(IsRaised(b.abortDownload));
+  EXPECT_EQ(rig.base->RunCommand(b.updateFirmware), TCommThread::kStepNotAvailable);
+  EXPECT_EQ(rig.CommandLines(),
+            (std::vector<std::string>{"Command: Download data failed.", "Command: Update firmware failed."}));
+}
+
+}  // namespace
+}  // namespace lwb

@@ -1,0 +1,143 @@
+// PDF output read back with the poppler tools; page pictures.
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+
+#include "TestSupport.h"
+
+namespace lwb::report::test {
+namespace {
+
+using PdfTest = ReportTest;
+
+// A report of a few hundred rows and more columns than fit, on Letter portrait, then one landscape page.
+Document BigTable(int rows, int cols) {
+  Document doc;
+  doc.title = QStringLiteral("Daily Vehicle Volume Report");
+  ReportBuilder b(doc, PageSetup::Letter(false, MarginsMM{5, 5, 5, 5}));
+  Band footer(5);
+  footer.AddText({0, 0, 100, 5}, QStringLiteral("Page [PAGE#] of [TOTALPAGES#]"), TextStyle{});
+  b.SetPageFooter(footer);
+  b.AddTable(NumberedTable(rows, cols));
+  b.Finish();
+  ReportBuilder land(doc, PageSetup::Letter(true));
+  Band band(10);
+  TextStyle big;
+  big.font.pointSize = 14;
+  band.AddText({0, 0, 200, 10}, QStringLiteral("Weekly Volumes"), big);
+  land.AddBand(band);
+  return doc;
+}
+
+TEST_F(PdfTest, TableReadsBackFromThePdfWithMetadataAndTheEmbeddedFont) {
+  const int rows = 300, cols = 30;
+  const Document doc = BigTable(rows, cols);
+  const QString pdf = Path(QStringLiteral("table.pdf"));
+  QString error;
+  ASSERT_TRUE(WritePdf(doc, pdf, &error)) << error.toStdString();
+  const int pages = doc.PageCount();
+
+  const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+  ASSERT_FALSE(info.isEmpty());
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Daily Vehicle Volume Report\\n"))))
+      << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Larkspur Workbook\\n"))))
+      << info.toStdString();
+  EXPECT_TRUE(
+      info.contains(QRegularExpression(QStringLiteral("Subject:\\s+Larkspur Workbook PDF Export\\n"))));
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Larkspur Workbook\\n"))));
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))));
+  const QString sizes =
+      RunTool(QStringLiteral("pdfinfo"),
+              {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QString::number(pages), pdf});
+  EXPECT_TRUE(
+      sizes.contains(QRegularExpression(QStringLiteral("Page\\s+1 size:\\s+612 x 792 pts \\(letter\\)"))))
+      << sizes.toStdString();
+  EXPECT_TRUE(sizes.contains(
+      QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+792 x 612 pts \\(letter\\)").arg(pages))))
+      << sizes.toStdString();
+  const QString meta = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
+  EXPECT_TRUE(meta.contains(QStringLiteral("<rdf:li>Larkspur Workbook</rdf:li>"))) << meta.toStdString();
+  EXPECT_TRUE(meta.contains(QStringLiteral("Larkspur Workbook PDF Export</rdf:li>")));
+
+  const QString fonts = RunTool(QStringLiteral("pdffonts"), {pdf});
+  EXPECT_TRUE(fonts.contains(
+      QRegularExpression(QStringLiteral("LiberationSans\\s+CID TrueType\\s+Identity-H\\s+yes"))))
+      << fonts.toStdString();
+
+  // The cells of the whole document: each exactly once; the first and last table pages hold the
+  // first and last cells, with the headers.
+  const QString all =
+      RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  ASSERT_FALSE(all.isEmpty());
+  for (int r = 0; r < rows; r += 7) {
+    for (int c = 0; c < cols; c += 3) {
+      const QString cell = QStringLiteral("r%1c%2").arg(r).arg(c);
+      ASSERT_EQ(all.count(QRegularExpression(QStringLiteral("\\b%1\\b").arg(cell))), 1) << cell.toStdString();
+    }
+  }
+  auto page = [&](int n) {
+    return RunTool(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"),
+                    QString::number(n), pdf, QStringLiteral("-")});
+  };
+  const QString first = page(1);
+  EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("Start\\s+H0\\s+H1\\s+H2"))));
+  EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("R0\\s+r0c0\\s+r0c1\\s+r0c2"))));
+  EXPECT_TRUE(first.contains(QStringLiteral("Page 1 of %1").arg(pages - 1)));
+  const QString last = page(pages - 1);
+  EXPECT_TRUE(last.contains(QRegularExpression(QStringLiteral("Start\\s+H\\d+"))));
+  EXPECT_TRUE(last.contains(
+      QRegularExpression(QStringLiteral("R%1\\s+r%1c\\d+.*r%1c%2\\n").arg(rows - 1).arg(cols - 1))))
+      << last.toStdString();
+  EXPECT_TRUE(last.contains(QStringLiteral("Page %1 of %1").arg(pages - 1)));
+  EXPECT_TRUE(page(pages).contains(QStringLiteral("Weekly Volumes")));
+}
+
+TEST_F(PdfTest, FailuresLeaveTheOldFileAndSayWhy) {
+  const QString pdf = Path(QStringLiteral("keep.pdf"));
+  {
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+  }
+  QString error;
+  EXPECT_FALSE(WritePdf(Document{}, pdf, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(WritePdf(BigTable(2, 2), Path(QStringLiteral("no/such/folder/x.pdf")), &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("no/such/folder"))) << error.toStdString();
+  QFile f(pdf);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "old");
+}
+
+TEST_F(PdfTest, PagePictureShowsInkWhereTheTextIs) {
+  Document doc;
+  Page& p = doc.AddPage(PageSetup::Letter(false));
+  TextStyle big;
+  big.font.pointSize = 20;
+  p.AddText({20, 20, 100, 12}, QStringLiteral("Larkspur"), big);
+  ShapeStyle box;
+  box.fill = QColor(Qt::black);
+  p.AddBox({100, 200, 10, 10}, box);
+  const QString png = Path(QStringLiteral("page.png"));
+  ASSERT_TRUE(SavePagePng(doc, 0, png, 50));
+  QImage image(png);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.width(), std::lround(215.9 / 25.4 * 50));
+  auto dark = [&](QRect r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) n += qGray(image.pixel(x, y)) < 128;
+    }
+    return n;
+  };
+  const double d = 50 / 25.4;
+  EXPECT_GT(dark(QRect(20 * d, 20 * d, 60 * d, 12 * d)), 20);
+  EXPECT_EQ(dark(QRect(20 * d, 60 * d, 60 * d, 60 * d)), 0);
+  EXPECT_GT(dark(QRect(101 * d, 201 * d, 8 * d, 8 * d)), 100);
+  EXPECT_FALSE(SavePagePng(doc, 1, png));
+}
+
+}  // namespace
+}  // namespace lwb::report::test

@@ -33,13 +33,6 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-// Length of the UTF-8 character that starts at s[i] (1 for a stray byte).
-size_t Utf8Length(const std::string& s, size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-  return std::min(n, s.size() - i);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -128,14 +121,9 @@ void AllReportData::MakeAbbreviations(const std::vector<std::string>& names,
     } else if (upper == "WESTBOUND") {
       abbr = "WB";
     } else {
-      // The first character and every character right after a blank, whole UTF-8 characters.
-      for (size_t i = 0; i < upper.size();) {
-        const size_t n = Utf8Length(upper, i);
-        if (i == 0 || upper[i - 1] == ' ') {
-          if (upper[i] != ' ') abbr += upper.substr(i, n);
-        }
-        i += n;
-      }
+      // The first character and every character right after a blank.
+      for (size_t i = 0; i < upper.size(); ++i)
+        if ((i == 0 || upper[i - 1] == ' ') && upper[i] != ' ') abbr += upper[i];
     }
     abbreviations.push_back(abbr);
   }
@@ -275,7 +263,7 @@ void AllReportData::Build(const DeviceData* study, const RangeSelection* range, 
   std::vector<std::string> names;
   for (int i = 0; i < LaneCount; ++i) {
     const char* raw = study->Layout.Lanes[i].Name;
-    names.push_back(Trim(platform::Cp1252ToUtf8(std::string(raw, strnlen(raw, LANE_DATA::kNameSize)))));
+    names.push_back(Trim(std::string(raw, strnlen(raw, LANE_DATA::kNameSize))));
   }
   std::vector<std::string> abbreviations;
   MakeAbbreviations(names, abbreviations);

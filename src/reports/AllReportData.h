@@ -5,6 +5,8 @@
 // and AADT. The weekly volume report reads it through the custom reports form's datasets; the export
 // writers walk its interval list directly.
 //
+// Texts (lane names, titles) are Windows-1252, like every 8-bit text of the program.
+//
 // Lane entries: e = 0 .. LaneCount - 1 are the study's lanes, e = LaneCount is all lanes together.
 // Counts are sized from the study's real lane, class and speed-bin counts; the accessors answer 0 for
 // an entry or bin that does not exist.

@@ -16,9 +16,7 @@ using Value = CustomReportsForm::Value;
 
 std::string HM(const KMDateTime& t) { return t.FormatTimeHM(":"); }
 
-std::string FixedText(const char* raw, size_t size) {
-  return platform::Cp1252ToUtf8(std::string(raw, strnlen(raw, size)));
-}
+std::string FixedText(const char* raw, size_t size) { return std::string(raw, strnlen(raw, size)); }
 
 // ---- the datasets ---------------------------------------------------------------------------------
 
@@ -469,12 +467,6 @@ std::vector<std::string> IntervalFieldList(const std::vector<std::string>& head)
 
 // ---------------------------------------------------------------------------------------------------
 
-std::string CustomReportsForm::ValueText(const Value& value) {
-  if (const auto* n = std::get_if<int32_t>(&value)) return std::to_string(*n);
-  if (const auto* s = std::get_if<std::string>(&value)) return *s;
-  return std::string();
-}
-
 CustomReportsForm::CustomReportsForm() {
   frxUserDataSetClass =
       std::make_unique<ColumnDataSet>(*this, "Classification Data", "Classification Data", BinDefinition::kClass, "Class");
@@ -584,7 +576,7 @@ bool CustomReportsForm::frxReportWeeklyVolumeGetValue(const std::string& name, V
   if (name == "ReportTitle") {
     value = std::string("Weekly Volumes");
   } else if (name == "CompanyName") {
-    value = CompanyName;
+    value = platform::Utf8ToCp1252(CompanyName);
   } else if (name == "ProgramName") {
     value = std::string("Larkspur Workbook v") + version::kText;
   } else if (name == "CommentsLabel") {
@@ -610,14 +602,14 @@ bool CustomReportsForm::frxReportWeeklyVolumeGetValue(const std::string& name, V
   } else if (name == "UnitSerialNumber") {
     value = FixedText(Study->Header.SerialNumber, sizeof Study->Header.SerialNumber);
   } else if (name == "UnitTypeVersion") {
-    value = Study->ModelName() + " " + Study->FirmwareText();
+    value = platform::Utf8ToCp1252(Study->ModelName() + " " + Study->FirmwareText());
   } else if (name == "FileName") {
     std::string path = Study->Path;
     if (Range && Range->HideFilePath) {
       const size_t slash = path.find_last_of('/');
       if (slash != std::string::npos) path = path.substr(slash + 1);
     }
-    value = path;
+    value = platform::Utf8ToCp1252(path);
   } else {
     return false;
   }

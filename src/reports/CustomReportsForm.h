@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "reports/AllReportData.h"
+#include "reports/ReportValue.h"
 #include "study/KMDateTime.h"
 
 namespace lwb {
@@ -24,10 +25,10 @@ class RangeSelection;
 
 class CustomReportsForm {
  public:
-  // A field value: nothing, a number or a text.
-  using Value = std::variant<std::monostate, int32_t, std::string>;
+  // A field value: nothing, a number or a text (Windows-1252).
+  using Value = ReportValue;
   // The text a report prints for a value ("%i" for numbers, empty for nothing).
-  static std::string ValueText(const Value& value);
+  static std::string ValueText(const Value& value) { return ReportValueText(value); }
 
   // One dataset as the report engine sees it. Moving and reading may change the model's shared
   // cursors, as the datasets of one report share them.
@@ -94,7 +95,7 @@ class CustomReportsForm {
   bool AveragePass = false;
   bool Finished = false;
 
-  // What the report header takes from the program: the preferences' company name and the clock.
+  // What the report header takes from the program: the preferences' company name (UTF-8) and the clock.
   std::string CompanyName;
   std::function<KMDateTime()> Now = [] { return KMDateTime::Now(); };
 

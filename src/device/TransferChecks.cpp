@@ -28,7 +28,8 @@ DownloadGeometry CheckDownloadGeometry(const DEVICE_STATUS_DATA& st, bool newerP
       return Refused(kDownloadTooManyFlashPages,
                      "Error: unit memory has more than 255 pages and cannot be downloaded!");
   } else if (st.MemoryType == DEVICE_STATUS_DATA::kMemoryNand) {
-    if (st.NandPageSize == 0 || st.NandPagesPerBlock == 0 || st.NandBlocks == 0)
+    if (st.NandPageSize == 0 || st.NandPagesPerBlock == 0 || st.NandBlocks == 0 ||
+        st.NandPagesUsedInLastBlock > st.NandPagesPerBlock)
       return Refused(kDownloadBadMemorySize, kBadSize);
     g.pageSize = st.NandPageSize;
     g.fullPages = uint64_t{st.NandBlocksUsed} * st.NandPagesPerBlock + st.NandPagesUsedInLastBlock;
@@ -58,6 +59,25 @@ int CheckUploadImage(const HexFile& image, uint32_t* badBlock) {
     }
   }
   return kUploadImageOk;
+}
+
+FirmwareUploadModel UploadModelOf(int model) {
+  switch (model) {
+    case 1:
+    case 2:
+      return {16, 64, 8192, true};
+    case 4:
+      return {2, 64, 8192, true};
+    case 7:
+      return {12, 64, 8192, false};
+    case 3:
+    case 5:
+    case 6:
+    case 8:
+      return {25, 256, 65536, false};
+    default:
+      return {0, 64, 8192, true};
+  }
 }
 
 }  // namespace lwb

@@ -52,6 +52,8 @@ TEST(TransferChecks, DownloadGeometry) {
       {"flash page size 0", Flash(0, 2048, 3, 0), false, 12, 0},
       {"flash page count 0", Flash(528, 0, 0, 0), true, 12, 0},
       {"NAND without blocks", Nand(2048, 64, 0, 0, 0, 0), true, 12, 0},
+      {"NAND last block fuller than a block", Nand(2048, 64, 1024, 65, 1, 0), true, 12, 0},
+      {"NAND last block full", Nand(2048, 64, 1024, 64, 1, 0), true, 0, 128 * 2048},
       {"partial buffer above the page size", Flash(264, 2048, 1, 265), false, 13, 0},
       {"NAND partial buffer above the page size", Nand(2048, 64, 1024, 0, 0, 4000), true, 13, 0},
       {"newer flash, 255 pages", Flash(528, 2048, 255, 10), true, 0, 255 * 528 + 10},

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace lwb {
 
 namespace {
+
+// Totals that cannot overflow: a damaged study stops at the largest count instead of wrapping.
+void AddSaturating(int32_t& total, int32_t n) {
+  const int64_t sum = static_cast<int64_t>(total) + n;
+  total = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 // Channel index (0..3) of a hose of the layout, -1 for none.
 int ChannelOfHose(const LAYOUT_DATA& layout, int hose) {
@@ -26,9 +33,11 @@ class DayBinner {
       end_ = ctx.StudyStart.RoundDownToMinutes(step_);
       end_.AddMinutes(step_);
     } else {
+      // Intervals stay on the grid of whole multiples of the interval: the first record starts at the
+      // study start, which may lie inside an interval, and that interval ends on the grid.
       current_ = bins_.Newest();
       cur_ = current_->Start;
-      end_ = cur_;
+      end_ = cur_.RoundDownToMinutes(step_);
       end_.AddMinutes(step_);
     }
     while (end_ <= ctx.StudyStart) {
@@ -182,8 +191,8 @@ void VolumeStep(BINNED_DATA& record, float carry[4], const LAYOUT_DATA& layout,
     record.Axles[k] = h;
   }
   for (int k = 0; k < 4; ++k) {
-    stats.LaneVehicleTotals[k] += record.Vehicles[k];
-    stats.TotalVehicles += record.Vehicles[k];
+    AddSaturating(stats.LaneVehicleTotals[k], record.Vehicles[k]);
+    AddSaturating(stats.TotalVehicles, record.Vehicles[k]);
   }
 }
 

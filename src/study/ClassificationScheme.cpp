@@ -536,9 +536,12 @@ int ClassificationScheme::CompareUnclassified(const ClassificationScheme* other)
   const size_t pieces[][2] = {{92, 93}, {96, 204}, {204, 206}, {208, 216}, {216, 220}};
   for (const auto& p : pieces)
     if (int c = CompareRanges(a, b, p[0], p[1])) return c;
+  // Equal class counts give tables of equal size; a scheme without classes (one whose file could not
+  // be read, for one) has no table bytes to compare.
   const auto ta = TableBytes(*this);
   const auto tb = TableBytes(*other);
-  if (int c = std::memcmp(ta.data(), tb.data(), ta.size())) return c;
+  if (!ta.empty())
+    if (int c = std::memcmp(ta.data(), tb.data(), ta.size())) return c;
   return 0;
 }
 

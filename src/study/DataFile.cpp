@@ -260,9 +260,9 @@ int StudyFileReader::ReadLwb() {
       s_.Processing.ConvertFromOld(old, s_.Settings.Metric);
     } else {
       if (s_.Processing.Read(r) != 0) return kProcessingSettingsFailed;
-      if (s_.Processing.DwellB == 0.0) s_.Processing.DwellB = s_.Processing.DwellA;
       if (s_.Layout.ReadFromHandle(r) != 0) return kLayoutFailed;
     }
+    s_.Processing.ApplyFileReadRules();
   }
 
   s_.Status.Read(r);
@@ -344,6 +344,7 @@ int StudyFileReader::ReadLwk() {
 
   const std::span<const uint8_t, ProcessingSettings::kOldBlockSize> oldBlock(old, sizeof s_.OldSetup);
   s_.Processing.ConvertFromOld(oldBlock, settings.Metric);
+  s_.Processing.ApplyFileReadRules();
   s_.Layout.SetFromOldSetup(oldBlock, settings.Metric);
 
   DEVICE_STATUS_DATA& st = s_.Status;

@@ -89,7 +89,7 @@ static_assert(kPieceOffsets[ProcessingSettings::kPieceCount] == ProcessingSettin
 static_assert(ProcessingSettings::kSize == 1 + 8 + 7 * 4 + 8 + 1 + 1 + 1 + 245);
 
 constexpr double kDefaultDwell = 0.055;
-constexpr float kDefaultAxleFactor = 2.0f;
+constexpr float kDefaultAxleFactor = ProcessingSettings::kDefaultAxleFactor;
 
 // Moves all n bytes or reports that it fell short (end of file, an error, a full device).
 bool WriteAll(int fd, const uint8_t* p, size_t n) {
@@ -170,8 +170,21 @@ void ProcessingSettings::ConvertFromOld(std::span<const uint8_t, kOldBlockSize> 
   r.seek(135);
   for (float& f : AxleFactors) {
     f = r.f32();
-    if (f == 0.0f) f = kDefaultAxleFactor;
+    if (!UsableAxleFactor(f)) f = kDefaultAxleFactor;
   }
+}
+
+bool ProcessingSettings::UsableAxleFactor(double factor) {
+  if (!(factor > 0.0) || !std::isfinite(factor)) return false;
+  // The value as the record stores it.
+  if (factor > static_cast<double>(std::numeric_limits<float>::max())) return false;
+  return std::isnormal(static_cast<float>(factor));
+}
+
+void ProcessingSettings::ApplyFileReadRules() {
+  for (float& f : AxleFactors)
+    if (!UsableAxleFactor(f)) f = kDefaultAxleFactor;
+  if (DwellB == 0.0) DwellB = DwellA;
 }
 
 double ProcessingSettings::DwellForSpeed(uint8_t speedKmh, uint32_t spacingCm) {

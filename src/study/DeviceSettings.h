@@ -74,8 +74,21 @@ struct ProcessingSettings {
   bool operator==(const ProcessingSettings& other) const;
   bool operator!=(const ProcessingSettings& other) const { return !(*this == other); }
 
+  static constexpr float kDefaultAxleFactor = 2.0f;
+
+  // An axle factor this program counts with: a positive number that is a normal float (neither 0,
+  // negative, NaN, infinite nor so small that hits / factor runs out of range). Every reader of a data
+  // file and the preferences loader give anything else the default 2.0.
+  static bool UsableAxleFactor(double factor);
+
+  // What every data-file reader applies after reading the record, whatever the file's version: an
+  // axle factor that is not usable takes the default, and a dwell B of 0.0 (never set) takes dwell A,
+  // so a study processes the same before and after it is saved and opened again.
+  void ApplyFileReadRules();
+
   // Fills posted speed, dwells and axle factors from the 419-byte setup block of older data files.
-  // A speed stored in mph (metric flag not 1) is converted to km/h, clamped to 0..255.
+  // A speed stored in mph (metric flag not 1) is converted to km/h, clamped to 0..255; an axle factor
+  // that is not usable becomes 2.0.
   void ConvertFromOld(std::span<const uint8_t, kOldBlockSize> oldBlock, uint8_t metric);
 
   // Dwell in seconds that a hose needs for an axle at that speed; 0.0 for speed 0.

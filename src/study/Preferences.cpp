@@ -178,7 +178,8 @@ int PreferencesData::LoadFromRegistry(const std::string& rootPath) {
       for (int day = 0; day < 7; ++day) {
         double f = kDefaultAxleFactor;
         if (reg.ValueExists(kAxleFactorNames[day])) f = reg.ReadFloat(kAxleFactorNames[day]);
-        ProcessingDefaults.AxleFactors[day] = UsablePositive(f) ? static_cast<float>(f) : kDefaultAxleFactor;
+        ProcessingDefaults.AxleFactors[day] =
+            ProcessingSettings::UsableAxleFactor(f) ? static_cast<float>(f) : kDefaultAxleFactor;
       }
       if (reg.ValueExists("SchemeName"))
         SchemeName = platform::Utf8ToCp1252(reg.ReadString("SchemeName"));

@@ -271,7 +271,8 @@ int LaneBuilder::Shorten(CLUSTER_DATA* c) {
   } else if (c->AxleCount >= 4 && tail_->AxleCount < 2) {
     MoveTwo(c);
     moved = 2;
-  } else if (c->AxleCount >= 1) {
+  } else if (c->AxleCount >= 2 && c->LastOnA != c->FirstOnA && c->LastOnB != c->FirstOnB) {
+    // A piece keeps at least one axle, so its last hits never lie before its first.
     MoveOne(c);
     moved = 1;
   }
@@ -327,7 +328,8 @@ void LaneBuilder::Run() {
     }
     // 2. and 3.
     if (!reclustering_) noClassify_ = false;
-    const int cls = noClassify_ ? 0 : Classify(c);
+    // A piece without axles is no vehicle, whatever a rule says about it.
+    const int cls = noClassify_ || (reclustering_ && c->AxleCount == 0) ? 0 : Classify(c);
     if (cls != 0 && (!reclustering_ || aFirst)) {
       if (!reclustering_) {
         AppendVehicle(*c, cls, true);
@@ -431,7 +433,7 @@ void LaneBuilder::Run() {
     // 5. Re-clustering an unclassified piece.
     const bool canShorten =
         work_ <= kMaxReclusterWork && ((!tail_ && c->AxleCount >= 4) || (tail_ && c->AxleCount >= 3) ||
-                                       (!u_.UseAllAxles && c->AxleCount >= 1));
+                                       (!u_.UseAllAxles && c->AxleCount >= 2));
     if (canShorten) {
       bool newTail = false;
       if (tail_) {

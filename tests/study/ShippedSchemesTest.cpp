@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,11 +128,88 @@ TEST(ShippedSchemes, FhwaClassifiesTheTextbookVehicles) {
       {"two axles too far apart", {45.0}, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(classify(c.spacings, kFeet), c.want) << c.vehicle;
-  // Neighbouring rows adjoin to the centimetre (10.10 ft and 10.11 ft meet at 308 cm).
-  EXPECT_EQ(classify({307}, 1.0), 2);
-  EXPECT_EQ(classify({308}, 1.0), 3);
+  // Neighbouring rows adjoin to the centimetre: 308 cm is 10.10 ft, 309 cm 10.14 ft.
+  EXPECT_EQ(classify({308}, 1.0), 2);
+  EXPECT_EQ(classify({309}, 1.0), 3);
   EXPECT_EQ(classify({182}, 1.0), 1);
   EXPECT_EQ(classify({183}, 1.0), 2);
+  EXPECT_EQ(classify({30}, 1.0), 0);  // 0.98 ft: shorter than any row
+  EXPECT_EQ(classify({31}, 1.0), 1);  // 1.02 ft
+}
+
+// Every spacing limit of a shipped scheme against its table row, read straight from the table text:
+// a whole centimetre belongs to a row exactly when its length, rounded to the table's hundredths,
+// lies in the row's range.
+TEST(ShippedSchemes, SpacingLimitsHoldEveryCentimetreOfTheirTableRow) {
+  struct Unit {
+    const char* name;
+    int64_t cmNum, cmDen;  // one hundredth of the table's unit in centimetres: cmNum / cmDen
+  } units[] = {{"FHWA", 3048, 10000}, {"AustRoads", 1, 1}};
+  for (const Unit& u : units) {
+    SCOPED_TRACE(u.name);
+    auto s = LoadShipped(u.name);
+    std::ifstream table(SourceDir() / "tools" / "schemegen" / "tables" / (std::string(u.name) + ".table"));
+    ASSERT_TRUE(table);
+    // The length of L cm in hundredths of the unit, rounded half up.
+    auto hundredths = [&](int64_t cm) { return (2 * cm * u.cmDen + u.cmNum) / (2 * u.cmNum); };
+    auto parse = [](const std::string& t) {
+      const size_t dot = t.find('.');
+      int64_t whole = std::stoll(t.substr(0, dot)), frac = 0;
+      if (dot != std::string::npos) frac = std::stoll((t.substr(dot + 1) + "00").substr(0, 2));
+      return whole * 100 + frac;
+    };
+    const lwb::RULE_DATA* row = s->GetRootRule();
+    int checked = 0;
+    for (std::string line; std::getline(table, line);) {
+      line = line.substr(0, line.find('#'));
+      std::istringstream words(line);
+      std::vector<std::string> w;
+      for (std::string word; words >> word;) w.push_back(word);
+      if (w.empty() || w[0] != "rule") continue;
+      ASSERT_NE(row, nullptr) << line;
+      // The row's chain: axle count, group count when given, then the spacings in column order.
+      std::vector<const lwb::RULE_DATA*> spacingTests;
+      for (const lwb::RULE_DATA* t = row; t; t = t->FirstChild)
+        if (t->TestType == lwb::kTestAxleSpacing) spacingTests.push_back(t);
+      size_t next = 0;
+      for (size_t col = 4; col < w.size(); ++col) {
+        if (w[col] == "-") continue;
+        ASSERT_LT(next, spacingTests.size()) << line;
+        const lwb::RULE_DATA* t = spacingTests[next++];
+        EXPECT_EQ(t->Target, col - 3) << line;
+        const std::string& c = w[col];
+        std::function<bool(int64_t)> holds;
+        if (c.rfind("<=", 0) == 0) {
+          holds = [v = parse(c.substr(2))](int64_t h) { return h <= v; };
+        } else if (c.rfind(">=", 0) == 0) {
+          holds = [v = parse(c.substr(2))](int64_t h) { return h >= v; };
+        } else if (c[0] == '<') {
+          holds = [v = parse(c.substr(1))](int64_t h) { return h < v; };
+        } else if (c[0] == '>') {
+          holds = [v = parse(c.substr(1))](int64_t h) { return h > v; };
+        } else {
+          const size_t dash = c.find('-');
+          holds = [a = parse(c.substr(0, dash)), b = parse(c.substr(dash + 1))](int64_t h) {
+            return a <= h && h <= b;
+          };
+        }
+        for (int64_t cm = 0; cm <= 3000; ++cm) {
+          const bool inRow = holds(hundredths(cm));
+          const bool inLimits = t->Minimum <= cm && cm <= t->Maximum;
+          if (inRow != inLimits) {
+            ADD_FAILURE() << line << ": column S" << col - 3 << " at " << cm << " cm (limits " << t->Minimum
+                          << ".." << t->Maximum << ")";
+            break;
+          }
+        }
+        ++checked;
+      }
+      EXPECT_EQ(next, spacingTests.size()) << line;
+      row = row->NextSibling;
+    }
+    EXPECT_EQ(row, nullptr) << "the scheme has more rows than its table";
+    EXPECT_GT(checked, 10);
+  }
 }
 
 TEST(ShippedSchemes, AustRoadsClassifiesCommonVehicles) {

@@ -1,5 +1,6 @@
 #include "SchemeTable.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -20,8 +21,10 @@ struct Range {
 };
 
 struct Unit {
-  double cmPer = 0;       // centimetres per table unit
-  double resolution = 0;  // the smallest step the table writes
+  double cmPer = 0;  // centimetres per table unit
+  // The table writes lengths in steps (hundredths of the unit); a step is stepCmNum / stepCmDen cm.
+  int64_t stepCmNum = 0;
+  int64_t stepCmDen = 1;
 };
 
 bool ParseNumber(const std::string& s, double& v) {
@@ -40,28 +43,55 @@ uint32_t Cm(double v, const Unit& u) {
   return static_cast<uint32_t>(std::lround(v * u.cmPer));
 }
 
+// A length of the table in whole steps (hundredths); false when it has more decimals than that.
+bool ParseSteps(const std::string& s, int64_t& steps) {
+  double v;
+  if (!ParseNumber(s, v) || v > 1e9) return false;
+  steps = std::llround(v * 100.0);
+  return std::fabs(v * 100.0 - static_cast<double>(steps)) < 1e-6;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) {
+  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
+// The first whole centimetre whose length, rounded to the table's step (halves up), is at least
+// `steps` steps: L rounds to >= n exactly when L >= (n - 1/2) steps.
+int64_t FirstCmAtLeast(int64_t steps, const Unit& u) {
+  return std::max<int64_t>(0, CeilDiv((2 * steps - 1) * u.stepCmNum, 2 * u.stepCmDen));
+}
+
+// The last whole centimetre whose rounded length is at most `steps` steps: L < (n + 1/2) steps.
+int64_t LastCmAtMost(int64_t steps, const Unit& u) {
+  return CeilDiv((2 * steps + 1) * u.stepCmNum, 2 * u.stepCmDen) - 1;
+}
+
 // A spacing condition: "a-b" (both ends included, to the table's resolution), "<x", "<=x", ">x", ">=x".
+// A row covers every whole centimetre whose length, rounded to the table's step, the row's text holds;
+// so rows that meet in the table (10.10 / 10.11) meet in centimetres without a gap or an overlap.
 bool ParseSpacing(const std::string& s, const Unit& u, Range& r) {
-  double a, b;
-  const auto step = u.resolution;
+  int64_t a = 0, b = 0;
+  int64_t lo = 0, hi = kNoLimit;
   if (s.empty()) return false;
-  if (s.rfind("<=", 0) == 0 && ParseNumber(s.substr(2), b)) {
-    r = {0, Cm(b + step, u) - 1};
-  } else if (s.rfind(">=", 0) == 0 && ParseNumber(s.substr(2), a)) {
-    r = {Cm(a, u), kNoLimit};
-  } else if (s[0] == '<' && ParseNumber(s.substr(1), b)) {
-    if (Cm(b, u) == 0) return false;
-    r = {0, Cm(b, u) - 1};
-  } else if (s[0] == '>' && ParseNumber(s.substr(1), a)) {
-    r = {Cm(a + step, u), kNoLimit};
+  if (s.rfind("<=", 0) == 0 && ParseSteps(s.substr(2), b)) {
+    hi = LastCmAtMost(b, u);
+  } else if (s.rfind(">=", 0) == 0 && ParseSteps(s.substr(2), a)) {
+    lo = FirstCmAtLeast(a, u);
+  } else if (s[0] == '<' && ParseSteps(s.substr(1), b)) {
+    if (b == 0) return false;
+    hi = LastCmAtMost(b - 1, u);
+  } else if (s[0] == '>' && ParseSteps(s.substr(1), a)) {
+    lo = FirstCmAtLeast(a + 1, u);
   } else {
     const size_t dash = s.find('-');
-    if (dash == std::string::npos || !ParseNumber(s.substr(0, dash), a) ||
-        !ParseNumber(s.substr(dash + 1), b))
+    if (dash == std::string::npos || !ParseSteps(s.substr(0, dash), a) || !ParseSteps(s.substr(dash + 1), b))
       return false;
-    r = {Cm(a, u), Cm(b + step, u) - 1};
+    lo = FirstCmAtLeast(a, u);
+    hi = LastCmAtMost(b, u);
   }
-  return r.min <= r.max;
+  if (lo < 0 || hi < lo || hi > static_cast<int64_t>(kNoLimit)) return false;
+  r = {static_cast<uint32_t>(lo), static_cast<uint32_t>(hi)};
+  return true;
 }
 
 // A count condition: "n", "a-b", "n+", ">n".
@@ -122,9 +152,9 @@ bool BuildSchemeFromTable(const std::string& text, ClassificationScheme& scheme,
       scheme.SchemeId = id;
     } else if (key == "unit" && w.size() == 2) {
       if (w[1] == "ft")
-        unit = {30.48, 0.01};
+        unit = {30.48, 3048, 10000};  // a hundredth of a foot is 0.3048 cm
       else if (w[1] == "m")
-        unit = {100.0, 0.01};
+        unit = {100.0, 1, 1};  // a hundredth of a metre is 1 cm
       else
         return fail("unit is ft or m");
     } else if ((key == "max-axle-spacing" || key == "group-spacing") && w.size() == 2) {

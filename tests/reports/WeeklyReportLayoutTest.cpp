@@ -133,6 +133,27 @@ TEST_F(WeeklyReportLayout, OneLaneMetricStudyHasDayFirstShortHeadersAndAverage) 
     for (const QString& text : doc.PageAt(p).Texts()) EXPECT_FALSE(text.startsWith("ADT") || text.startsWith("AADT"));
 }
 
+TEST_F(WeeklyReportLayout, LanesWithEqualAbbreviationsKeepTheirOwnColumns) {
+  // The first and third lanes both abbreviate to "N"; they are not neighbours, so no number is added.
+  RecordStudy s({"North", "South", "North"});
+  const KMDateTime sunday = At(2025, 6, 1);
+  s.Fill(sunday, Plus(sunday, 1440), [](const KMDateTime&) -> std::array<int32_t, 4> { return {1, 2, 3, 0}; });
+  RangeSelection range = Range(sunday, Plus(sunday, 1440), 60, 1);
+  CustomReportsForm form;
+  form.PrepareData(s.study.get(), &range, false, false);
+  EXPECT_EQ(form.Model.LaneAbbreviation(0), form.Model.LaneAbbreviation(2));
+  report::Document doc;
+  PrepareWeeklyVolumeReport(form, doc);
+  const auto texts = doc.PageAt(0).Texts();
+  EXPECT_EQ(CountOf(texts, "N"), 2 * 8);
+  EXPECT_EQ(CountOf(texts, "S"), 8);
+  // Sunday's hours: 60, 120 and 180 in three columns, not 60 + 180 in one.
+  // Sunday and the average day, 24 hours each, plus their AM and PM peak counts.
+  EXPECT_EQ(CountOf(texts, "60"), 24 * 2 + 4);
+  EXPECT_EQ(CountOf(texts, "180"), 24 * 2 + 4);
+  EXPECT_EQ(CountOf(texts, "240"), 0);
+}
+
 TEST_F(WeeklyReportLayout, PdfReadBackWithAndWithoutThePath) {
   QTemporaryDir dir;
   for (bool hide : {false, true}) {

@@ -207,6 +207,19 @@ TEST_F(CsvExport, HoseHitListTwoColumnsOrFourForTheFixedRecordUnit) {
     EXPECT_EQ(lines[13 + i], csv::Fixed6(hits[i].seconds) + ",\"" + hose + "\"");
   }
 
+  // The other two time stamp formats.
+  const KMDateTime t0 = s.Start().AddSeconds(hits[0].seconds);
+  range.TimestampFormat = 1;
+  lines = Export(s, range, reportbit::kHoseHitList);
+  EXPECT_EQ(lines[10], "\"Time Stamp Format:\",\"Days\"");
+  EXPECT_EQ(lines[13], csv::Fixed6(t0.ToDateTime()) + ",\"" + std::string(1, static_cast<char>('A' + hits[0].channel)) + "\"");
+  range.TimestampFormat = 2;
+  lines = Export(s, range, reportbit::kHoseHitList);
+  EXPECT_EQ(lines[10], "\"Time Stamp Format:\",\"DateTime\"");
+  EXPECT_EQ(lines[13], "\"" + t0.FormatShortDate() + " " + t0.FormatTimeHMS(":") + "\",\"" +
+                           std::string(1, static_cast<char>('A' + hits[0].channel)) + "\"");
+  ASSERT_EQ(lines.size(), 13u + 300u);
+
   ProcessedStudy fixed(1.0, 200, synth::Format::FixedRecord, 3);
   ASSERT_EQ(fixed.study.Header.ModelNumber, 8);
   const std::vector<ProcessedStudy::Hit> fixedHits = fixed.DayHits();

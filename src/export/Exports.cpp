@@ -5,6 +5,7 @@
 
 #include "export/ExportFile.h"
 #include "export/ExportSteps.h"
+#include "reports/DailyReportsForm.h"
 
 namespace lwb {
 namespace {
@@ -32,11 +33,12 @@ const StepEntry kSteps[] = {
 
 int Exports::ExportData(int32_t type, FilenameSelection* files, DeviceData* study, RangeSelection* range,
                         const ExportFields* texts, TAutomaticCounterReportsForm* dailyReports,
-                        TCustomReportsForm* customReports) {
+                        CustomReportsForm* customReports) {
   run_ = ExportRun{type, files, study, range, texts, dailyReports, customReports};
   written_.clear();
   failures_.clear();
   claimed_.clear();
+  if (dailyReports) dailyReports->AxleVolume = 0;
   for (const StepEntry& entry : kSteps) {
     if (entry.type != type) continue;
     if (!study || !range) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "device/LWBBase.h"
+
 namespace lwb {
 
 class DeviceData;
@@ -20,7 +22,7 @@ class ExportFile;
 class FilenameSelection;
 class RangeSelection;
 class TAutomaticCounterReportsForm;
-class TCustomReportsForm;
+class CustomReportsForm;
 struct ExportFields;
 
 // Export type codes.
@@ -60,10 +62,11 @@ struct ExportRun {
   RangeSelection* Range = nullptr;
   const ExportFields* Texts = nullptr;
   TAutomaticCounterReportsForm* DailyReports = nullptr;
-  TCustomReportsForm* CustomReports = nullptr;
+  CustomReportsForm* CustomReports = nullptr;
 };
 
-class Exports {
+// The application object keeps one for its whole life (LWBBase::SetExports).
+class Exports : public ExportDispatcher {
  public:
   // Results of ExportData.
   static constexpr int kOk = 0;
@@ -71,13 +74,14 @@ class Exports {
   static constexpr int kUnknownType = -10;  // a type code that writes nothing (PDF never comes here)
 
   Exports() = default;
+  ~Exports() override = default;
   Exports(const Exports&) = delete;
   Exports& operator=(const Exports&) = delete;
 
   // Runs one export. The written-files list and the failures of the previous run are cleared first.
   int ExportData(int32_t type, FilenameSelection* files, DeviceData* study, RangeSelection* range,
                  const ExportFields* texts, TAutomaticCounterReportsForm* dailyReports,
-                 TCustomReportsForm* customReports);
+                 CustomReportsForm* customReports);
 
   // Full paths of the files the last run wrote completely, in the order they were finished.
   const std::vector<std::string>& WrittenFiles() const { return written_; }

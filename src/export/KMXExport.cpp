@@ -42,13 +42,6 @@ void KMXExport::WriteUnitHeader(int32_t fileLane) {
   Write(text);
 }
 
-// ---- interval tables ----
-
-int KMXExport::WriteClassTable(int32_t) { return File ? kNoReportData : kNoFile; }
-int KMXExport::WriteSpeedTable(int32_t) { return File ? kNoReportData : kNoFile; }
-int KMXExport::WriteVolumeTable(int32_t, bool) { return File ? kNoReportData : kNoFile; }
-int KMXExport::WriteAllInOneTable(int32_t) { return File ? kNoReportData : kNoFile; }
-
 // ---- event lists ----
 
 namespace {

@@ -17,7 +17,7 @@ class ExportFile;
 class FilenameSelection;
 class RangeSelection;
 class TAutomaticCounterReportsForm;
-class TCustomReportsForm;
+class CustomReportsForm;
 struct ExportFields;
 
 class KMXExport {
@@ -34,7 +34,7 @@ class KMXExport {
   FilenameSelection* Files = nullptr;
   ExportFile* File = nullptr;  // the open output file; null when none
   TAutomaticCounterReportsForm* DailyReports = nullptr;
-  TCustomReportsForm* CustomReports = nullptr;
+  CustomReportsForm* CustomReports = nullptr;
 
   // Nine key/value lines about the unit and the study. `fileLane` (1..4 a lane, 5 the total, 0 data
   // not split by lane) decides which dwell is reported.
@@ -58,6 +58,7 @@ class KMXExport {
   int WriteSpeedList(int32_t) { return 0; }
 
  private:
+  int WriteSubColumnTable(bool speed, int32_t fileLane);
   void Write(const std::string& text);
   std::string TimestampField(double secondsSinceStudyStart, double offsetSeconds) const;
   std::string LaneName(int lane) const;

@@ -3,6 +3,7 @@
 #include "export/CsvText.h"
 #include "export/Exports.h"
 #include "platform/Text.h"
+#include "reports/DailyReportsForm.h"
 #include "study/DeviceData.h"
 #include "study/ExportFields.h"
 #include "study/RangeSelection.h"
@@ -50,7 +51,14 @@ int RunExport(DeviceData& study, FilenameSelection* files, const ExportFields* t
   int result = kRunExportOk;
   bool programFailed = false;
 
+  // The exported tables carry dates in their row labels and skip rows without data.
+  if (env.DailyReports) {
+    env.DailyReports->Continuous = 1;
+    env.DailyReports->Interval = env.ExportRange->Interval;
+  }
+
   if (type == kExportPdf) {
+    if (env.DailyReports) env.DailyReports->Continuous = 0;
     std::string path;
     int32_t dataType = 0, lanes = 0;
     if (!files || files->GetFullPath(1, path, dataType, lanes) != FilenameSelection::kOk)

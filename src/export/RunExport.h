@@ -19,7 +19,7 @@ class ExportSettings;
 class FilenameSelection;
 class RangeSelection;
 class TAutomaticCounterReportsForm;
-class TCustomReportsForm;
+class CustomReportsForm;
 struct ExportFields;
 
 // The application's objects an export run works with; all borrowed.
@@ -28,7 +28,7 @@ struct ExportEnvironment {
   const ExportSettings* Settings = nullptr;  // the preferences' export settings (program after export)
   Exports* Dispatcher = nullptr;
   TAutomaticCounterReportsForm* DailyReports = nullptr;
-  TCustomReportsForm* CustomReports = nullptr;
+  CustomReportsForm* CustomReports = nullptr;
   // The print driver: writes the chosen reports of the export range as one PDF file; 0 when written.
   std::function<int(DeviceData& study, const std::string& pdfPath)> PrintPdf;
   // Starts the program after the export; empty: started directly (platform::StartProgram).

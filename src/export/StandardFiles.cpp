@@ -5,6 +5,8 @@
 #include "export/ExportSteps.h"
 #include "export/Exports.h"
 #include "export/KMXExport.h"
+#include "reports/CustomReportsForm.h"
+#include "reports/DailyReportsForm.h"
 #include "study/RangeSelection.h"
 
 namespace lwb {
@@ -22,6 +24,15 @@ int ExportStandardFiles(Exports& exports) {
   writer.Files = run.Files;
   writer.DailyReports = run.DailyReports;
   writer.CustomReports = run.CustomReports;
+
+  // The daily models are built once for every class, speed and volume file, and again after an axle
+  // volume file (which builds the volume model for axles).
+  bool dailyPrepared = false;
+  auto prepareDaily = [&](bool axles) {
+    if (!run.DailyReports) return;
+    run.DailyReports->AxleVolume = axles ? 1 : 0;
+    run.DailyReports->PrepareReportData(run.Study, run.Range);
+  };
 
   const uint32_t count = run.Files->GetCount();
   for (uint32_t i = 1; i <= count; ++i) {
@@ -41,6 +52,11 @@ int ExportStandardFiles(Exports& exports) {
     std::unique_ptr<ExportFile> file = exports.CreateOutput(path);
     if (!file) continue;
 
+    const bool eventList = dataType == reportbit::kVehicleList || dataType == reportbit::kHoseHitList;
+    if (!eventList && dataType != reportbit::kAxleVolume && dataType != reportbit::kAllInOne && !dailyPrepared) {
+      prepareDaily(false);
+      dailyPrepared = true;
+    }
     writer.File = file.get();
     writer.WriteUnitHeader(fileLane);
     int result = KMXExport::kWritten;
@@ -49,7 +65,9 @@ int ExportStandardFiles(Exports& exports) {
         result = writer.WriteVolumeTable(fileLane, false);
         break;
       case reportbit::kAxleVolume:
+        prepareDaily(true);
         result = writer.WriteVolumeTable(fileLane, true);
+        dailyPrepared = false;
         break;
       case reportbit::kClass:
         result = writer.WriteClassTable(fileLane);
@@ -64,6 +82,7 @@ int ExportStandardFiles(Exports& exports) {
         writer.WriteHoseTimestamps(fileLane);
         break;
       case reportbit::kAllInOne:
+        if (run.CustomReports) run.CustomReports->PrepareData(run.Study, run.Range, true, true);
         result = writer.WriteAllInOneTable(fileLane);
         break;
       case reportbit::kGaps:

@@ -254,3 +254,17 @@ TEST_F(Run, AnEventListEntryLeavesTheStudyProcessedAsAWhole) {
 
 }  // namespace
 }  // namespace lwb
+
+namespace lwb {
+namespace {
+
+TEST(ExportsOwner, TheApplicationObjectKeepsTheDispatcher) {
+  LWBBase base;
+  auto exports = std::make_unique<Exports>();
+  Exports* raw = exports.get();
+  base.SetExports(std::move(exports));
+  EXPECT_EQ(dynamic_cast<Exports*>(base.Exports()), raw);
+}
+
+}  // namespace
+}  // namespace lwb

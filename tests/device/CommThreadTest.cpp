@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -84,11 +85,10 @@ class Recorder : public CommEvents {
 struct Rig {
   testing::TempHome home;
   PushClock clock;
-  platform::RecordingUiServices ui;
   std::unique_ptr<LWBBase> base;
 
-  explicit Rig(const std::vector<std::string>& devices, bool withUi = false) {
-    base = std::make_unique<LWBBase>(withUi ? &ui : nullptr, clock);
+  explicit Rig(const std::vector<std::string>& devices, platform::UiServices* withUi = nullptr) {
+    base = std::make_unique<LWBBase>(withUi, clock);
     base->SetProgramFolder(LWB_TEST_SOURCE_DIR "/data");
     EXPECT_EQ(base->Startup("1.0.0.0", false, {"larkspur-workbook"}), kStartupOk);
     std::vector<PortInfo> ports;
@@ -338,6 +338,179 @@ TEST(CommThread, DownloadAndFirmwareUpdateFailUntilBuilt) {
   EXPECT_EQ(rig.base->RunCommand(b.updateFirmware), TCommThread::kStepNotAvailable);
   EXPECT_EQ(rig.CommandLines(),
             (std::vector<std::string>{"Command: Download data failed.", "Command: Update firmware failed."}));
+}
+
+// A pseudo-terminal nobody answers on.
+struct SilentLine {
+  int master = -1;
+  std::string device;
+  SilentLine() {
+    int slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) {
+      device = name;
+      close(slave);
+    }
+  }
+  ~SilentLine() {
+    if (master >= 0) close(master);
+  }
+};
+
+// Restores LWB_SERIAL_PORTS after a test.
+struct PortsVariable {
+  explicit PortsVariable(const std::string& value) {
+    if (const char* old = getenv("LWB_SERIAL_PORTS")) saved = old;
+    setenv("LWB_SERIAL_PORTS", value.c_str(), 1);
+  }
+  ~PortsVariable() {
+    if (saved)
+      setenv("LWB_SERIAL_PORTS", saved->c_str(), 1);
+    else
+      unsetenv("LWB_SERIAL_PORTS");
+  }
+  std::optional<std::string> saved;
+};
+
+TEST(CommThread, ScanSkipsASilentLineAndANonTerminalAndFindsTheUnit) {
+  SilentLine silent;
+  ASSERT_FALSE(silent.device.empty());
+  testing::TempHome scratch;
+  const std::string plainFile = (scratch.Root() / "not-a-terminal").string();
+  std::ofstream(plainFile) << "x";
+  Simulator sim({});
+  PortsVariable ports(silent.device + ":" + plainFile + ":" + sim.Device());
+  Rig rig({});
+  // Only the listed paths, whatever serial hardware this machine has.
+  rig.base->SetPorts(PortList::Enumerate("/nonexistent", "/dev"));
+  ASSERT_EQ(rig.base->PortNumbers(), (std::vector<int32_t>{1001, 1002, 1003}));
+  Recorder events;
+  rig.base->SetMainForm(&events);
+  ASSERT_EQ(rig.base->Connect(0), 0);
+  EXPECT_EQ(rig.base->CommThread()->PortNumber(), 1003);
+  ASSERT_TRUE(rig.PumpUntil([&] { return events.Count("DeviceConnected") == 2; }));
+  const std::vector<std::string> expected = {"PortOpened " + silent.device,
+                                             "PortClosed " + silent.device,
+                                             "PortOpened " + sim.Device(),
+                                             "DeviceConnected",
+                                             "ThreadStarted",
+                                             "DeviceConnected"};
+  EXPECT_EQ(std::vector<std::string>(events.events.begin(), events.events.begin() + 6), expected);
+  EXPECT_EQ(rig.base->RunCommand(rig.base->CommandBlock().readDeviceInfo), 0);
+}
+
+TEST(CommThread, ScanWithoutAnyUnitFailsAndLeavesNoThread) {
+  SilentLine silent;
+  Rig rig({silent.device, "/nonexistent/tty"});
+  EXPECT_EQ(rig.base->Connect(0), 1);
+  EXPECT_EQ(rig.base->CommThread(), nullptr);
+  EXPECT_EQ(rig.base->Connect(1002), 1);
+  EXPECT_EQ(rig.base->Connect(-3), -1);
+  EXPECT_EQ(rig.base->CommThread(), nullptr);
+}
+
+// A handler that runs while Connect still scans may ask to disconnect or connect: both are refused,
+// and the connect goes on to a working connection.
+TEST(CommThread, DisconnectWhileConnectScansIsRefused) {
+  struct Meddler : platform::RecordingUiServices {
+    LWBBase* base = nullptr;
+    std::vector<int> results;
+    void ProcessMessages() override {
+      if (base != nullptr && base->CommThread() != nullptr && results.size() < 4) {
+        results.push_back(base->Disconnect());
+        results.push_back(base->Connect(1001));
+      }
+    }
+  } ui;
+  Simulator sim({});
+  Rig rig({sim.Device()}, &ui);
+  ui.base = rig.base.get();
+  ASSERT_EQ(rig.base->Connect(0), 0);
+  ui.base = nullptr;
+  ASSERT_FALSE(ui.results.empty());
+  for (int r : ui.results) EXPECT_EQ(r, 1);
+  EXPECT_EQ(rig.base->RunCommand(rig.base->CommandBlock().readDeviceInfo), 0);
+  EXPECT_EQ(rig.base->Disconnect(), 0);
+}
+
+TEST(CommThread, DroppedUnitIsReportedAndANewConnectionWorks) {
+  Simulator first({"--fault", "drop:]z"});
+  Simulator second({"--unit-id", "SECOND"});
+  Rig rig({first.Device(), second.Device()});
+  Recorder events;
+  rig.base->SetMainForm(&events);
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  COMMAND_BLOCK& b = rig.base->CommandBlock();
+  EXPECT_NE(rig.base->RunCommand(b.resetUnit), 0);
+  ASSERT_TRUE(rig.PumpUntil([&] { return events.Has("DeviceDisconnected 0"); }));
+  EXPECT_EQ(rig.base->Disconnect(), 0);
+  ASSERT_EQ(rig.base->Connect(1002), 0);
+  EXPECT_EQ(rig.base->RunCommand(b.readDeviceInfo), 0);
+  EXPECT_TRUE(rig.PumpUntil([&] { return events.Has("DeviceInfoRead SECOND"); }));
+}
+
+// The unit goes away while a request waits: the disconnect releases the request as a failure, not
+// with the result of an earlier request.
+TEST(CommThread, RequestReleasedByADisconnectReadsAsFailure) {
+  std::optional<Simulator> sim;
+  sim.emplace(std::vector<std::string>{});
+  Rig rig({sim->Device()});
+  Recorder events;
+  events.onConnected = [&] {
+    sim.reset();
+    // Past the newer protocol's quiet time after a good ping, so the next ping goes out.
+    std::this_thread::sleep_for(150ms);
+  };
+  rig.base->SetMainForm(&events);
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  rig.base->CommandResultRef() = 0;
+  EXPECT_EQ(rig.base->RunCommand(rig.base->CommandBlock().readDeviceInfo), kStatusNoReply);
+  EXPECT_TRUE(events.Has("DeviceDisconnected 0"));
+  EXPECT_TRUE(rig.CommandLines().empty());
+}
+
+TEST(CommThread, OperatorTimeOutEndsTheConnection) {
+  Simulator sim({});
+  Rig rig({sim.Device()});
+  Recorder events;
+  rig.base->SetMainForm(&events);
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  ASSERT_TRUE(rig.PumpUntil([&] { return events.Has("DeviceInfoRead SIMULATED UNIT"); }));
+  EXPECT_FALSE(events.Has("DeviceDisconnected 1"));
+  rig.clock.Push(TCommThread::kOperatorTimeoutMs + 1000);
+  ASSERT_TRUE(rig.PumpUntil([&] { return events.Has("ThreadEnded"); }));
+  EXPECT_TRUE(events.Has("DeviceDisconnected 1"));
+  EXPECT_TRUE(events.Has("PortClosed " + sim.Device()));
+  ASSERT_NE(rig.base->CommThread(), nullptr);
+  EXPECT_TRUE(rig.base->CommThread()->OperatorTimedOut());
+  EXPECT_EQ(rig.base->Disconnect(), 0);
+  EXPECT_EQ(rig.base->CommThread(), nullptr);
+}
+
+// Without a window nothing releases a request for a unit that stopped answering: the wait ends after
+// the operator time-out with 102 and the connection is stopped.
+TEST(CommThread, BatchRequestForASilentUnitEndsAfterTheDeadline) {
+  std::optional<Simulator> sim;
+  sim.emplace(std::vector<std::string>{});
+  Rig rig({sim->Device()});
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  COMMAND_BLOCK& b = rig.base->CommandBlock();
+  ASSERT_EQ(rig.base->RunCommand(b.readDeviceInfo), 0);
+  sim.reset();
+  std::this_thread::sleep_for(300ms);  // the thread's pings find the unit gone
+  std::atomic<bool> done{false};
+  std::thread pusher([&] {
+    while (!done) {
+      std::this_thread::sleep_for(20ms);
+      rig.clock.Push(30000);
+    }
+  });
+  const int result = rig.base->RunCommand(b.readDeviceInfo);
+  done = true;
+  pusher.join();
+  EXPECT_EQ(result, kStatusNoReply);
+  EXPECT_FALSE(IsRaised(b.readDeviceInfo));
+  EXPECT_EQ(rig.base->CommThread(), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -79,16 +80,14 @@ TEST_F(Dispatcher, TypeCodes) {
   EXPECT_TRUE(folder_.Names().empty());
 }
 
-TEST_F(Dispatcher, AFolderThatCannotBeWrittenFailsAndLeavesNothing) {
-  const std::filesystem::path locked = folder_.path / "locked";
+TEST_F(Dispatcher, AMissingFolderFailsForEveryFile) {
+  const std::filesystem::path locked = folder_.path / "gone";
   std::filesystem::create_directory(locked);
   FilenameSelection files;
   files.SetFolder(locked.string());
   files.AddFile("a.csv", reportbit::kVehicleList, 0);
   files.AddFile("b.csv", reportbit::kGaps, 0);
   files.AddFile("c.csv", reportbit::kHoseHitList, 0);
-  // Root ignores permissions, so the folder is taken away instead: a missing folder cannot be written
-  // either.
   std::filesystem::remove(locked);
   EXPECT_EQ(exports_.ExportData(kExportCsv, &files, &shared_->study, &range_, &texts_, nullptr, nullptr),
             Exports::kFailed);
@@ -97,9 +96,28 @@ TEST_F(Dispatcher, AFolderThatCannotBeWrittenFailsAndLeavesNothing) {
   EXPECT_NE(exports_.Failures()[0].find("a.csv"), std::string::npos) << exports_.Failures()[0];
 }
 
+TEST_F(Dispatcher, AFolderWithoutWriteAccessFailsAndLeavesNothing) {
+  files_.AddFile("a.csv", reportbit::kVehicleList, 0);
+  files_.AddFile("b.csv", reportbit::kGaps, 0);
+  chmod(folder_.path.c_str(), 0555);
+  // Root writes anywhere, so the export runs in a child process that gives up root first.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    const int result = exports_.ExportData(kExportCsv, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr);
+    _exit(result == Exports::kFailed && exports_.Failures().size() == 2 && exports_.WrittenFiles().empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  chmod(folder_.path.c_str(), 0700);
+  EXPECT_TRUE(folder_.Names().empty());
+}
+
 TEST_F(Dispatcher, AWriteThatFailsHalfWayLeavesNoFileAndKeepsTheOldOne) {
-  // A file system that is full after a few bytes: /dev/full takes no write at all, so the export file
-  // is pointed at a folder where the rename cannot land (the target is a folder).
+  // The finished file cannot take its name (a folder has it), so the rename fails after the writing.
   std::filesystem::create_directory(folder_.path / "taken.csv");
   files_.AddFile("taken.csv", reportbit::kVehicleList, 0);
   exporttest::WriteFile(folder_.File("old.csv"), "previous export");

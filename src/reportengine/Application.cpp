@@ -25,4 +25,6 @@ bool EnsureApplication() {
 // Leak checking (sanitizer builds): the font configuration library keeps a few blocks of its own to
 // the end of the process once fonts are used; they are not ours to free. Every program that uses
 // the report engine's fonts goes through EnsureApplication or links this file with it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}

@@ -203,13 +203,6 @@ class PageRenderer {
   QList<QLineF> lines_;
 };
 
-QPageLayout LayoutOf(const PageSetup& s) {
-  const QPageSize size(QSizeF(s.paperWidthMM, s.paperHeightMM), QPageSize::Millimeter, QString(),
-                       QPageSize::FuzzyMatch);
-  return QPageLayout(size, s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-}
-
 QByteArray XmlEscape(const QString& s) {
   return s.toHtmlEscaped().toUtf8();
 }
@@ -287,6 +280,13 @@ bool AddInfoUpdate(QByteArray& pdf, const Document& d, const QString& producer) 
 
 }  // namespace
 
+QPageLayout PageLayoutOf(const PageSetup& s) {
+  const QPageSize size(QSizeF(s.paperWidthMM, s.paperHeightMM), QPageSize::Millimeter, QString(),
+                       QPageSize::FuzzyMatch);
+  return QPageLayout(size, s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
 void RenderPage(QPainter& painter, const Page& page, double dotsPerMM) {
   PageRenderer r(painter, dotsPerMM);
   r.Render(page);
@@ -303,14 +303,14 @@ QByteArray PdfBytes(const Document& document) {
     writer.setTitle(document.title);
     writer.setCreator(document.creator);
     writer.setDocumentXmpMetadata(Xmp(document, producer));
-    writer.setPageLayout(LayoutOf(document.PageAt(0).Setup()));
+    writer.setPageLayout(PageLayoutOf(document.PageAt(0).Setup()));
     QPainter painter;
     if (!painter.begin(&writer)) return {};
     const double dpm = detail::kDesignDpi / 25.4;
     for (int i = 0; i < document.PageCount(); ++i) {
       const Page& page = document.PageAt(i);
       if (i > 0) {
-        writer.setPageLayout(LayoutOf(page.Setup()));
+        writer.setPageLayout(PageLayoutOf(page.Setup()));
         writer.newPage();
       }
       RenderPage(painter, page, dpm);

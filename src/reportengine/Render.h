@@ -3,12 +3,17 @@
 #pragma once
 
 #include <QImage>
+#include <QPageLayout>
 #include <QPainter>
 #include <QString>
 
 #include "reportengine/Document.h"
 
 namespace lwb::report {
+
+// The paper of a page (size matched to the standard sizes, such as Letter), with no margins: pages are
+// painted from the paper's corner.
+QPageLayout PageLayoutOf(const PageSetup& setup);
 
 // Paints one page with the painter's origin at the paper's top-left corner; dotsPerMM converts
 // millimetres to the painter's units. The painter's device resolution should match dotsPerMM * 25.4

@@ -47,6 +47,9 @@
 //   TextDump(combined);                       // "text x y w h font align: \"...\"" per item, for tests
 //   SavePagePng(combined, 0, "/tmp/page1.png");
 //   TextMeasure::WidthMM(font, "text");       // real font metrics (Arial = Liberation Sans)
+//   ShowPreview(combined);                    // modal preview (print dialog, saving filters); needs a
+//   display PrintDocument(combined, PrintOptions{});  // default printer, no dialog; {.showDialog = true}
+//   asks first SaveDocument(combined, "/tmp/t.csv", SaveFormat::Csv);   // also Html, Xlsx, ExcelXml, Pdf
 //
 // Positions are millimetres from the paper's top-left corner; lengths drawn in 96-per-inch pixels
 // convert with PxToMm. Everything here runs on the main thread.
@@ -55,6 +58,9 @@
 #include "reportengine/Application.h"
 #include "reportengine/Document.h"
 #include "reportengine/Layout.h"
+#include "reportengine/Preview.h"
+#include "reportengine/Print.h"
 #include "reportengine/Render.h"
+#include "reportengine/SaveFilters.h"
 #include "reportengine/TextDump.h"
 #include "reportengine/TextMeasure.h"

@@ -4,4 +4,3 @@
 namespace {
 const bool kOffscreen = [] { return setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0; }();
 }  // namespace
-

@@ -139,5 +139,53 @@ TEST_F(PdfTest, PagePictureShowsInkWhereTheTextIs) {
   EXPECT_FALSE(SavePagePng(doc, 1, png));
 }
 
+// Ink of a page picture at 200 dpi inside a rectangle given in millimetres.
+int Ink(const QImage& image, const RectMM& r) {
+  const double d = 200 / 25.4;
+  int n = 0;
+  for (int y = static_cast<int>(r.y * d); y < static_cast<int>(r.Bottom() * d); ++y) {
+    for (int x = static_cast<int>(r.x * d); x < static_cast<int>(r.Right() * d); ++x)
+      n += qGray(image.pixel(x, y)) < 160;
+  }
+  return n;
+}
+
+TEST_F(PdfTest, AlignmentAndClippingPlaceTheInk) {
+  Document doc;
+  Page& p = doc.AddPage(PageSetup::Letter(false));
+  TextStyle right;
+  right.font.pointSize = 12;
+  right.align = Qt::AlignRight | Qt::AlignBottom;
+  right.paddingXMM = 1;
+  p.AddText({20, 20, 60, 20}, QStringLiteral("8888"), right);
+  TextStyle centre = right;
+  centre.align = Qt::AlignHCenter | Qt::AlignVCenter;
+  p.AddText({20, 50, 60, 20}, QStringLiteral("8888"), centre);
+  TextStyle clipped;
+  clipped.font.pointSize = 12;
+  p.AddText({20, 80, 10, 8}, QStringLiteral("a text far wider than its box"), clipped);
+  TextStyle open = clipped;
+  open.clip = false;
+  p.AddText({20, 100, 10, 8}, QStringLiteral("a text far wider than its box"), open);
+  const QImage image = RenderPageImage(doc, 0, 200);
+  const double w = TextMeasure::WidthMM(right.font, QStringLiteral("8888"));
+  const double lineH = TextMeasure::LineHeightMM(right.font);
+  // Right and bottom: the text ends at the right padding, its line sits at the bottom.
+  EXPECT_GT(Ink(image, {80 - 1 - w, 40 - lineH, w, lineH}), 200);
+  EXPECT_EQ(Ink(image, {20, 20, 60 - 1.5 - w, 20}), 0);
+  EXPECT_EQ(Ink(image, {80 - 0.8, 20, 0.8, 20}), 0);
+  EXPECT_EQ(Ink(image, {20, 20, 60, 20 - lineH - 0.5}), 0);
+  // Centred both ways: the same ink left and right of the middle, none near the edges.
+  const int left = Ink(image, {20, 50, 30, 20});
+  const int rightHalf = Ink(image, {50, 50, 30, 20});
+  EXPECT_NEAR(left, rightHalf, left / 10 + 5);
+  EXPECT_EQ(Ink(image, {20, 50, 60, 6}), 0);
+  EXPECT_EQ(Ink(image, {20, 50, 50 - w / 2 - 20 - 0.5, 20}), 0);
+  // Clipped text leaves no ink past its box; unclipped text runs on.
+  EXPECT_GT(Ink(image, {20, 80, 10, 8}), 50);
+  EXPECT_EQ(Ink(image, {30.3, 80, 60, 8}), 0);
+  EXPECT_GT(Ink(image, {30.3, 100, 60, 8}), 100);
+}
+
 }  // namespace
 }  // namespace lwb::report::test

@@ -122,6 +122,13 @@ TEST_F(RangeDialogTest, VolumeOnlyStudyOffersVolumeAndWeeklyOnly) {
   EXPECT_EQ(RowOf("Speeds"), -1);
   form.reject();
   EXPECT_EQ(selection.Valid, 0);
+
+  // Exporting lists the data types the study supports, whatever its layout.
+  Open(*study, true);
+  EXPECT_EQ(Label(0), "Volume");
+  EXPECT_NE(RowOf("Axle Volume"), -1);
+  EXPECT_NE(RowOf("Hose Hit List"), -1);
+  form.reject();
 }
 
 TEST_F(RangeDialogTest, ExportModeTypesPanelsAndFields) {

@@ -63,7 +63,27 @@ ExportFile::~ExportFile() {
 void ExportFile::Write(std::string_view bytes) {
   if (fd_ < 0 || Failed()) return;
   buffer_.append(bytes);
+  size_ += bytes.size();
   if (buffer_.size() >= kBufferSize) Flush();
+}
+
+void ExportFile::Overwrite(uint64_t offset, std::string_view bytes) {
+  if (fd_ < 0 || Failed()) return;
+  if (offset > size_ || bytes.size() > size_ - offset) {
+    error_ = "Could not write " + path_ + ": a correction lies outside the written data";
+    return;
+  }
+  Flush();
+  size_t done = 0;
+  while (done < bytes.size() && !Failed()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = "Could not write " + path_ + ": " + Reason(errno);
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
 }
 
 void ExportFile::Flush() {

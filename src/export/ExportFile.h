@@ -4,6 +4,7 @@
 // temporary file with it and leaves an older file of the same name untouched.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ class ExportFile {
   // is remembered; the file then cannot be committed.
   void Write(std::string_view bytes);
   bool Failed() const { return !error_.empty(); }
+  // Bytes written so far.
+  uint64_t Size() const { return size_; }
+  // Replaces bytes already written, from `offset` on (a count in a header that is known only at the
+  // end). The bytes must lie inside what was written; otherwise the file fails.
+  void Overwrite(uint64_t offset, std::string_view bytes);
 
   // Writes out what is buffered, closes the file and renames it onto the target. False, with the
   // reason in *error, when anything failed; the temporary file is removed then.
@@ -39,6 +45,7 @@ class ExportFile {
   std::string tempPath_;
   int fd_ = -1;
   std::string buffer_;
+  uint64_t size_ = 0;
   std::string error_;
   bool committed_ = false;
 };

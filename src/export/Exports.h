@@ -1,10 +1,13 @@
 // The export dispatcher: one object that the application keeps for its whole life. ExportData takes one
 // run's objects, clears the list of written files and hands the run to the step of its export type.
 //
-// Adding a writer: give its step a function `int Step(Exports& exports)` (see ExportSteps.h) and put
-// the function into the step table at the top of Exports.cpp under its type code. A step reads the
-// run's objects from Run(), creates each output through CreateOutput and finishes it through
-// FinishOutput (which lists the written file), and reports anything that went wrong through Fail.
+// Adding a writer: a step is a function `int Step(Exports& exports)` declared in ExportSteps.h and
+// listed under its type code in the step table at the top of Exports.cpp. The PRN, WSDOT and
+// Geocounts steps are declared and listed already; their bodies in PendingSteps.cpp only report that
+// the writer is missing, so a new writer replaces one body there (or moves it into the writer's own
+// file). A step reads the run's objects from Run(), creates each output through CreateOutput and
+// completes it through FinishOutput (which lists the written file), and reports anything that went
+// wrong through Fail; the run then returns kFailed.
 #pragma once
 
 #include <cstdint>

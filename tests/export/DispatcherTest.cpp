@@ -128,6 +128,27 @@ TEST_F(Dispatcher, AWriteThatFailsHalfWayLeavesNoFileAndKeepsTheOldOne) {
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"old.csv", "taken.csv"}));  // no temporary file left
   EXPECT_NE(ReadFile(folder_.File("old.csv")), "previous export");
 
+  // A count known only at the end is written into the header afterwards.
+  {
+    std::string error;
+    auto file = ExportFile::Create(folder_.File("patched.txt"), &error);
+    ASSERT_TRUE(file) << error;
+    file->Write("count=????\r\n");
+    file->Write(std::string(100000, 'y'));
+    file->Overwrite(6, "0042");
+    EXPECT_EQ(file->Size(), 100012u);
+    file->Overwrite(100010, "abc");  // past the end: the file fails
+    EXPECT_TRUE(file->Failed());
+    EXPECT_FALSE(file->Commit(&error));
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("patched.txt")));
+    file = ExportFile::Create(folder_.File("patched.txt"), &error);
+    file->Write("count=????\r\n");
+    file->Overwrite(6, "0042");
+    ASSERT_TRUE(file->Commit(&error)) << error;
+    EXPECT_EQ(ReadFile(folder_.File("patched.txt")), "count=0042\r\n");
+    std::filesystem::remove(folder_.File("patched.txt"));
+  }
+
   // A file dropped before it is finished leaves neither itself nor its temporary file.
   {
     std::string error;

@@ -193,12 +193,67 @@ TEST_F(DailyReportLayouts, PagesOfAFifteenMinuteDayBreakAndKeepTheirHeaders) {
   EXPECT_EQ(dump.count(QStringLiteral("Daily Vehicle Volume Report")), 2);
   EXPECT_EQ(dump.count(QStringLiteral("\"07:15 - 07:29\"")), 1);
   EXPECT_EQ(dump.count(QStringLiteral("\"Totals\"")), 1);
+  // A page that ends before its 24 hours (48 rows): the bold rule still starts at row 96, so its
+  // statistics rows print in normal weight; the total column stays bold.
+  s.range.Stop = At(2017, 8, 22, 12, 0);
+  s.form.PrepareReportData(&s.h.study, &s.range);
+  report::Document half;
+  ASSERT_EQ(PrepareVolumeReport(s.form, half), 1);
+  auto boldOf = [&](const QString& text) {
+    for (const report::Item& item : half.PageAt(0).Items())
+      if (item.text == text) return item.style->font.bold;
+    ADD_FAILURE() << "no " << text.toStdString();
+    return false;
+  };
+  EXPECT_FALSE(boldOf(QStringLiteral("120")));  // lane 1 "Totals"
+  EXPECT_TRUE(boldOf(QStringLiteral("180")));   // the total column's "Totals"
+  EXPECT_TRUE(boldOf(QStringLiteral("23")));    // 07:00 - 07:14 in the total column
   // A selection that ticks nothing prints nothing.
   s.range.EntryLanes[1] = 0;
   s.form.PrepareReportData(&s.h.study, &s.range);
   report::Document empty;
   EXPECT_EQ(PrepareClassReport(s.form, empty), 0);
   EXPECT_EQ(empty.PageCount(), 0);
+}
+
+}  // namespace
+}  // namespace lwb
+
+namespace lwb {
+namespace {
+
+// The reports of a synthesized, processed two-lane study with the shipped FHWA scheme at 15 minutes, in
+// both unit systems: every item lies inside the page margins, and every text fits its box.
+TEST_F(DailyReportLayouts, SynthesizedStudyPagesStayInsideTheirMargins) {
+  for (bool metric : {false, true}) {
+    test::SynthStudy s(1.5, metric);
+    RangeSelection range =
+        test::MakeRange(At(2025, 6, 3), At(2025, 6, 5), 15,
+                        {{kReportVolume, test::kLanesAndTotal}, {kReportClass, 0x1}, {kReportSpeed, 0x1}});
+    TAutomaticCounterReportsForm form;
+    form.Interval = 15;
+    form.PrepareReportData(&s.study, &range);
+    report::Document doc;
+    PrepareVolumeReport(form, doc);
+    PrepareClassReport(form, doc);
+    PrepareSpeedReport(form, doc);
+    ASSERT_GE(doc.PageCount(), 6);
+    for (int p = 0; p < doc.PageCount(); ++p) {
+      const report::Page& page = doc.PageAt(p);
+      const report::RectMM area = page.Setup().ContentRect();
+      for (const report::Item& item : page.Items()) {
+        const report::RectMM& r = item.rect;
+        EXPECT_TRUE(r.x >= area.x - 0.01 && r.y >= area.y - 0.01 && r.Right() <= area.Right() + 0.01 &&
+                    r.Bottom() <= area.Bottom() + 0.01)
+            << "page " << p + 1 << ": " << item.text.toStdString();
+        if (item.kind == report::ItemKind::Text && item.style) {
+          EXPECT_LE(report::TextMeasure::ItemWidthMM(*item.style, item.text), r.w + 0.01)
+              << "page " << p + 1 << ": " << item.text.toStdString();
+        }
+      }
+    }
+    PdfPages(doc, metric ? "synth-metric.pdf" : "synth.pdf");
+  }
 }
 
 }  // namespace

@@ -190,10 +190,10 @@ void ReportBuilder::Place(const std::vector<Item>& items, double x, double y) {
   }
 }
 
-void ReportBuilder::AddBand(const Band& band) {
+void ReportBuilder::AddBand(const Band& band, double keepWithNextMM) {
   EnsurePage();
   const double h = band.Height();
-  if (cursorY_ + h > bodyBottom_ + 1e-6 && pageUsed_) NewPage();
+  if (cursorY_ + h + std::max(0.0, keepWithNextMM) > bodyBottom_ + 1e-6 && pageUsed_) NewPage();
   Place(band.items, setup_.ContentRect().x, cursorY_);
   cursorY_ += h;
   pageUsed_ = true;

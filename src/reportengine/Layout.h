@@ -146,8 +146,13 @@ class ReportBuilder {
   // its header.
   void NewPageIfUsed();
   // Places the band under the previous one; one that does not fit in the room left goes to the top of
-  // a new page.
-  void AddBand(const Band& band);
+  // a new page. keepWithNextMM keeps a group header with what follows it: the band goes to a new page
+  // unless that much room is left under it as well.
+  //
+  // The usual bands are calls in order: a title is the first band added, master and detail bands are
+  // added in nested loops, a group that starts a new page calls NewPageIfUsed first, and the summary
+  // is the last band added.
+  void AddBand(const Band& band, double keepWithNextMM = 0);
   void AddSpace(double mm);
   // Places a table at the cursor (x from the left margin), breaking it over pages; the cursor ends
   // under its last piece.

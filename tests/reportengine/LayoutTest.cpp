@@ -71,6 +71,14 @@ TEST_F(LayoutTest, BandsFillPagesUnderHeaderAndAboveFooterWithPageVariables) {
   g.AddBand(Band(5));
   g.NewPageIfUsed();
   EXPECT_EQ(d2.PageCount(), 2);
+  // A group header keeps with what follows it.
+  g.AddBand(Band(250));  // 19.4 mm left: room for the header, not for what must follow it
+  g.AddBand(Band(8), 15);
+  EXPECT_EQ(d2.PageCount(), 3);
+  EXPECT_NEAR(g.CursorY(), 5 + 8, 1e-9);
+  g.AddBand(Band(240));  // 21.4 mm left: the header and 10 mm more fit
+  g.AddBand(Band(8), 10);
+  EXPECT_EQ(d2.PageCount(), 3);
 }
 
 TEST_F(LayoutTest, StretchTextGrowsItsBand) {

@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 
 #include "TestSupport.h"
 
@@ -65,22 +67,32 @@ TEST_F(PdfTest, TableReadsBackFromThePdfWithMetadataAndTheEmbeddedFont) {
       QRegularExpression(QStringLiteral("LiberationSans\\s+CID TrueType\\s+Identity-H\\s+yes"))))
       << fonts.toStdString();
 
-  // The cells of the whole document: each exactly once; the first and last table pages hold the
-  // first and last cells, with the headers.
-  const QString all =
-      RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  ASSERT_FALSE(all.isEmpty());
-  for (int r = 0; r < rows; r += 7) {
-    for (int c = 0; c < cols; c += 3) {
-      const QString cell = QStringLiteral("r%1c%2").arg(r).arg(c);
-      ASSERT_EQ(all.count(QRegularExpression(QStringLiteral("\\b%1\\b").arg(cell))), 1) << cell.toStdString();
-    }
-  }
   auto page = [&](int n) {
     return RunTool(QStringLiteral("pdftotext"),
                    {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"),
                     QString::number(n), pdf, QStringLiteral("-")});
   };
+  // Every cell exactly once in the whole document, and every table page headed by the corner, the
+  // column headers of its cells and the row headers of its rows.
+  static const QRegularExpression cellRe(QStringLiteral("\\br(\\d+)c(\\d+)\\b"));
+  std::vector<int> seen(static_cast<size_t>(rows * cols), 0);
+  for (int n = 1; n < pages; ++n) {
+    const QString text = page(n);
+    ASSERT_FALSE(text.isEmpty()) << n;
+    EXPECT_TRUE(text.contains(QStringLiteral("Start"))) << n;
+    EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(n).arg(pages - 1)));
+    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QSet<QString> wordSet(words.begin(), words.end());
+    for (auto it = cellRe.globalMatch(text); it.hasNext();) {
+      const auto m = it.next();
+      const int r = m.captured(1).toInt(), c = m.captured(2).toInt();
+      ASSERT_TRUE(r < rows && c < cols);
+      ++seen[static_cast<size_t>(r * cols + c)];
+      EXPECT_TRUE(wordSet.contains(QStringLiteral("R%1").arg(r))) << n << " row " << r;
+      EXPECT_TRUE(wordSet.contains(QStringLiteral("H%1").arg(c))) << n << " column " << c;
+    }
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), rows * cols);
   const QString first = page(1);
   EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("Start\\s+H0\\s+H1\\s+H2"))));
   EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("R0\\s+r0c0\\s+r0c1\\s+r0c2"))));

@@ -1,0 +1,194 @@
+// The print driver: which reports a selection prints, in which order, and what each output returns.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "platform/UiServices.h"
+#include "reportengine/ReportEngine.h"
+#include "reports/CustomReportsForm.h"
+#include "reports/DailyReportsForm.h"
+#include "reports/PrintReports.h"
+#include "reports/WeeklyFixtures.h"
+
+namespace lwb {
+namespace {
+
+using test::At;
+using test::Plus;
+
+constexpr int32_t kLane1 = 1, kLane2 = 2, kTotal = static_cast<int32_t>(0x80000000u);
+
+// Records what would have been shown or printed.
+class RecordingOutput : public PrintOutput {
+ public:
+  bool HasDisplay() override { return display; }
+  bool Preview(const report::Document& document, std::string*) override {
+    previewed = document.PageCount();
+    return true;
+  }
+  bool Print(const report::Document& document, std::string* error) override {
+    printed = document.PageCount();
+    if (!printerWorks && error) *error = "printer offline";
+    return printerWorks;
+  }
+  bool WritePdf(const report::Document& document, const std::string& path, std::string* error) override {
+    return ReportEngineOutput()->WritePdf(document, path, error);
+  }
+  bool display = true;
+  bool printerWorks = true;
+  int previewed = -1;
+  int printed = -1;
+};
+
+class PrintReportsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    report::EnsureApplication();
+    study_ = test::SynthesizedStudy(2, 400, 5).release();
+  }
+  static void TearDownTestSuite() {
+    delete study_;
+    study_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(study_) << "FHWA.lwq not readable";
+    selection.Start = At(2025, 6, 1);
+    selection.Stop = Plus(selection.Start, 2 * 1440 - 1);
+    selection.Interval = 60;
+    selection.WeekStart = 1;
+    selection.ADTMethod = 2;
+    selection.Valid = 1;
+    setup.ReportsForm = &daily;
+    setup.CustomForm = &custom;
+    setup.PrintSelection = &selection;
+    setup.ExportSelection = &selection;
+    setup.Output = &output;
+    setup.Ui = &ui;
+  }
+
+  void Add(int32_t type, int32_t lanes) {
+    selection.EntryType[selection.NumEntries] = type;
+    selection.EntryLanes[selection.NumEntries] = lanes;
+    ++selection.NumEntries;
+  }
+
+  // The report each page of the combined document belongs to, by its title.
+  std::vector<std::string> PageKinds() {
+    report::Document doc;
+    PrepareCombinedReport(*study_, setup, false, doc);
+    std::vector<std::string> kinds;
+    for (int p = 0; p < doc.PageCount(); ++p) {
+      std::string kind = "?";
+      for (const QString& text : doc.PageAt(p).Texts()) {
+        if (text == "Daily Vehicle Volume Report") kind = "volume";
+        if (text.startsWith("Daily ") && text.endsWith(" Classes Report")) kind = "class";
+        if (text.startsWith("Daily ") && text.contains(" Speeds (")) kind = "speed";
+        if (text == "Weekly Volumes") kind = "weekly";
+      }
+      if (kinds.empty() || kinds.back() != kind) kinds.push_back(kind);
+    }
+    return kinds;
+  }
+
+  static DeviceData* study_;
+  TAutomaticCounterReportsForm daily;
+  CustomReportsForm custom;
+  RangeSelection selection;
+  RecordingOutput output;
+  platform::RecordingUiServices ui;
+  PrintSetup setup;
+};
+
+DeviceData* PrintReportsTest::study_ = nullptr;
+
+TEST_F(PrintReportsTest, DocumentOrderIsVolumeClassSpeedThenWeekly) {
+  // Entries in another order than printed.
+  Add(kReportWeeklyVolume, 0);
+  Add(kReportSpeed, kLane1);
+  Add(kReportClass, kLane2 | kTotal);
+  Add(kReportVolume, kLane1 | kLane2 | kTotal);
+  EXPECT_EQ(PageKinds(), (std::vector<std::string>{"volume", "class", "speed", "weekly"}));
+
+  std::string error;
+  EXPECT_EQ(PrintReports(*study_, setup, true, false, &error), kPrintOk) << error;
+  EXPECT_GT(output.previewed, 3);
+  EXPECT_FALSE(ui.waitCursor);
+  EXPECT_EQ(PrintReports(*study_, setup, false, false, &error), kPrintOk);
+  EXPECT_EQ(output.printed, output.previewed);
+}
+
+TEST_F(PrintReportsTest, WeeklyOnlyAndSelectionsWithoutDailyPages) {
+  Add(kReportWeeklyVolume, 0);
+  EXPECT_EQ(PageKinds(), (std::vector<std::string>{"weekly"}));
+
+  // A class entry whose lanes are all unticked adds nothing; the weekly pages stay.
+  Add(kReportClass, 0);
+  EXPECT_EQ(PageKinds(), (std::vector<std::string>{"weekly"}));
+
+  // Axle volume is written by the exports only: printing it alone gives no page.
+  selection.NumEntries = 0;
+  Add(kReportAxleVolume, kLane1 | kLane2 | kTotal);
+  EXPECT_TRUE(PageKinds().empty());
+  std::string error;
+  EXPECT_EQ(PrintReports(*study_, setup, true, false, &error), kPrintNoPages);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(output.previewed, -1);
+}
+
+TEST_F(PrintReportsTest, PdfResults) {
+  QTemporaryDir dir;
+  std::string error;
+
+  // No entry: nothing is written, an older file at the path is kept.
+  const QString kept = dir.filePath("kept.pdf");
+  {
+    std::ofstream(kept.toStdString()) << "older";
+  }
+  setup.PdfFileName = kept.toStdString();
+  EXPECT_EQ(PrintReports(*study_, setup, false, true, &error), kPrintNoPages);
+  QFile f(kept);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("older"));
+
+  // A PDF that cannot be written.
+  Add(kReportVolume, kLane1);
+  setup.PdfFileName = dir.filePath("no such folder/report.pdf").toStdString();
+  EXPECT_EQ(PrintReports(*study_, setup, false, true, &error), kPrintPdfNotWritten);
+  EXPECT_NE(error.find("report.pdf"), std::string::npos);
+
+  // Written, from the export selection (the print selection is not consulted).
+  RangeSelection empty;
+  setup.PrintSelection = &empty;
+  Add(kReportWeeklyVolume, 0);
+  const QString path = dir.filePath("report.pdf");
+  setup.PdfFileName = path.toStdString();
+  ASSERT_EQ(PrintReports(*study_, setup, false, true, &error), kPrintOk) << error;
+  QProcess info;
+  info.start("pdfinfo", {path});
+  ASSERT_TRUE(info.waitForFinished(60000));
+  const QString text = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(text.contains("Author:          Larkspur Workbook")) << text.toStdString();
+  // Two volume pages (one a day) and one weekly page.
+  EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+3\\b"))) << text.toStdString();
+}
+
+TEST_F(PrintReportsTest, PreviewWithoutDisplayAndPrinterFailures) {
+  Add(kReportVolume, kLane1);
+  std::string error;
+  output.display = false;
+  EXPECT_EQ(PrintReports(*study_, setup, true, false, &error), kPrintNoDisplay);
+  EXPECT_NE(error.find("display"), std::string::npos);
+  EXPECT_EQ(output.previewed, -1);
+
+  output.printerWorks = false;
+  EXPECT_EQ(PrintReports(*study_, setup, false, false, &error), kPrintFailed);
+  EXPECT_EQ(error, "printer offline");
+}
+
+}  // namespace
+}  // namespace lwb

@@ -8,27 +8,19 @@
 #include <cstdlib>
 
 #include "ui/QtUiServices.h"
+#include "ui/UiTestApp.h"
 
 namespace lwb {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using lwb::testing::UiApp;
 
 using platform::MessageButtons;
 using platform::MessageIcon;
 using platform::MessageResult;
 
 TEST(QtUiServices, MessageBoxShowsCaptionTextAndButtonsAndAnswersWithThePressedOne) {
-  App();
+  UiApp();
   QtUiServices ui;
   struct Seen {
     QString title, text;
@@ -74,7 +66,7 @@ TEST(QtUiServices, MessageBoxShowsCaptionTextAndButtonsAndAnswersWithThePressedO
 }
 
 TEST(QtUiServices, WaitCursorNestsAndPumpingRunsTheExtraWork) {
-  App();
+  UiApp();
   QtUiServices ui;
   ui.SetWaitCursor(true);
   ui.SetWaitCursor(true);

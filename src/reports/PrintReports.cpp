@@ -4,6 +4,8 @@
 
 #include "platform/UiServices.h"
 #include "reportengine/Application.h"
+#include "reportengine/Preview.h"
+#include "reportengine/Print.h"
 #include "reportengine/Render.h"
 #include "reports/CustomReportsForm.h"
 #include "reports/DailyReportLayouts.h"
@@ -19,12 +21,19 @@ namespace {
 class EngineOutput : public PrintOutput {
  public:
   bool HasDisplay() override { return report::EnsureApplication(); }
-  bool Preview(const report::Document& /*document*/, std::string* error) override {
-    if (error) *error = "The print preview is not available in this build.";
-    return false;
+  bool Preview(const report::Document& document, std::string* /*error*/) override {
+    report::ShowPreview(document);  // printing from there goes through the print dialog
+    return true;
   }
-  bool Print(const report::Document& /*document*/, std::string* error) override {
-    if (error) *error = "Printing is not available in this build.";
+  bool Print(const report::Document& document, std::string* error) override {
+    QString message;
+    const report::PrintResult result = report::PrintDocument(document, report::PrintOptions{}, &message);
+    if (result == report::PrintResult::Printed) return true;
+    if (error) {
+      *error = message.toStdString();
+      if (error->empty())
+        *error = result == report::PrintResult::NoPrinter ? "No printer is available." : "The document could not be printed.";
+    }
     return false;
   }
   bool WritePdf(const report::Document& document, const std::string& path, std::string* error) override {

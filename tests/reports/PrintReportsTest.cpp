@@ -188,6 +188,11 @@ TEST_F(PrintReportsTest, PreviewWithoutDisplayAndPrinterFailures) {
   output.printerWorks = false;
   EXPECT_EQ(PrintReports(*study_, setup, false, false, &error), kPrintFailed);
   EXPECT_EQ(error, "printer offline");
+
+  // The report engine's own outputs, as a batch run without a display meets them.
+  if (report::EnsureApplication()) GTEST_SKIP() << "a display is available: the preview would open";
+  setup.Output = nullptr;
+  EXPECT_EQ(PrintReports(*study_, setup, true, false, &error), kPrintNoDisplay);
 }
 
 }  // namespace

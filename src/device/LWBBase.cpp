@@ -245,18 +245,30 @@ int LWBBase::Startup(const std::string& version, bool beta, const std::vector<st
 }
 
 void LWBBase::LoadPreferences() {
-  try {
-    preferences.LoadFromRegistry(registryRoot);
-  } catch (const platform::RegistryError& e) {
-    WriteLog(logPath, std::string("Preferences: ") + e.what());
+  // A value of the wrong type takes its default and is noted in the log; loading starts again with
+  // that value passed over, so every other value is still read.
+  const auto store = platform::RegistryStore::Default();
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    try {
+      preferences.LoadFromRegistry(registryRoot);
+      break;
+    } catch (const platform::RegistryTypeError& e) {
+      WriteLog(logPath, platform::Utf8ToCp1252("Preferences: the value \"" + e.name + "\" of \"" + e.key +
+                                               "\" has the wrong type; its default is used."));
+      store->HideValue(e.key, e.name);
+    } catch (const platform::RegistryError& e) {
+      WriteLog(logPath, platform::Utf8ToCp1252(std::string("Preferences: ") + e.what()));
+      break;
+    }
   }
+  store->ShowAllValues();
 }
 
 void LWBBase::SavePreferences() {
   try {
     preferences.SaveToRegistry(registryRoot);
   } catch (const platform::RegistryError& e) {
-    WriteLog(logPath, std::string("Preferences: ") + e.what());
+    WriteLog(logPath, platform::Utf8ToCp1252(std::string("Preferences: ") + e.what()));
   }
 }
 

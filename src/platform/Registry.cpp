@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -326,9 +327,23 @@ bool RegistryStore::DeleteKey(const std::string& key) {
   return true;
 }
 
+void RegistryStore::HideValue(const std::string& key, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  hidden_.emplace_back(AsciiLower(NormaliseKey(key)), AsciiLower(name));
+}
+
+void RegistryStore::ShowAllValues() {
+  std::lock_guard lock(mutex_);
+  hidden_.clear();
+}
+
 const RegValue* RegistryStore::Find(const std::string& key, const std::string& name) const {
   std::lock_guard lock(mutex_);
-  auto it = keys_.find(AsciiLower(NormaliseKey(key)));
+  const std::string lowerKey = AsciiLower(NormaliseKey(key));
+  if (!hidden_.empty() &&
+      std::find(hidden_.begin(), hidden_.end(), std::make_pair(lowerKey, AsciiLower(name))) != hidden_.end())
+    return nullptr;
+  auto it = keys_.find(lowerKey);
   if (it == keys_.end()) return nullptr;
   auto v = it->second.values.find(AsciiLower(name));
   return v == it->second.values.end() ? nullptr : &v->second.second;
@@ -611,7 +626,7 @@ bool Registry::DeleteValue(const std::string& name) {
 const RegValue& Registry::Get(const std::string& name, RegDataType type) const {
   const RegValue* v = open_ ? store_->Find(current_, name) : nullptr;
   if (!v) throw RegistryError("Failed to get data for \"" + name + "\"");
-  if (v->type != type) throw RegistryError("Invalid data type for \"" + name + "\"");
+  if (v->type != type) throw RegistryTypeError(current_, name);
   return *v;
 }
 
@@ -631,7 +646,7 @@ bool Registry::ReadBool(const std::string& name) const {
 double Registry::ReadFloat(const std::string& name) const {
   std::lock_guard lock(store_->Mutex());
   const RegValue& v = Get(name, RegDataType::Binary);
-  if (v.data.size() != sizeof(double)) throw RegistryError("Invalid data type for \"" + name + "\"");
+  if (v.data.size() != sizeof(double)) throw RegistryTypeError(current_, name);
   ByteReader r(v.data);
   return r.f64();
 }

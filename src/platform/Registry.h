@@ -23,6 +23,16 @@ class RegistryError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Raised when a stored value has another type (or, for a float, another size) than the read asks for;
+// names the key and the value so that a caller can pass over just that value.
+class RegistryTypeError : public RegistryError {
+ public:
+  RegistryTypeError(const std::string& key, const std::string& name)
+      : RegistryError("Invalid data type for \"" + name + "\""), key(key), name(name) {}
+  std::string key;
+  std::string name;
+};
+
 enum class RegDataType { None, Dword, Sz, Binary };
 
 struct RegValue {
@@ -65,6 +75,10 @@ class RegistryStore {
   void CreateKey(const std::string& key);  // and its parents
   bool DeleteKey(const std::string& key);  // and its sub-keys
   const RegValue* Find(const std::string& key, const std::string& name) const;
+  // Makes a value look absent to every reader until ShowAllValues (the file keeps it); used to read
+  // settings past a value of the wrong type, which then takes its default.
+  void HideValue(const std::string& key, const std::string& name);
+  void ShowAllValues();
   void Set(const std::string& key, const std::string& name, RegValue value);  // creates the key
   bool DeleteValue(const std::string& key, const std::string& name);
   std::vector<std::string> ValueNames(const std::string& key) const;
@@ -105,6 +119,7 @@ class RegistryStore {
   std::filesystem::path file_;
   KeyMap keys_;
   std::vector<Op> unsaved_;
+  std::vector<std::pair<std::string, std::string>> hidden_;  // lower-case normalised key, lower-case name
   FileStamp stamp_;
   mutable std::recursive_mutex mutex_;
 };

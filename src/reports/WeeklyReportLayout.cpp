@@ -72,7 +72,8 @@ WeekTable CollectWeek(CustomReportsForm& form) {
     const int c = t.Column(Field(volume, "DayOfWeek"), FieldNumber(volume, "LaneIndex"), Field(volume, "LaneAbbr"));
     t.timeRows[Field(volume, "FromTime")][c] = Field(volume, "Count");
   }
-  // The average day beside them.
+  // The average day beside them, also one record per lane.
+  form.Model.LaneFlag = true;
   CustomReportsForm::DataSet& average = *form.frxUserDataSetWeeklyAverage;
   for (average.First(); !average.Eof(); average.Next()) {
     const int c = t.Column(Field(average, "DayOfWeek"), FieldNumber(average, "LaneIndex"), Field(average, "LaneAbbr"));

@@ -167,14 +167,16 @@ TEST_F(PrintReportsTest, PdfResults) {
   Add(kReportWeeklyVolume, 0);
   const QString path = dir.filePath("report.pdf");
   setup.PdfFileName = path.toStdString();
+  Add(kReportSpeed, kTotal);
   ASSERT_EQ(PrintReports(*study_, setup, false, true, &error), kPrintOk) << error;
+  if (qEnvironmentVariableIsSet("LWB_KEEP_PAGES")) QFile::copy(path, qEnvironmentVariable("LWB_KEEP_PAGES") + "/combined.pdf");
   QProcess info;
   info.start("pdfinfo", {path});
   ASSERT_TRUE(info.waitForFinished(60000));
   const QString text = QString::fromUtf8(info.readAllStandardOutput());
   EXPECT_TRUE(text.contains("Author:          Larkspur Workbook")) << text.toStdString();
-  // Two volume pages (one a day) and one weekly page.
-  EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+3\\b"))) << text.toStdString();
+  // Two volume pages (one a day), two speed pages and one weekly page.
+  EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+5\\b"))) << text.toStdString();
 }
 
 TEST_F(PrintReportsTest, PreviewWithoutDisplayAndPrinterFailures) {

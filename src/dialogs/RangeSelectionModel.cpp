@@ -1,6 +1,7 @@
 #include "dialogs/RangeSelectionModel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -523,7 +524,8 @@ ContinueResult ApplyContinue(const ContinueInput& in, RangeSelection& selection,
     fields->DirectionText[0] = in.Direction1;
     fields->DirectionText[1] = in.Direction2;
     if (in.ExportType == kExportGeocounts)
-      fields->StationNumber = in.GeocountsAutoFilename ? CleanStationId(in.GeocountsStationId) : std::string();
+      fields->StationNumber =
+          in.GeocountsAutoFilename ? CleanStationId(in.GeocountsStationId) : std::string();
   }
   result.Accepted = true;
   return result;

@@ -447,14 +447,6 @@ int TCommThread::WriteUnitTables() {
   return s;
 }
 
-// The memory download and the firmware upload are not built yet: both requests end with a failure.
-int TCommThread::DownloadMemory() {
-  return kStepNotAvailable;
-}
-int TCommThread::UpdateFirmware() {
-  return kStepNotAvailable;
-}
-
 void TCommThread::RunLiveView() {
   uint16_t seen[DeviceData::kLiveCounters];
   std::memset(seen, 0xFF, sizeof seen);

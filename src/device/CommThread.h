@@ -30,8 +30,6 @@ class TCommThread {
  public:
   // No request for this long while connected ends the connection.
   static constexpr uint64_t kOperatorTimeoutMs = 180000;
-  // Result of the download and firmware-update steps while they are not built.
-  static constexpr int kStepNotAvailable = -20;
 
   // Built suspended: nothing runs until Start(). `events` null: no events are delivered. The thread
   // reads `base`'s configuration study, request block, firmware list and log path, and stores results
@@ -68,6 +66,11 @@ class TCommThread {
 
   int32_t PortNumber() const { return portNumber_; }
   uint32_t FastestRate() const { return fastestRate_; }
+  // Holds downloads below a rate (tests: a port whose fastest rate is lower). Main thread, between
+  // requests.
+  void LimitFastestRate(uint32_t rate) {
+    if (rate < fastestRate_) fastestRate_ = rate;
+  }
   bool OperatorTimedOut() const { return operatorTimedOut_.load(std::memory_order_acquire); }
   // The study of the connected unit; the main thread reads it only inside events.
   DeviceData& UnitStudy() { return unitStudy_; }

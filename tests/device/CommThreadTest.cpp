@@ -21,6 +21,7 @@
 #include "device/CommThread.h"
 #include "device/LWBBase.h"
 #include "device/SimulatorFixture.h"
+#include "device/TransferChecks.h"
 #include "fixtures/TempHome.h"
 #include "platform/UiServices.h"
 
@@ -326,16 +327,17 @@ TEST(CommThread, AutoAuthenticationIsTriedOncePerRequest) {
   }
 }
 
-// Not built yet: the download and the firmware upload end with a failure, logged as the table says.
-TEST(CommThread, DownloadAndFirmwareUpdateFailUntilBuilt) {
+// A download whose abort was set before it started ends aborted and the abort is cleared; an update
+// without a firmware file fails; both are logged as the table says.
+TEST(CommThread, AbortedDownloadAndUpdateWithoutFileFail) {
   Simulator sim({});
   Rig rig({sim.Device()});
   ASSERT_EQ(rig.base->Connect(1001), 0);
   COMMAND_BLOCK& b = rig.base->CommandBlock();
   RaiseRequest(b.abortDownload);
-  EXPECT_EQ(rig.base->RunCommand(b.downloadData), TCommThread::kStepNotAvailable);
+  EXPECT_EQ(rig.base->RunCommand(b.downloadData), 200);
   EXPECT_FALSE(IsRaised(b.abortDownload));
-  EXPECT_EQ(rig.base->RunCommand(b.updateFirmware), TCommThread::kStepNotAvailable);
+  EXPECT_EQ(rig.base->RunCommand(b.updateFirmware), kUploadNoFile);
   EXPECT_EQ(rig.CommandLines(),
             (std::vector<std::string>{"Command: Download data failed.", "Command: Update firmware failed."}));
 }

@@ -362,6 +362,8 @@ TEST(DialogScreenshots, GrabTheThreeDialogs) {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.AdvStringGridSelectionCheckBoxClick(4, true);
+    form.RadioButtonSelectCustom->click();  // the specific-times boxes in this picture
+    QCoreApplication::processEvents();     // layouts settle
     form.adjustSize();
     EXPECT_TRUE(form.grab().save(dir + "/range-print.png"));
     form.reject();

@@ -34,10 +34,7 @@ const StepEntry kSteps[] = {
 int Exports::ExportData(int32_t type, FilenameSelection* files, DeviceData* study, RangeSelection* range,
                         const ExportFields* texts, TAutomaticCounterReportsForm* dailyReports,
                         CustomReportsForm* customReports) {
-  run_ = ExportRun{type, files, study, range, texts, dailyReports, customReports};
-  written_.clear();
-  failures_.clear();
-  claimed_.clear();
+  StartRun(type, files, study, range, texts, dailyReports, customReports);
   if (dailyReports) dailyReports->AxleVolume = 0;
   for (const StepEntry& entry : kSteps) {
     if (entry.type != type) continue;
@@ -49,6 +46,15 @@ int Exports::ExportData(int32_t type, FilenameSelection* files, DeviceData* stud
     return (result != 0 || !failures_.empty()) ? kFailed : kOk;
   }
   return kUnknownType;
+}
+
+void Exports::StartRun(int32_t type, FilenameSelection* files, DeviceData* study, RangeSelection* range,
+                       const ExportFields* texts, TAutomaticCounterReportsForm* dailyReports,
+                       CustomReportsForm* customReports) {
+  run_ = ExportRun{type, files, study, range, texts, dailyReports, customReports};
+  written_.clear();
+  failures_.clear();
+  claimed_.clear();
 }
 
 std::unique_ptr<ExportFile> Exports::CreateOutput(const std::string& path) {

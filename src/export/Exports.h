@@ -91,6 +91,15 @@ class Exports : public ExportDispatcher {
   // One readable line per failure of the last run (the file and the reason).
   const std::vector<std::string>& Failures() const { return failures_; }
 
+  // Starts a run without dispatching it: stores the run's objects and clears the written files and the
+  // failures (ExportData does this first; the export run does it for a PDF, which the print driver
+  // writes).
+  void StartRun(int32_t type, FilenameSelection* files, DeviceData* study, RangeSelection* range,
+                const ExportFields* texts, TAutomaticCounterReportsForm* dailyReports,
+                CustomReportsForm* customReports);
+  // Lists a file that was written completely outside the steps (the PDF of a run).
+  void AddWrittenFile(const std::string& path) { written_.push_back(path); }
+
   // ---- for the steps ----
   const ExportRun& Run() const { return run_; }
   // Opens the output for `path` (written beside it, renamed into place by FinishOutput). Null, with

@@ -4,6 +4,7 @@
 #include "export/Exports.h"
 #include "platform/Text.h"
 #include "reports/DailyReportsForm.h"
+#include "reports/PrintReports.h"
 #include "study/DeviceData.h"
 #include "study/ExportFields.h"
 #include "study/RangeSelection.h"
@@ -63,7 +64,27 @@ int RunExport(DeviceData& study, FilenameSelection* files, const ExportFields* t
     int32_t dataType = 0, lanes = 0;
     if (!files || files->GetFullPath(1, path, dataType, lanes) != FilenameSelection::kOk)
       return kRunExportNoFile;
-    result = env.PrintPdf ? env.PrintPdf(study, path) : kRunExportFailed;
+    if (env.Dispatcher)
+      env.Dispatcher->StartRun(type, files, &study, env.ExportRange, texts, env.DailyReports, env.CustomReports);
+    std::string error;
+    if (env.PrintPdf) {
+      result = env.PrintPdf(study, path, &error);
+    } else {
+      PrintSetup setup;
+      setup.ReportsForm = env.DailyReports;
+      setup.CustomForm = env.CustomReports;
+      setup.ExportSelection = env.ExportRange;
+      setup.PdfFileName = path;
+      result = (env.DailyReports && env.CustomReports) ? PrintReports(study, setup, false, true, &error)
+                                                       : kRunExportFailed;
+      if (result == kRunExportFailed && error.empty()) error = "The report forms are missing.";
+    }
+    if (env.Dispatcher) {
+      if (result == 0)
+        env.Dispatcher->AddWrittenFile(path);
+      else
+        env.Dispatcher->Fail(path + ": " + (error.empty() ? "the PDF file was not written." : error));
+    }
     if (runProgram && !StartProgramOnce(study, files, path, env)) programFailed = true;
   } else {
     // The WSDOT files begin on the interval grid at or after the study start. The shift works on a copy,

@@ -29,8 +29,9 @@ struct ExportEnvironment {
   Exports* Dispatcher = nullptr;
   TAutomaticCounterReportsForm* DailyReports = nullptr;
   CustomReportsForm* CustomReports = nullptr;
-  // The print driver: writes the chosen reports of the export range as one PDF file; 0 when written.
-  std::function<int(DeviceData& study, const std::string& pdfPath)> PrintPdf;
+  // Writes the chosen reports of the export range as one PDF file: 0 when written, else a failure
+  // code with a message in *error. Empty: the print driver of the reports (PrintReports).
+  std::function<int(DeviceData& study, const std::string& pdfPath, std::string* error)> PrintPdf;
   // Starts the program after the export; empty: started directly (platform::StartProgram).
   ProgramStarter StartProgram;
 };
@@ -43,7 +44,8 @@ inline constexpr int kRunExportProgramFailed = 100;  // the program after the ex
 
 // Runs the export of `study` over the export range. `files` holds the output folder and the file
 // entries, `texts` the header texts (may be null: all empty). Returns one of the results above, or the
-// print driver's own failure code for a PDF that was not written.
+// print driver's own failure code for a PDF that was not written (PrintResult). The dispatcher's
+// WrittenFiles and Failures describe the run afterwards, the PDF included.
 int RunExport(DeviceData& study, FilenameSelection* files, const ExportFields* texts, ExportEnvironment& env);
 
 }  // namespace lwb

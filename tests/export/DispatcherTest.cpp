@@ -211,7 +211,7 @@ class Run : public Dispatcher {
 TEST_F(Run, PdfGoesToThePrintDriverAtTheFirstFile) {
   range_.ExportType = kExportPdf;
   std::vector<std::string> printed;
-  env_.PrintPdf = [&](DeviceData&, const std::string& path) {
+  env_.PrintPdf = [&](DeviceData&, const std::string& path, std::string*) {
     printed.push_back(path);
     return 0;
   };
@@ -229,8 +229,15 @@ TEST_F(Run, PdfGoesToThePrintDriverAtTheFirstFile) {
   EXPECT_EQ(started_, (std::vector<std::string>{"viewer", "--open", folder_.File("report.pdf"), "|"}));
 
   // The print driver's failure is the run's result; without a driver the run fails too.
-  env_.PrintPdf = [](DeviceData&, const std::string&) { return 7; };
+  EXPECT_EQ(exports_.WrittenFiles(), std::vector<std::string>{folder_.File("report.pdf")});
+  env_.PrintPdf = [](DeviceData&, const std::string&, std::string* error) {
+    *error = "no page";
+    return 7;
+  };
   EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), 7);
+  EXPECT_TRUE(exports_.WrittenFiles().empty());
+  EXPECT_EQ(exports_.Failures(), std::vector<std::string>{folder_.File("report.pdf") + ": no page"});
+  // The print driver of the reports needs both report forms.
   env_.PrintPdf = nullptr;
   EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportFailed);
 }

@@ -11,6 +11,8 @@
 #include "export/RunExport.h"
 #include "reports/CustomReportsForm.h"
 #include "reports/DailyReportsForm.h"
+#include "reports/PrintReports.h"
+#include "platform/Process.h"
 #include "study/ExportReportSettings.h"
 
 namespace lwb {
@@ -229,6 +231,32 @@ TEST_F(Tables, AllInOneWithOneAndTwoDirections) {
   EXPECT_NE(l1[14].find(",\"Class #13\",\"5-19 KPH \","), std::string::npos) << l1[14];
   EXPECT_EQ(l1.size(), lines.size());
   EXPECT_EQ(CrLfLines(l1[15] + "\r\n")[0].substr(0, 16), lines[15].substr(0, 16));
+}
+
+TEST_F(Tables, PdfOfTheChosenReportsAtTheFirstFile) {
+  range_.ExportType = kExportPdf;
+  range_.Stop = range_.Start;
+  range_.Stop.AddDays(1);
+  range_.Interval = 60;
+  files_.AddFile("reports.pdf", reportbit::kVolume, kAllLanes);
+  RunOk();
+  EXPECT_EQ(exports_.WrittenFiles(), std::vector<std::string>{folder_.File("reports.pdf")});
+  EXPECT_EQ(daily_.Continuous, 0);  // printed reports are not continuous
+  int status = -1;
+  ASSERT_EQ(platform::RunProgram("pdftotext", {"-layout", folder_.File("reports.pdf"), folder_.File("r.txt")}, &status),
+            0);
+  ASSERT_EQ(status, 0);
+  const std::string text = ReadFile(folder_.File("r.txt"));
+  EXPECT_NE(text.find("Northbound"), std::string::npos);
+  EXPECT_NE(text.find("Classes"), std::string::npos);
+  EXPECT_NE(text.find("Speeds"), std::string::npos);
+
+  // A selection without reports writes no PDF and says so.
+  range_.NumEntries = 0;
+  std::filesystem::remove(folder_.File("reports.pdf"));
+  EXPECT_EQ(RunExport(*study_, &files_, nullptr, env_), kPrintNoPages);
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("reports.pdf")));
+  EXPECT_EQ(exports_.Failures().size(), 1u);
 }
 
 TEST_F(Tables, AMissingLaneARangeWithoutDataAndAStudyWithoutScheme) {

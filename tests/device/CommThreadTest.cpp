@@ -515,5 +515,50 @@ TEST(CommThread, BatchRequestForASilentUnitEndsAfterTheDeadline) {
   EXPECT_EQ(rig.base->CommThread(), nullptr);
 }
 
+TEST(CommThread, OlderUnitCannotReadTables) {
+  Simulator sim({"--protocol", "old"});
+  Rig rig({sim.Device()});
+  Recorder events;
+  rig.base->SetMainForm(&events);
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  EXPECT_EQ(rig.base->RunCommand(rig.base->CommandBlock().readTables), kStatusNotSupported);
+  EXPECT_TRUE(events.Has("Status Error reading tables."));
+  EXPECT_EQ(rig.CommandLines(), std::vector<std::string>{"Command: Read tables failed."});
+  EXPECT_EQ(rig.Log()[0], "Connection established on " + sim.Device() + " using KMv1 protocol.");
+}
+
+// A locked unit and no saved password: the download is refused with 121 before it starts, unlogged.
+TEST(CommThread, DownloadFromALockedUnitWithoutSavedPasswordIsRefused) {
+  Simulator sim({"--model", "DL6100", "--firmware", "V2.16", "--working-password", "4321", "--locked"});
+  Rig rig({sim.Device()});
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  COMMAND_BLOCK& b = rig.base->CommandBlock();
+  ASSERT_EQ(rig.base->RunCommand(b.readDeviceInfo), 0);
+  RaiseRequest(b.abortDownload);
+  EXPECT_EQ(rig.base->RunCommand(b.downloadData), kStatusLocked);
+  EXPECT_FALSE(IsRaised(b.abortDownload));
+  EXPECT_EQ(rig.CommandLines(), std::vector<std::string>{"Command: Read device info successful."});
+}
+
+// Live polling that stops being answered ends the live view and reports the unit disconnected; the
+// released request block lets the thread find the unit again.
+TEST(CommThread, FailedLivePollingEndsTheLiveView) {
+  Simulator sim({"--fault", "no-reply:@L+3"});
+  Rig rig({sim.Device()});
+  Recorder events;
+  rig.base->SetMainForm(&events);
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  COMMAND_BLOCK& b = rig.base->CommandBlock();
+  ASSERT_EQ(rig.base->RunCommand(b.showLive), 0);
+  ASSERT_TRUE(rig.PumpUntil([&] { return events.Has("DeviceDisconnected 0"); }));
+  EXPECT_TRUE(events.Has("LiveViewStarted"));
+  EXPECT_TRUE(events.Has("LiveDataChanged"));
+  EXPECT_TRUE(events.Has("LiveViewEnded"));
+  EXPECT_FALSE(IsRaised(b.liveActive));
+  EXPECT_FALSE(IsRaised(b.liveFailed));
+  EXPECT_TRUE(rig.PumpUntil([&] { return events.Count("DeviceConnected") == 2; }));
+  EXPECT_EQ(rig.base->RunCommand(b.readDeviceInfo), 0);
+}
+
 }  // namespace
 }  // namespace lwb

@@ -89,7 +89,6 @@ static_assert(kPieceOffsets[ProcessingSettings::kPieceCount] == ProcessingSettin
 static_assert(ProcessingSettings::kSize == 1 + 8 + 7 * 4 + 8 + 1 + 1 + 1 + 245);
 
 constexpr double kDefaultDwell = 0.055;
-constexpr float kDefaultAxleFactor = ProcessingSettings::kDefaultAxleFactor;
 
 // Moves all n bytes or reports that it fell short (end of file, an error, a full device).
 bool WriteAll(int fd, const uint8_t* p, size_t n) {

@@ -1,0 +1,6 @@
+// The older single-study files (".lwk").
+#include "DataFileTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return lwb::fuzz::FuzzDataFile(data, size, ".lwk");
+}

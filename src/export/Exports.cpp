@@ -51,7 +51,8 @@ int Exports::ExportData(int32_t type, FilenameSelection* files, DeviceData* stud
 void Exports::StartRun(int32_t type, FilenameSelection* files, DeviceData* study, RangeSelection* range,
                        const ExportFields* texts, TAutomaticCounterReportsForm* dailyReports,
                        CustomReportsForm* customReports) {
-  run_ = ExportRun{type, files, study, range, texts, dailyReports, customReports};
+  if (range) range_ = *range;
+  run_ = ExportRun{type, files, study, range ? &range_ : nullptr, texts, dailyReports, customReports};
   written_.clear();
   failures_.clear();
   claimed_.clear();

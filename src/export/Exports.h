@@ -17,13 +17,12 @@
 #include <vector>
 
 #include "device/LWBBase.h"
+#include "study/RangeSelection.h"
 
 namespace lwb {
 
 class DeviceData;
 class ExportFile;
-class FilenameSelection;
-class RangeSelection;
 class TAutomaticCounterReportsForm;
 class CustomReportsForm;
 struct ExportFields;
@@ -91,8 +90,9 @@ class Exports : public ExportDispatcher {
   // One readable line per failure of the last run (the file and the reason).
   const std::vector<std::string>& Failures() const { return failures_; }
 
-  // Starts a run without dispatching it: stores the run's objects and clears the written files and the
-  // failures (ExportData does this first; the export run does it for a PDF, which the print driver
+  // Starts a run without dispatching it: stores the run's objects (the range as a copy of its own, so
+  // that Run() stays valid after the caller's range is gone and no step changes the caller's range)
+  // and clears the written files and the failures (ExportData does this first; the export run does it for a PDF, which the print driver
   // writes).
   void StartRun(int32_t type, FilenameSelection* files, DeviceData* study, RangeSelection* range,
                 const ExportFields* texts, TAutomaticCounterReportsForm* dailyReports,
@@ -114,6 +114,7 @@ class Exports : public ExportDispatcher {
 
  private:
   ExportRun run_;
+  RangeSelection range_;
   std::vector<std::string> written_;
   std::vector<std::string> failures_;
   std::set<std::string> claimed_;  // paths opened by this run

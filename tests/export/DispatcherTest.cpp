@@ -285,6 +285,14 @@ TEST_F(Run, WsdotRangeShiftLeavesTheUsersRangeAsChosen) {
   const KMDateTime chosen = range_.Start;
   RunExport(shared_->study, &files_, &texts_, env_);
   EXPECT_EQ(range_.Start, chosen);
+  // The run itself starts on the first quarter hour at or after the study start (09:00 sharp).
+  ASSERT_NE(exports_.Run().Range, nullptr);
+  EXPECT_EQ(exports_.Run().Range->Start, shared_->Start());
+  // Other types keep the range as chosen.
+  range_.Start = chosen;
+  range_.ExportType = kExportCsv;
+  RunExport(shared_->study, &files_, &texts_, env_);
+  EXPECT_EQ(exports_.Run().Range->Start, chosen);
 }
 
 TEST_F(Run, AnEventListEntryLeavesTheStudyProcessedAsAWhole) {

@@ -211,7 +211,10 @@ TEST_F(RangeDialogTest, TypedTimesSnapAndARefusedDateKeepsTheDialogOpen) {
   EXPECT_EQ(selection.Valid, before.Valid);
   EXPECT_EQ(selection.NumEntries, before.NumEntries);
 
-  form.MaskEditReportDate->setText("06/03/2025");
+  // Typed as a user does: digits into the masked boxes.
+  form.MaskEditReportDate->selectAll();
+  QTest::keyClicks(form.MaskEditReportDate, "06032025");
+  EXPECT_EQ(form.MaskEditReportDate->displayText(), "06/03/2025");
   form.MaskEditReportStopDate->setText("06/04/2025");
   Click(form.ButtonSave);
   EXPECT_FALSE(form.isVisible());

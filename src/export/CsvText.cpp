@@ -25,7 +25,9 @@ std::string KeyValueLine(std::string_view key, std::string_view value) {
   return line;
 }
 
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+std::string FieldText(const char* field, size_t size) {
+  return std::string(field, strnlen(field, size));
+}
 
 std::string Int(int64_t value) {
   char buf[24];

@@ -14,7 +14,9 @@ namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(int err) {
+  return std::strerror(err);
+}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -76,7 +78,8 @@ void ExportFile::Overwrite(uint64_t offset, std::string_view bytes) {
   Flush();
   size_t done = 0;
   while (done < bytes.size() && !Failed()) {
-    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       error_ = "Could not write " + path_ + ": " + Reason(errno);

@@ -85,6 +85,8 @@ bool Exports::FinishOutput(std::unique_ptr<ExportFile> file) {
   return true;
 }
 
-void Exports::Fail(std::string message) { failures_.push_back(std::move(message)); }
+void Exports::Fail(std::string message) {
+  failures_.push_back(std::move(message));
+}
 
 }  // namespace lwb

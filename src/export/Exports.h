@@ -72,7 +72,7 @@ class Exports : public ExportDispatcher {
  public:
   // Results of ExportData.
   static constexpr int kOk = 0;
-  static constexpr int kFailed = 1;        // at least one file or step failed; see Failures()
+  static constexpr int kFailed = 1;         // at least one file or step failed; see Failures()
   static constexpr int kUnknownType = -10;  // a type code that writes nothing (PDF never comes here)
 
   Exports() = default;
@@ -92,8 +92,8 @@ class Exports : public ExportDispatcher {
 
   // Starts a run without dispatching it: stores the run's objects (the range as a copy of its own, so
   // that Run() stays valid after the caller's range is gone and no step changes the caller's range)
-  // and clears the written files and the failures (ExportData does this first; the export run does it for a PDF, which the print driver
-  // writes).
+  // and clears the written files and the failures (ExportData does this first; the export run does it for a
+  // PDF, which the print driver writes).
   void StartRun(int32_t type, FilenameSelection* files, DeviceData* study, RangeSelection* range,
                 const ExportFields* texts, TAutomaticCounterReportsForm* dailyReports,
                 CustomReportsForm* customReports);

@@ -1,5 +1,6 @@
 #include "export/KMXExport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "export/CsvText.h"
@@ -77,13 +78,13 @@ const char* TimestampFormatName(int32_t format) {
 
 }  // namespace
 
-std::string KMXExport::TimestampField(double seconds, double offsetSeconds) const {
+std::string KMXExport::TimestampField(const KMDateTime& studyStart, double seconds,
+                                      double offsetSeconds) const {
   switch (Range->TimestampFormat) {
     case 1:
-      return csv::Fixed6(DeviceDateToDateTime(Study->Status.StudyStart).AddSeconds(seconds).ToDateTime()) +
-             ",";
+      return csv::Fixed6(studyStart.AddSeconds(seconds).ToDateTime()) + ",";
     case 2: {
-      const KMDateTime t = DeviceDateToDateTime(Study->Status.StudyStart).AddSeconds(seconds);
+      const KMDateTime t = studyStart.AddSeconds(seconds);
       return csv::Quoted(t.FormatShortDate() + " " + t.FormatTimeHMS(":")) + ",";
     }
     default:
@@ -110,7 +111,7 @@ void KMXExport::WriteVehicleTimestamps(int32_t) {
       s, false, s.MergedVehicles, studyStart, Range->Start, Range->Stop,
       [](const VEHICLE_DATA& v) -> const TimestampValue& { return v.FirstOnA; },
       [&](const VEHICLE_DATA& v, double seconds, const KMDateTime&) {
-        std::string line = TimestampField(seconds, offset);
+        std::string line = TimestampField(studyStart, seconds, offset);
         line += csv::Quoted(LaneName(v.Lane));
         line += ',' + csv::Int(v.Class) + ',' + csv::Int(v.Speed) + ',' + csv::Int(v.AxleCount);
         const int spacings = std::min<int>({v.AxleCount - 1, 9, static_cast<int>(v.AxleSpacings.size())});
@@ -145,7 +146,7 @@ void KMXExport::WriteHoseTimestamps(int32_t) {
       s, s.Layout.IsVolumeOnly(), s.MergedHits, studyStart, Range->Start, Range->Stop,
       [](const TIMESTAMP_DATA& h) -> const TimestampValue& { return h.Time; },
       [&](const TIMESTAMP_DATA& h, double seconds, const KMDateTime&) {
-        std::string line = TimestampField(seconds, offset);
+        std::string line = TimestampField(studyStart, seconds, offset);
         line += '"';
         line += static_cast<char>('A' + (h.Channel & 3));
         line += '"';

@@ -14,6 +14,7 @@ namespace lwb {
 
 class DeviceData;
 class ExportFile;
+class KMDateTime;
 class FilenameSelection;
 class RangeSelection;
 class TAutomaticCounterReportsForm;
@@ -24,8 +25,8 @@ class KMXExport {
  public:
   // Results of the table writers.
   static constexpr int kWritten = 0;
-  static constexpr int kNoFile = -1;       // no open file
-  static constexpr int kNoDirection = 1;   // All-In-One: the direction flags select no lane
+  static constexpr int kNoFile = -1;        // no open file
+  static constexpr int kNoDirection = 1;    // All-In-One: the direction flags select no lane
   static constexpr int kNoReportData = -2;  // the report models this table is read from are missing
 
   RangeSelection* Range = nullptr;
@@ -60,7 +61,7 @@ class KMXExport {
  private:
   int WriteSubColumnTable(bool speed, int32_t fileLane);
   void Write(const std::string& text);
-  std::string TimestampField(double secondsSinceStudyStart, double offsetSeconds) const;
+  std::string TimestampField(const KMDateTime& studyStart, double seconds, double offsetSeconds) const;
   std::string LaneName(int lane) const;
 };
 

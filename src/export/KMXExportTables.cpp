@@ -96,9 +96,13 @@ std::string PageRows(Form& form, const DailyReport& report) {
   return text;
 }
 
-int ClassCountOf(const DeviceData& study) { return study.LoadedScheme ? study.LoadedScheme->ClassCount : 0; }
+int ClassCountOf(const DeviceData& study) {
+  return study.LoadedScheme ? study.LoadedScheme->ClassCount : 0;
+}
 
-int SpeedBinCountOf(const DeviceData& study) { return std::clamp<int32_t>(study.SpeedBinSettings.NumBins, 0, 256); }
+int SpeedBinCountOf(const DeviceData& study) {
+  return std::clamp<int32_t>(study.SpeedBinSettings.NumBins, 0, 256);
+}
 
 std::string SpeedBinTitle(const DeviceData& study, int bin) {
   return study.SpeedBinSettings.GetBinText(study.Settings.Metric != 0, bin, true);
@@ -155,8 +159,12 @@ int KMXExport::WriteSubColumnTable(bool speed, int32_t fileLane) {
   return kWritten;
 }
 
-int KMXExport::WriteClassTable(int32_t fileLane) { return WriteSubColumnTable(false, fileLane); }
-int KMXExport::WriteSpeedTable(int32_t fileLane) { return WriteSubColumnTable(true, fileLane); }
+int KMXExport::WriteClassTable(int32_t fileLane) {
+  return WriteSubColumnTable(false, fileLane);
+}
+int KMXExport::WriteSpeedTable(int32_t fileLane) {
+  return WriteSubColumnTable(true, fileLane);
+}
 
 // Volume and axle volume: every page (one per day), the columns being the lanes ticked for the entry.
 int KMXExport::WriteVolumeTable(int32_t, bool) {
@@ -202,7 +210,9 @@ int KMXExport::WriteAllInOneTable(int32_t directionFlags) {
   }
   if (lanes.empty()) return kNoDirection;
 
-  auto laneName = [&](int lane) { return csv::FieldText(s.Layout.Lanes[lane - 1].Name, LANE_DATA::kNameSize); };
+  auto laneName = [&](int lane) {
+    return csv::FieldText(s.Layout.Lanes[lane - 1].Name, LANE_DATA::kNameSize);
+  };
   auto suffix = [&](int lane) { return lanes.size() == 1 ? std::string() : " - " + laneName(lane); };
   const int classes = ClassCountOf(s);
   const int bins = SpeedBinCountOf(s);
@@ -234,9 +244,10 @@ int KMXExport::WriteAllInOneTable(int32_t directionFlags) {
   cursor = model.FirstDataInterval();
   while (cursor && last) {
     const IntervalNode& n = *cursor;
-    std::string line = (metric ? n.Start.FormatDateDMY("/") : n.Start.FormatDateMDY("/")) + " " +
-                       n.Start.FormatTimeHM(":");
-    for (int lane : lanes) line += ',' + csv::Int(n.Count(lane - 1, model.BinIndex(BinDefinition::kVolume, 0)));
+    std::string line =
+        (metric ? n.Start.FormatDateDMY("/") : n.Start.FormatDateMDY("/")) + " " + n.Start.FormatTimeHM(":");
+    for (int lane : lanes)
+      line += ',' + csv::Int(n.Count(lane - 1, model.BinIndex(BinDefinition::kVolume, 0)));
     for (int lane : lanes)
       for (int c = 0; c < classes; ++c)
         line += ',' + csv::Int(n.Count(lane - 1, model.BinIndex(BinDefinition::kClass, c)));

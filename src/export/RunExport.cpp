@@ -43,7 +43,8 @@ bool RangeHasEventList(const RangeSelection& range) {
 
 }  // namespace
 
-int RunExport(DeviceData& study, FilenameSelection* files, const ExportFields* texts, ExportEnvironment& env) {
+int RunExport(DeviceData& study, FilenameSelection* files, const ExportFields* texts,
+              ExportEnvironment& env) {
   if (!env.ExportRange) return kRunExportNoFile;
   const ExportFields emptyTexts;
   if (!texts) texts = &emptyTexts;
@@ -65,7 +66,8 @@ int RunExport(DeviceData& study, FilenameSelection* files, const ExportFields* t
     if (!files || files->GetFullPath(1, path, dataType, lanes) != FilenameSelection::kOk)
       return kRunExportNoFile;
     if (env.Dispatcher)
-      env.Dispatcher->StartRun(type, files, &study, env.ExportRange, texts, env.DailyReports, env.CustomReports);
+      env.Dispatcher->StartRun(type, files, &study, env.ExportRange, texts, env.DailyReports,
+                               env.CustomReports);
     std::string error;
     if (env.PrintPdf) {
       result = env.PrintPdf(study, path, &error);
@@ -98,8 +100,8 @@ int RunExport(DeviceData& study, FilenameSelection* files, const ExportFields* t
     if (!env.Dispatcher) {
       result = kRunExportFailed;
     } else {
-      const int dispatched = env.Dispatcher->ExportData(type, files, &study, &range, texts, env.DailyReports,
-                                                        env.CustomReports);
+      const int dispatched =
+          env.Dispatcher->ExportData(type, files, &study, &range, texts, env.DailyReports, env.CustomReports);
       result = dispatched == Exports::kOk            ? kRunExportOk
                : dispatched == Exports::kUnknownType ? kRunExportNoFile
                                                      : kRunExportFailed;

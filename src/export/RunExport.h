@@ -38,8 +38,8 @@ struct ExportEnvironment {
 
 // Results of RunExport.
 inline constexpr int kRunExportOk = 0;
-inline constexpr int kRunExportFailed = 1;          // a file or step failed (Exports::Failures says which)
-inline constexpr int kRunExportNoFile = -10;        // PDF without a file entry, or an unknown export type
+inline constexpr int kRunExportFailed = 1;           // a file or step failed (Exports::Failures says which)
+inline constexpr int kRunExportNoFile = -10;         // PDF without a file entry, or an unknown export type
 inline constexpr int kRunExportProgramFailed = 100;  // the program after the export could not be started
 
 // Runs the export of `study` over the export range. `files` holds the output folder and the file

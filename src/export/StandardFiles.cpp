@@ -53,7 +53,8 @@ int ExportStandardFiles(Exports& exports) {
     if (!file) continue;
 
     const bool eventList = dataType == reportbit::kVehicleList || dataType == reportbit::kHoseHitList;
-    if (!eventList && dataType != reportbit::kAxleVolume && dataType != reportbit::kAllInOne && !dailyPrepared) {
+    if (!eventList && dataType != reportbit::kAxleVolume && dataType != reportbit::kAllInOne &&
+        !dailyPrepared) {
       prepareDaily(false);
       dailyPrepared = true;
     }

@@ -33,9 +33,7 @@ std::vector<std::string> Split(const std::string& line) {
 
 class CsvExport : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    shared_ = new ProcessedStudy();
-  }
+  static void SetUpTestSuite() { shared_ = new ProcessedStudy(); }
   static void TearDownTestSuite() {
     delete shared_;
     shared_ = nullptr;
@@ -70,7 +68,7 @@ TEST_F(CsvExport, UnitHeaderLinesAndTheDwellOfEachFileLane) {
   s.study.Layout.Median = 2;
   RangeSelection range = exporttest::WholeRange(s);
   range.Start.AddMinutes(7 * 60 + 5);  // 16:05
-  DateFormats::SetDayFirst(true);  // as processing a metric study sets it
+  DateFormats::SetDayFirst(true);      // as processing a metric study sets it
 
   const std::vector<std::string> lines = Export(s, range, reportbit::kGaps, 0);
   const std::string unitType = s.study.ModelName() + " " + s.study.FirmwareText();
@@ -174,7 +172,8 @@ TEST_F(CsvExport, TimestampFormatsAndSpacingsInInches) {
   range.TimestampFormat = 7;  // unknown formats write seconds
   lines = Export(s, range, reportbit::kVehicleList);
   EXPECT_EQ(lines[10], "\"Time Stamp Format:\",\"Seconds\"");
-  EXPECT_EQ(Split(lines[13])[0], csv::Fixed6(vehicles[0].FirstOnA.Seconds() - range.Start.SecondsSince(start)));
+  EXPECT_EQ(Split(lines[13])[0],
+            csv::Fixed6(vehicles[0].FirstOnA.Seconds() - range.Start.SecondsSince(start)));
 
   // English units: speeds in mph (processing), spacings in whole inches cut toward zero.
   s.study.Settings.Metric = 0;
@@ -212,7 +211,8 @@ TEST_F(CsvExport, HoseHitListTwoColumnsOrFourForTheFixedRecordUnit) {
   range.TimestampFormat = 1;
   lines = Export(s, range, reportbit::kHoseHitList);
   EXPECT_EQ(lines[10], "\"Time Stamp Format:\",\"Days\"");
-  EXPECT_EQ(lines[13], csv::Fixed6(t0.ToDateTime()) + ",\"" + std::string(1, static_cast<char>('A' + hits[0].channel)) + "\"");
+  EXPECT_EQ(lines[13], csv::Fixed6(t0.ToDateTime()) + ",\"" +
+                           std::string(1, static_cast<char>('A' + hits[0].channel)) + "\"");
   range.TimestampFormat = 2;
   lines = Export(s, range, reportbit::kHoseHitList);
   EXPECT_EQ(lines[10], "\"Time Stamp Format:\",\"DateTime\"");
@@ -228,8 +228,9 @@ TEST_F(CsvExport, HoseHitListTwoColumnsOrFourForTheFixedRecordUnit) {
   EXPECT_EQ(lines[12], "\"Time Stamp\",\"Hose\",\"Data Type\",\"Amplitude\"");
   for (size_t i = 0; i < fixedHits.size(); i += 11) {
     const auto& h = fixedHits[i];
-    EXPECT_EQ(lines[13 + i], csv::Fixed6(h.seconds) + ",\"" + std::string(1, static_cast<char>('A' + h.channel)) +
-                                 "\"," + std::to_string(h.dataType) + "," + std::to_string(h.amplitude));
+    EXPECT_EQ(lines[13 + i], csv::Fixed6(h.seconds) + ",\"" +
+                                 std::string(1, static_cast<char>('A' + h.channel)) + "\"," +
+                                 std::to_string(h.dataType) + "," + std::to_string(h.amplitude));
   }
 }
 

@@ -1,7 +1,6 @@
 // The export dispatcher and the export run: type codes, the written-files list, files that cannot be
 // written, names that collide, the PDF path and the program after the export.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,8 +49,9 @@ TEST_F(Dispatcher, EveryFileOfTheListIsWrittenAndListedInOrder) {
   files_.AddFile("vehicles.csv", reportbit::kVehicleList, 0);
   ASSERT_EQ(exports_.ExportData(kExportCsv, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr),
             Exports::kOk);
-  EXPECT_EQ(exports_.WrittenFiles(), (std::vector<std::string>{folder_.File("hits.csv"), folder_.File("gaps.csv"),
-                                                               folder_.File("vehicles.csv")}));
+  EXPECT_EQ(exports_.WrittenFiles(),
+            (std::vector<std::string>{folder_.File("hits.csv"), folder_.File("gaps.csv"),
+                                      folder_.File("vehicles.csv")}));
   EXPECT_TRUE(exports_.Failures().empty());
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"gaps.csv", "hits.csv", "vehicles.csv"}));
 
@@ -69,11 +69,12 @@ TEST_F(Dispatcher, TypeCodes) {
     int32_t type;
     int result;
   } cases[] = {
-      {42, Exports::kUnknownType}, {kExportPdf, Exports::kUnknownType}, {-1, Exports::kUnknownType},
+      {42, Exports::kUnknownType},   {kExportPdf, Exports::kUnknownType}, {-1, Exports::kUnknownType},
       {kExportNysdot, Exports::kOk}, {kExportReserved, Exports::kOk},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(exports_.ExportData(c.type, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr), c.result)
+    EXPECT_EQ(exports_.ExportData(c.type, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr),
+              c.result)
         << c.type;
     EXPECT_TRUE(exports_.WrittenFiles().empty());
   }
@@ -105,8 +106,11 @@ TEST_F(Dispatcher, AFolderWithoutWriteAccessFailsAndLeavesNothing) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-    const int result = exports_.ExportData(kExportCsv, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr);
-    _exit(result == Exports::kFailed && exports_.Failures().size() == 2 && exports_.WrittenFiles().empty() ? 0 : 1);
+    const int result =
+        exports_.ExportData(kExportCsv, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr);
+    _exit(result == Exports::kFailed && exports_.Failures().size() == 2 && exports_.WrittenFiles().empty()
+              ? 0
+              : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -167,7 +171,8 @@ TEST_F(Dispatcher, NamesThatCollideOrCannotBeUsedAreReported) {
   files_.AddFile("last.csv", reportbit::kGaps, 0);
   ASSERT_EQ(exports_.ExportData(kExportCsv, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr),
             Exports::kFailed);
-  EXPECT_EQ(exports_.WrittenFiles(), (std::vector<std::string>{folder_.File("same.csv"), folder_.File("last.csv")}));
+  EXPECT_EQ(exports_.WrittenFiles(),
+            (std::vector<std::string>{folder_.File("same.csv"), folder_.File("last.csv")}));
   EXPECT_EQ(exports_.Failures().size(), 3u);
   // The first file of the name stands: a gap file holds the unit header only.
   EXPECT_EQ(exporttest::CrLfLines(ReadFile(folder_.File("same.csv"))).size(), 9u);
@@ -176,8 +181,8 @@ TEST_F(Dispatcher, NamesThatCollideOrCannotBeUsedAreReported) {
 }
 
 TEST_F(Dispatcher, WritersNotBuiltYetFailVisibly) {
-  for (int32_t type : {kExportPrn, kExportConnDot, kExportFdot, kExportHdot, kExportIndot, kExportWsdot,
-                       kExportGeocounts}) {
+  for (int32_t type :
+       {kExportPrn, kExportConnDot, kExportFdot, kExportHdot, kExportIndot, kExportWsdot, kExportGeocounts}) {
     EXPECT_EQ(exports_.ExportData(type, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr),
               Exports::kFailed)
         << type;
@@ -253,8 +258,9 @@ TEST_F(Run, ProgramOncePerWrittenFileOrOncePerRun) {
   settings_.ProgramParameters = "%f %P %s";
   EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportFailed);
   const std::string folder = folder_.path.string();
-  EXPECT_EQ(started_, (std::vector<std::string>{"upload", folder_.File("one.csv"), folder, "0001234567", "|",
-                                                "upload", folder_.File("two.csv"), folder, "0001234567", "|"}));
+  EXPECT_EQ(started_,
+            (std::vector<std::string>{"upload", folder_.File("one.csv"), folder, "0001234567", "|", "upload",
+                                      folder_.File("two.csv"), folder, "0001234567", "|"}));
 
   started_.clear();
   settings_.RunProgramAfterEachFile = false;

@@ -41,7 +41,8 @@ struct TempFolder {
   std::string File(const std::string& name) const { return (path / name).string(); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(path))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -82,8 +83,8 @@ struct ProcessedStudy {
   synth::CounterImage image;
   DeviceData study;
 
-  explicit ProcessedStudy(double days = 2.0, double dailyVolume = 400, synth::Format format = synth::Format::TickRecord,
-                          uint64_t seed = 7) {
+  explicit ProcessedStudy(double days = 2.0, double dailyVolume = 400,
+                          synth::Format format = synth::Format::TickRecord, uint64_t seed = 7) {
     scenario = synth::TwoLaneScenario(format, days, dailyVolume, seed);
     Build();
   }
@@ -100,7 +101,8 @@ struct ProcessedStudy {
     study.GapBinSettings.SetDefaults();
     study.Processing.DwellA = study.Processing.DwellB = 0.02;
     ClassificationScheme fhwa;
-    if (fhwa.LoadFromFile(SourceDir() + "/data/default/FHWA.lwq") != 0) throw std::runtime_error("no FHWA scheme");
+    if (fhwa.LoadFromFile(SourceDir() + "/data/default/FHWA.lwq") != 0)
+      throw std::runtime_error("no FHWA scheme");
     study.SetScheme(&fhwa, "FHWA");
     if (study.ProcessData(false) != 0) throw std::runtime_error("processing failed");
   }

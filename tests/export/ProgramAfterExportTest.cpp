@@ -1,7 +1,6 @@
 // The program after an export: arguments split before the placeholders are replaced, values inserted
 // once and literally, the program started directly.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -55,12 +54,9 @@ TEST(ProgramAfterExport, PlaceholdersAreReplacedOnceInEitherCase) {
     const char* argument;
     const char* result;
   } cases[] = {
-      {"%F", "/out/%P file %F.csv"},
-      {"%f|%p|%s|%i|%l|%c", "/out/%P file %F.csv|/out|123|UNIT|loc|c"},
-      {"%C%I%L%S", "cUNITloc123"},
-      {"100% %x %% %", "100% %x %% %"},
-      {"%%F", "%/out/%P file %F.csv"},
-      {"plain", "plain"},
+      {"%F", "/out/%P file %F.csv"},   {"%f|%p|%s|%i|%l|%c", "/out/%P file %F.csv|/out|123|UNIT|loc|c"},
+      {"%C%I%L%S", "cUNITloc123"},     {"100% %x %% %", "100% %x %% %"},
+      {"%%F", "%/out/%P file %F.csv"}, {"plain", "plain"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReplacePlaceholders(c.argument, v), c.result) << c.argument;
 }
@@ -160,8 +156,9 @@ TEST(ProgramAfterExport, ARunStartsTheScriptOncePerWrittenFileOrOncePerRun) {
   env.Settings = &settings;
   env.Dispatcher = &exports;
   ASSERT_EQ(RunExport(study.study, &files, nullptr, env), kRunExportOk);
-  EXPECT_EQ(script.Records(2), (std::vector<std::vector<std::string>>{{out.File("a b.csv"), "Elm; $(x) \"q\""},
-                                                                     {out.File("c.csv"), "Elm; $(x) \"q\""}}));
+  EXPECT_EQ(script.Records(2),
+            (std::vector<std::vector<std::string>>{{out.File("a b.csv"), "Elm; $(x) \"q\""},
+                                                   {out.File("c.csv"), "Elm; $(x) \"q\""}}));
 
   RecordingScript once;
   settings.ProgramToRun = once.path;

@@ -9,10 +9,10 @@
 #include "export/CsvText.h"
 #include "export/Exports.h"
 #include "export/RunExport.h"
+#include "platform/Process.h"
 #include "reports/CustomReportsForm.h"
 #include "reports/DailyReportsForm.h"
 #include "reports/PrintReports.h"
-#include "platform/Process.h"
 #include "study/ExportReportSettings.h"
 
 namespace lwb {
@@ -26,7 +26,8 @@ using exporttest::TempFolder;
 constexpr int32_t kAllLanes = 0x3 | static_cast<int32_t>(0x80000000u);
 
 std::string Label(const KMDateTime& start, int32_t interval, bool metric, bool withEnd) {
-  std::string text = (metric ? start.FormatDateDMY("/") : start.FormatDateMDY("/")) + " " + start.FormatTimeHM(":");
+  std::string text =
+      (metric ? start.FormatDateDMY("/") : start.FormatDateMDY("/")) + " " + start.FormatTimeHM(":");
   if (withEnd && interval != 1) {
     KMDateTime end = start;
     end.AddMinutes(static_cast<uint64_t>(interval - 1));
@@ -126,15 +127,17 @@ TEST_F(Tables, ClassAndSpeedTablesPerLaneAndTotal) {
     const char* file;
     int sub;
     const char* title;
-  } classes[] = {{"class1.csv", 0, "Northbound Classes"}, {"class2.csv", 1, "Southbound Classes"},
+  } classes[] = {{"class1.csv", 0, "Northbound Classes"},
+                 {"class2.csv", 1, "Southbound Classes"},
                  {"classT.csv", 4, "Total Classes"}};
   for (const auto& c : classes) {
     const std::vector<std::string> lines = Lines(c.file);
     ASSERT_GT(lines.size(), 15u) << c.file;
     const std::vector<std::string> header(lines.begin() + 9, lines.begin() + 15);
-    EXPECT_EQ(header, (std::vector<std::string>{"\"Export Version:\",\"Class V1.03\"", "\"Scheme:\",\"FHWA\"",
-                                                "\"Scheme ID:\",\"1\"", "\"Interval:\",\"15 Min\"",
-                                                std::string("\"Title:\",\"") + c.title + "\"", classTitleLine}))
+    EXPECT_EQ(header,
+              (std::vector<std::string>{"\"Export Version:\",\"Class V1.03\"", "\"Scheme:\",\"FHWA\"",
+                                        "\"Scheme ID:\",\"1\"", "\"Interval:\",\"15 Min\"",
+                                        std::string("\"Title:\",\"") + c.title + "\"", classTitleLine}))
         << c.file;
     const std::vector<std::string> rows(lines.begin() + 15, lines.end());
     EXPECT_EQ(rows, ModelRows(expected.ClassData, c.sub, true)) << c.file;
@@ -147,16 +150,17 @@ TEST_F(Tables, ClassAndSpeedTablesPerLaneAndTotal) {
     speedTitleLine += ",\"" + study_->SpeedBinSettings.GetBinText(true, b, true) + "\"";
   speedTitleLine += ",\"Total\"";
   EXPECT_EQ(speedTitleLine.substr(0, 33), "\"Date/Time\",\"5-19 KPH\",\"20-29 KPH");
-  for (const auto& [file, sub, title] : {std::tuple{"speed1.csv", 0, "Northbound Speeds"},
-                                         std::tuple{"speedT.csv", 4, "Total Speeds"}}) {
+  for (const auto& [file, sub, title] :
+       {std::tuple{"speed1.csv", 0, "Northbound Speeds"}, std::tuple{"speedT.csv", 4, "Total Speeds"}}) {
     const std::vector<std::string> lines = Lines(file);
     ASSERT_GT(lines.size(), 14u);
     const std::vector<std::string> header(lines.begin() + 9, lines.begin() + 14);
-    EXPECT_EQ(header, (std::vector<std::string>{"\"Export Version:\",\"Speed V2.02\"", "\"Posted Speed:\",\"90\"",
-                                                "\"Interval:\",\"15 Min\"",
+    EXPECT_EQ(header, (std::vector<std::string>{"\"Export Version:\",\"Speed V2.02\"",
+                                                "\"Posted Speed:\",\"90\"", "\"Interval:\",\"15 Min\"",
                                                 std::string("\"Title:\",\"") + title + "\"", speedTitleLine}))
         << file;
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 14, lines.end()), ModelRows(expected.SpeedData, sub, true))
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 14, lines.end()),
+              ModelRows(expected.SpeedData, sub, true))
         << file;
   }
 }
@@ -193,12 +197,13 @@ TEST_F(Tables, AllInOneWithOneAndTwoDirections) {
   const std::vector<std::string> lines = Lines("all.csv");
   ASSERT_GT(lines.size(), 15u);
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 9, lines.begin() + 14),
-            (std::vector<std::string>{"\"Export Version:\",\"All V2.03\"", "\"Scheme:\",\"FHWA\"", "\"Scheme ID:\",\"1\"",
-                                      "\"Interval:\",\"15 Min\"",
+            (std::vector<std::string>{"\"Export Version:\",\"All V2.03\"", "\"Scheme:\",\"FHWA\"",
+                                      "\"Scheme ID:\",\"1\"", "\"Interval:\",\"15 Min\"",
                                       "\"Title:\",\"All-In-One (Northbound / Southbound)\""}));
   const std::string& titles = lines[14];
   EXPECT_EQ(titles.substr(0, 61), "\"Date/Time\",\"Volume - Northbound\",\"Volume - Southbound\",\"Clas");
-  EXPECT_NE(titles.find(",\"Class #13 - Southbound\",\"5-19 KPH  - Northbound\","), std::string::npos) << titles;
+  EXPECT_NE(titles.find(",\"Class #13 - Southbound\",\"5-19 KPH  - Northbound\","), std::string::npos)
+      << titles;
 
   // The rows against the weekly model built the same way.
   CustomReportsForm model;
@@ -208,9 +213,11 @@ TEST_F(Tables, AllInOneWithOneAndTwoDirections) {
   std::vector<std::string> expected;
   for (const IntervalNode* n = m.FirstDataInterval(); n; n = n->Next) {
     std::string line = Label(n->Start, 15, true, false);
-    for (int lane : {0, 1}) line += "," + std::to_string(n->Count(lane, m.BinIndex(BinDefinition::kVolume, 0)));
     for (int lane : {0, 1})
-      for (int c = 0; c < 13; ++c) line += "," + std::to_string(n->Count(lane, m.BinIndex(BinDefinition::kClass, c)));
+      line += "," + std::to_string(n->Count(lane, m.BinIndex(BinDefinition::kVolume, 0)));
+    for (int lane : {0, 1})
+      for (int c = 0; c < 13; ++c)
+        line += "," + std::to_string(n->Count(lane, m.BinIndex(BinDefinition::kClass, c)));
     for (int lane : {0, 1})
       for (int b = 0; b < bins; ++b)
         line += "," + std::to_string(n->Count(lane, m.BinIndex(BinDefinition::kSpeed, b)));
@@ -243,7 +250,8 @@ TEST_F(Tables, PdfOfTheChosenReportsAtTheFirstFile) {
   EXPECT_EQ(exports_.WrittenFiles(), std::vector<std::string>{folder_.File("reports.pdf")});
   EXPECT_EQ(daily_.Continuous, 0);  // printed reports are not continuous
   int status = -1;
-  ASSERT_EQ(platform::RunProgram("pdftotext", {"-layout", folder_.File("reports.pdf"), folder_.File("r.txt")}, &status),
+  ASSERT_EQ(platform::RunProgram("pdftotext", {"-layout", folder_.File("reports.pdf"), folder_.File("r.txt")},
+                                 &status),
             0);
   ASSERT_EQ(status, 0);
   const std::string text = ReadFile(folder_.File("r.txt"));

@@ -65,6 +65,8 @@ class TCommThread {
   uint64_t LastActivity() const { return lastActivity_.load(std::memory_order_acquire); }
 
   int32_t PortNumber() const { return portNumber_; }
+  // A protocol is detected and the unit answers.
+  bool Connected() const { return connected_.load(std::memory_order_acquire); }
   uint32_t FastestRate() const { return fastestRate_; }
   // Holds downloads below a rate (tests: a port whose fastest rate is lower). Main thread, between
   // requests.
@@ -150,7 +152,7 @@ class TCommThread {
   SerialPort port_;
   int32_t portNumber_ = 0;
   std::atomic<bool> portReady_{false};
-  bool connected_ = false;
+  std::atomic<bool> connected_{false};
   bool infoDue_ = false;
   uint32_t fastestRate_ = 0;
   std::atomic<bool> operatorTimedOut_{false};

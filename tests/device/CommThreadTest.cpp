@@ -499,7 +499,11 @@ TEST(CommThread, BatchRequestForASilentUnitEndsAfterTheDeadline) {
   COMMAND_BLOCK& b = rig.base->CommandBlock();
   ASSERT_EQ(rig.base->RunCommand(b.readDeviceInfo), 0);
   sim.reset();
-  std::this_thread::sleep_for(300ms);  // the thread's pings find the unit gone
+  // The thread's pings find the unit gone.
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (rig.base->CommThread()->Connected() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_FALSE(rig.base->CommThread()->Connected());
   std::atomic<bool> done{false};
   std::thread pusher([&] {
     while (!done) {

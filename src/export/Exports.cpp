@@ -85,6 +85,34 @@ bool Exports::FinishOutput(std::unique_ptr<ExportFile> file) {
   return true;
 }
 
+void Exports::WriteFileEntries(
+    const std::function<bool(ExportFile& file, int32_t dataType, int32_t fileLane)>& write) {
+  FilenameSelection* files = run_.Files;
+  if (!files) {
+    Fail("The export has no file list.");
+    return;
+  }
+  const uint32_t count = files->GetCount();
+  for (uint32_t i = 1; i <= count; ++i) {
+    std::string path;
+    int32_t dataType = 0, fileLane = 0;
+    const int entry = files->GetFullPath(i, path, dataType, fileLane);
+    if (entry == FilenameSelection::kUnsafeName) {
+      std::string name;
+      files->GetFile(i, name, dataType, fileLane);
+      Fail("The file name \"" + name + "\" cannot be used for an export file.");
+      continue;
+    }
+    if (entry != FilenameSelection::kOk) {
+      Fail("The export's file list ends early.");
+      break;
+    }
+    std::unique_ptr<ExportFile> file = CreateOutput(path);
+    if (!file) continue;
+    if (write(*file, dataType, fileLane)) FinishOutput(std::move(file));
+  }
+}
+
 void Exports::Fail(std::string message) {
   failures_.push_back(std::move(message));
 }

@@ -5,12 +5,14 @@
 // listed under its type code in the step table at the top of Exports.cpp. The PRN, WSDOT and
 // Geocounts steps are declared and listed already; their bodies in PendingSteps.cpp only report that
 // the writer is missing, so a new writer replaces one body there (or moves it into the writer's own
-// file). A step reads the run's objects from Run(), creates each output through CreateOutput and
-// completes it through FinishOutput (which lists the written file), and reports anything that went
-// wrong through Fail; the run then returns kFailed.
+// file). A step reads the run's objects from Run(); a step with one file per file entry lets
+// WriteFileEntries open each file, others create each output through CreateOutput and complete it
+// through FinishOutput (which lists the written file). Anything that went wrong is reported through
+// Fail; the run then returns kFailed.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -109,6 +111,13 @@ class Exports : public ExportDispatcher {
   // Completes the output and appends its path to the written files; a write that failed is recorded
   // and leaves no file. Returns true when the file was written.
   bool FinishOutput(std::unique_ptr<ExportFile> file);
+  // The file loop of the steps that write one file per entry of the run's file list (CSV, WSDOT): for
+  // each entry in order, the output is created and handed to `write` with the entry's data type and
+  // file lane value; when `write` returns true the file is finished and listed, otherwise it is
+  // dropped (`write` reports why through Fail). Unusable names are reported and skipped; a list that
+  // ends early ends the loop.
+  void WriteFileEntries(
+      const std::function<bool(ExportFile& file, int32_t dataType, int32_t fileLane)>& write);
   // Records a failure of the run.
   void Fail(std::string message);
 

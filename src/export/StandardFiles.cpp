@@ -13,10 +13,6 @@ namespace lwb {
 
 int ExportStandardFiles(Exports& exports) {
   const ExportRun& run = exports.Run();
-  if (!run.Files) {
-    exports.Fail("The export has no file list.");
-    return Exports::kFailed;
-  }
   KMXExport writer;
   writer.Range = run.Range;
   writer.Study = run.Study;
@@ -34,31 +30,15 @@ int ExportStandardFiles(Exports& exports) {
     run.DailyReports->PrepareReportData(run.Study, run.Range);
   };
 
-  const uint32_t count = run.Files->GetCount();
-  for (uint32_t i = 1; i <= count; ++i) {
-    std::string path;
-    int32_t dataType = 0, fileLane = 0;
-    const int entry = run.Files->GetFullPath(i, path, dataType, fileLane);
-    if (entry == FilenameSelection::kUnsafeName) {
-      std::string name;
-      run.Files->GetFile(i, name, dataType, fileLane);
-      exports.Fail("The file name \"" + name + "\" cannot be used for an export file.");
-      continue;
-    }
-    if (entry != FilenameSelection::kOk) {
-      exports.Fail("The export's file list ends early.");
-      break;
-    }
-    std::unique_ptr<ExportFile> file = exports.CreateOutput(path);
-    if (!file) continue;
-
+  exports.WriteFileEntries([&](ExportFile& file, int32_t dataType, int32_t fileLane) {
+    const std::string& path = file.Path();
     const bool eventList = dataType == reportbit::kVehicleList || dataType == reportbit::kHoseHitList;
     if (!eventList && dataType != reportbit::kAxleVolume && dataType != reportbit::kAllInOne &&
         !dailyPrepared) {
       prepareDaily(false);
       dailyPrepared = true;
     }
-    writer.File = file.get();
+    writer.File = &file;
     writer.WriteUnitHeader(fileLane);
     int result = KMXExport::kWritten;
     switch (dataType) {
@@ -106,8 +86,8 @@ int ExportStandardFiles(Exports& exports) {
     } else if (result == KMXExport::kNoReportData) {
       exports.Fail(path + ": the report data for this table is not available.");
     }
-    if (result == KMXExport::kWritten) exports.FinishOutput(std::move(file));
-  }
+    return result == KMXExport::kWritten;
+  });
   return Exports::kOk;
 }
 

@@ -132,15 +132,9 @@ void LWBBase::SetPorts(PortList ports) {
 // Start-up
 
 bool LWBBase::CommandLineStartsBatch(const std::vector<std::string>& args) {
-  static const char* const kBatchSwitches[] = {"help", "open", "connect", "download", "clear", "id"};
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.size() < 2 || a[0] != '/') continue;
-    const std::string name = platform::AsciiLower(a.substr(1));
-    for (const char* s : kBatchSwitches)
-      if (name == s) return true;
-  }
-  return false;
+  CommandLineParameters parameters;
+  parameters.Parse(args, PreferencesData());
+  return parameters.batchMode != 0;
 }
 
 bool LWBBase::MakeFolder(const std::string& folder) {
@@ -240,7 +234,8 @@ int LWBBase::Startup(const std::string& version, bool beta, const std::vector<st
   // 13: the firmware files.
   firmwareList.Load(folders, registryRoot);
 
-  // 14: the command line is kept as given (see commandLine).
+  // 14: the command line, with the preferences its ranges start from.
+  commandLineParameters.Parse(args, preferences);
   return kStartupOk;
 }
 

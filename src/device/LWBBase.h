@@ -13,6 +13,7 @@
 
 #include "device/CommEvents.h"
 #include "device/CommandBlock.h"
+#include "device/CommandLineParameters.h"
 #include "device/FirmwareList.h"
 #include "device/PortList.h"
 #include "platform/Clock.h"
@@ -140,6 +141,7 @@ class LWBBase {
   std::string versionText;
   bool isBeta = false;
   std::vector<std::string> commandLine;  // the program path and the arguments, as given
+  CommandLineParameters commandLineParameters;  // parsed at start-up
 
  private:
   friend class TCommThread;

@@ -143,7 +143,7 @@ TEST(LWBBase, AFolderThatCannotBeMadeEndsStartupClearly) {
     platform::RecordingUiServices ui;
     LWBBase base(&ui);
     std::vector<std::string> args = {"larkspur-workbook"};
-    if (c.batch) args = {"larkspur-workbook", "/OPEN", "/data/x.lwb"};
+    if (c.batch) args = {"larkspur-workbook", "/O", "/data/x.lwb"};
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Start(base, false, args), c.result);
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -224,14 +224,16 @@ TEST(LWBBase, BatchSwitchesOnTheCommandLine) {
   const Case cases[] = {
       {{"lwb"}, false},
       {{"lwb", "/help"}, true},
-      {{"lwb", "/Connect", "0"}, true},
-      {{"lwb", "/DOWNLOAD"}, true},
+      {{"lwb", "/C", "0"}, true},
+      {{"lwb", "/D"}, true},
       {{"lwb", "/id", "X"}, true},
       {{"lwb", "/clear"}, true},
-      {{"lwb", "/open", "f.lwb"}, true},
-      {{"lwb", "/export", "x"}, false},
-      {{"/open"}, false},  // the program path is not a switch
-      {{"lwb", "open"}, false},
+      {{"lwb", "/O", "f.lwb"}, true},
+      {{"lwb", "/E", "volume"}, false},
+      {{"lwb", "/S", "x.lwb"}, false},
+      {{"/O"}, false},  // the program path is not a switch
+      {{"lwb", "O"}, false},
+      {{"lwb", "/LOCATION", "/D"}, false},  // a value is never a switch
   };
   for (const Case& c : cases) EXPECT_EQ(LWBBase::CommandLineStartsBatch(c.args), c.batch) << c.args.back();
 }

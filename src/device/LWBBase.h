@@ -20,6 +20,7 @@
 #include "study/ClassificationSchemeList.h"
 #include "study/DeviceData.h"
 #include "study/Preferences.h"
+#include "study/ExportFields.h"
 #include "study/RangeSelection.h"
 
 namespace lwb::platform {
@@ -35,6 +36,37 @@ class TCommThread;
 class ExportDispatcher {
  public:
   virtual ~ExportDispatcher() = default;
+};
+
+// The batch run's steps that need the reports and the exports, which live in libraries above this
+// one; the start-up code hands an implementation to LWBBase::SetBatchOutputs.
+class BatchOutputs {
+ public:
+  virtual ~BatchOutputs() = default;
+  // The two report forms that printing and exporting use: made before the ranges, gone at the end.
+  virtual void CreateReportForms() = 0;
+  virtual void DestroyReportForms() = 0;
+  // Exports the study over LWBBase's export range into the files; 0, else a failure with *error set.
+  virtual int Export(DeviceData& study, FilenameSelection& files, const ExportFields& fields,
+                     std::string* error) = 0;
+  // Prints the study over LWBBase's print range through the preview; 0, else a failure with *error set.
+  virtual int Print(DeviceData& study, std::string* error) = 0;
+};
+
+// Exit codes of the batch run.
+enum BatchExitCode : int {
+  kBatchOk = 0,
+  kBatchNothingToDo = 1,  // neither C nor O, or a switch value the run cannot use
+  kBatchOpenFailed = 10,
+  kBatchSaveFailed = 20,
+  kBatchExportFailed = 50,
+  kBatchPrintFailed = 60,
+  kBatchNoPort = 100,
+  kBatchDeviceInfoFailed = 110,
+  kBatchWriteIdFailed = 120,
+  kBatchDownloadFailed = 130,
+  kBatchClearFailed = 140,
+  kBatchFirmwareTooOld = 200,
 };
 
 // Result of Startup.
@@ -69,6 +101,23 @@ class LWBBase {
   void SetMainForm(CommEvents* mainForm) { mainForm_ = mainForm; }
   CommEvents* MainForm() const { return mainForm_; }
   void SetExports(std::unique_ptr<ExportDispatcher> exports) { exports_ = std::move(exports); }
+  void SetBatchOutputs(BatchOutputs* outputs) { batchOutputs_ = outputs; }
+
+  // ---- the batch run ----
+  // Runs the steps the parsed command line asks for and returns the exit code (BatchExitCode). Help
+  // goes to standard output; every failure to standard error with the step that failed.
+  int RunBatch();
+  int ReadDeviceInfo();
+  int WriteUnitId(const std::string& id);  // Windows-1252, at most 32 characters are written
+  int DownloadData();
+  int ClearUnit();
+  // Opens a data file into fileStudy and makes it current: 0, or the data-file reader's result.
+  int OpenDataFile(const std::string& path);
+  // Picks the scheme `index` of the list for the study (none when the list is empty).
+  void SetStudyScheme(DeviceData& study, int index);
+  // The export files of a batch run: the lane mask of the EF entry becomes one entry per lane (and the
+  // total) where the writers read a lane number.
+  static FilenameSelection BatchExportFiles(const FilenameSelection& files, int32_t exportType);
   ExportDispatcher* Exports() const { return exports_.get(); }
 
   int GetVersionNumbers(int32_t& a, int32_t& b, int32_t& c, int32_t& d) const;
@@ -168,6 +217,7 @@ class LWBBase {
   COMMAND_BLOCK commandBlock_;
   std::atomic<int32_t> commandResult_{0};
   std::unique_ptr<ExportDispatcher> exports_;
+  BatchOutputs* batchOutputs_ = nullptr;
   std::atomic<bool> logDayFirst_{false};
   CallQueue callQueue_;
   std::unique_ptr<EventRelay> relay_;

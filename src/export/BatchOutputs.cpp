@@ -1,0 +1,80 @@
+#include "export/BatchOutputs.h"
+
+#include <exception>
+#include <iostream>
+
+#include "export/Exports.h"
+#include "export/RunExport.h"
+#include "platform/Version.h"
+#include "reports/CustomReportsForm.h"
+#include "reports/DailyReportsForm.h"
+#include "reports/PrintReports.h"
+
+namespace lwb {
+
+ReportBatchOutputs::ReportBatchOutputs(LWBBase& base) : base_(base) {}
+ReportBatchOutputs::~ReportBatchOutputs() = default;
+
+void ReportBatchOutputs::CreateReportForms() {
+  daily_ = std::make_unique<TAutomaticCounterReportsForm>();
+  custom_ = std::make_unique<CustomReportsForm>();
+}
+
+void ReportBatchOutputs::DestroyReportForms() {
+  daily_.reset();
+  custom_.reset();
+}
+
+int ReportBatchOutputs::Export(DeviceData& study, FilenameSelection& files, const ExportFields& fields,
+                               std::string* error) {
+  if (!daily_) CreateReportForms();
+  auto* dispatcher = dynamic_cast<Exports*>(base_.Exports());
+  ExportEnvironment env;
+  env.ExportRange = &base_.exportRange;
+  env.Settings = &base_.preferences.ExportOptions;
+  env.Dispatcher = dispatcher;
+  env.DailyReports = daily_.get();
+  env.CustomReports = custom_.get();
+  const int result = RunExport(study, &files, &fields, env);
+  if (result != kRunExportOk && error) {
+    std::string text;
+    if (dispatcher)
+      for (const std::string& f : dispatcher->Failures()) text += (text.empty() ? "" : "; ") + f;
+    if (text.empty())
+      text = result == kRunExportNoFile        ? "this export type writes no file."
+             : result == kRunExportProgramFailed ? "the program after the export could not be started."
+                                                 : "the export failed (code " + std::to_string(result) + ").";
+    *error = text;
+  }
+  return result;
+}
+
+int ReportBatchOutputs::Print(DeviceData& study, std::string* error) {
+  if (!daily_) CreateReportForms();
+  daily_->Range = &base_.printRange;
+  PrintSetup setup;
+  setup.ReportsForm = daily_.get();
+  setup.CustomForm = custom_.get();
+  setup.PrintSelection = &base_.printRange;
+  setup.ExportSelection = &base_.exportRange;
+  // The preview with its print dialog: a batch print waits for the user.
+  return PrintReports(study, setup, /*preview=*/true, /*toPdf=*/false, error);
+}
+
+int RunBatchProgram(const std::vector<std::string>& args) {
+  try {
+    LWBBase base;
+    if (base.Startup(version::kText, version::kIsBeta, args) != kStartupOk) return kBatchNothingToDo;
+    base.SetExports(std::make_unique<Exports>());
+    ReportBatchOutputs outputs(base);
+    base.SetBatchOutputs(&outputs);
+    return base.RunBatch();
+  } catch (const std::exception& e) {
+    std::cerr << "larkspur-workbook: the batch run stopped: " << e.what() << std::endl;
+  } catch (...) {
+    std::cerr << "larkspur-workbook: the batch run stopped on an unexpected error." << std::endl;
+  }
+  return kBatchNothingToDo;
+}
+
+}  // namespace lwb

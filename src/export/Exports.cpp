@@ -55,6 +55,7 @@ void Exports::StartRun(int32_t type, FilenameSelection* files, DeviceData* study
   run_ = ExportRun{type, files, study, range ? &range_ : nullptr, texts, dailyReports, customReports};
   written_.clear();
   failures_.clear();
+  warnings_.clear();
   claimed_.clear();
 }
 

@@ -20,6 +20,7 @@
 
 #include "device/LWBBase.h"
 #include "study/RangeSelection.h"
+#include "study/ExportReportSettings.h"
 
 namespace lwb {
 
@@ -91,6 +92,11 @@ class Exports : public ExportDispatcher {
   const std::vector<std::string>& WrittenFiles() const { return written_; }
   // One readable line per failure of the last run (the file and the reason).
   const std::vector<std::string>& Failures() const { return failures_; }
+  // One readable line per warning of the last run (see Warn).
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+
+  // The vendor key that heads every Geocounts file; the export run sets it from the preferences.
+  std::string GeocountsVendorKey = kDefaultGeocountsVendorKey;
 
   // Starts a run without dispatching it: stores the run's objects (the range as a copy of its own, so
   // that Run() stays valid after the caller's range is gone and no step changes the caller's range)
@@ -120,12 +126,18 @@ class Exports : public ExportDispatcher {
       const std::function<bool(ExportFile& file, int32_t dataType, int32_t fileLane)>& write);
   // Records a failure of the run.
   void Fail(std::string message);
+  // Records something the user should know about files that were written all the same (a count
+  // clamped to its field, an entry left out); the run still succeeds.
+  void Warn(std::string message) { warnings_.push_back(std::move(message)); }
+  // True when an output of this run already took `path`.
+  bool IsClaimed(const std::string& path) const { return claimed_.count(path) != 0; }
 
  private:
   ExportRun run_;
   RangeSelection range_;
   std::vector<std::string> written_;
   std::vector<std::string> failures_;
+  std::vector<std::string> warnings_;
   std::set<std::string> claimed_;  // paths opened by this run
 };
 

@@ -100,6 +100,7 @@ int RunExport(DeviceData& study, FilenameSelection* files, const ExportFields* t
     if (!env.Dispatcher) {
       result = kRunExportFailed;
     } else {
+      if (env.Settings) env.Dispatcher->GeocountsVendorKey = env.Settings->GeocountsVendorKey;
       const int dispatched =
           env.Dispatcher->ExportData(type, files, &study, &range, texts, env.DailyReports, env.CustomReports);
       result = dispatched == Exports::kOk            ? kRunExportOk

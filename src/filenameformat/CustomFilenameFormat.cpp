@@ -196,6 +196,11 @@ bool CustomFilenameFormat::IsSafeFileName(std::string_view name) {
 }
 
 std::string CustomFilenameFormat::Expand(const std::string& folder, Values& values) const {
+  return Expand(folder, values, {});
+}
+
+std::string CustomFilenameFormat::Expand(const std::string& folder, Values& values,
+                                         const std::function<bool(const std::string& name)>& taken) const {
   std::string work = FormatString;
   if (RemoveLeadingZeros) {
     values[kStation] = WholeNumberText(values[kStation]);
@@ -214,7 +219,7 @@ std::string CustomFilenameFormat::Expand(const std::string& folder, Values& valu
     std::snprintf(number, sizeof number, "%03lu", n);
     values[kAutoInc] = number;
     std::string candidate = ReplaceAll(work, autoTag, values[kAutoInc]);
-    if (!FileExists(dir / candidate)) return candidate;
+    if (!FileExists(dir / candidate) && !(taken && taken(candidate))) return candidate;
   }
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,10 @@ class CustomFilenameFormat {
   // characters). A result that still holds a path separator, or is "." or "..", could leave the folder
   // and is refused: the result is then empty, as it is for an empty template.
   std::string Expand(const std::string& folder, Values& values) const;
+  // The same, the running number also stepping past every name for which `taken` is true (names that
+  // the caller has claimed but not yet written).
+  std::string Expand(const std::string& folder, Values& values,
+                     const std::function<bool(const std::string& name)>& taken) const;
 
   // Registry storage under `keyPath` (relative to the user's root). Loading a missing key changes
   // nothing; missing values become empty or false. Both return 0; a wrong value type or a failed write

@@ -72,6 +72,19 @@ void WriteList(Registry& reg, const std::string& typeName, const std::array<int3
 
 }  // namespace
 
+bool IsGeocountsVendorKey(const std::string& key) {
+  if (key.size() != 36) return false;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const char c = key[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool IsOfferedInterval(int32_t minutes) {
   return std::find(kOfferedIntervals.begin(), kOfferedIntervals.end(), minutes) != kOfferedIntervals.end();
 }
@@ -165,6 +178,7 @@ void ExportSettings::Assign(const ExportSettings& other) {
   RunProgramAfterExport = other.RunProgramAfterExport;
   ProgramToRun = other.ProgramToRun;
   ProgramParameters = other.ProgramParameters;
+  GeocountsVendorKey = other.GeocountsVendorKey;
 }
 
 void ExportSettings::Reset() {
@@ -182,6 +196,7 @@ void ExportSettings::Reset() {
   RunProgramAfterEachFile = false;
   ProgramToRun.clear();
   ProgramParameters.clear();
+  GeocountsVendorKey = kDefaultGeocountsVendorKey;
 }
 
 int ExportSettings::LoadFromRegistry(const std::string& keyPath) {
@@ -203,6 +218,8 @@ int ExportSettings::LoadFromRegistry(const std::string& keyPath) {
     RunProgramAfterEachFile = ReadBoolOr(reg, "RunProgramAfterEachFile", false);
     ProgramToRun = ReadAnsiOr(reg, "ProgramToRun");
     ProgramParameters = ReadAnsiOr(reg, "ProgramParameters");
+    GeocountsVendorKey =
+        reg.ValueExists("GeocountsVendorKey") ? reg.ReadString("GeocountsVendorKey") : kDefaultGeocountsVendorKey;
     if (reg.ValueExists("ExportSelection"))
       ConvertOldSelectionMask(reg.ReadDword("ExportSelection"), ExportSelection, LaneSelection, NumExports);
     ReadList(reg, "NumExports", "ExportSelection", ExportSelection, LaneSelection, NumExports);
@@ -230,6 +247,7 @@ int ExportSettings::SaveToRegistry(const std::string& keyPath) const {
   reg.WriteBool("RunProgramAfterEachFile", RunProgramAfterEachFile);
   reg.WriteString("ProgramToRun", platform::Cp1252ToUtf8(ProgramToRun));
   reg.WriteString("ProgramParameters", platform::Cp1252ToUtf8(ProgramParameters));
+  reg.WriteString("GeocountsVendorKey", GeocountsVendorKey);
   WriteList(reg, "ExportSelection", ExportSelection, LaneSelection, count);
   reg.CloseKey();
   CustomFilenameFormat.SaveToRegistry(keyPath + "\\CustomFilenameFormat");

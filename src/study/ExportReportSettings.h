@@ -16,6 +16,12 @@ namespace lwb {
 inline constexpr std::array<int32_t, 12> kOfferedIntervals = {1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30, 60};
 bool IsOfferedInterval(int32_t minutes);
 
+// The vendor key that heads every Geocounts file, until the preferences name another.
+inline constexpr const char* kDefaultGeocountsVendorKey = "9a4e07d2-c3b8-3f61-8e5a-2b7d40f96c18";
+// A Geocounts vendor key as the format takes it: 36 characters, lower-case hexadecimal digits in groups
+// of 8-4-4-4-12 joined by '-'.
+bool IsGeocountsVendorKey(const std::string& key);
+
 // Number of entries the export and report lists can hold.
 inline constexpr int kMaxListEntries = 256;
 
@@ -51,6 +57,7 @@ class ExportSettings {
   std::string ProgramToRun;       // Windows-1252
   std::string ProgramParameters;  // Windows-1252
   ::lwb::CustomFilenameFormat CustomFilenameFormat;
+  std::string GeocountsVendorKey = kDefaultGeocountsVendorKey;  // value "GeocountsVendorKey"
 };
 
 class ReportSettings {

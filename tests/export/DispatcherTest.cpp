@@ -180,7 +180,7 @@ TEST_F(Dispatcher, NamesThatCollideOrCannotBeUsedAreReported) {
   EXPECT_FALSE(std::filesystem::exists(folder_.path.parent_path() / "escape.csv"));
 }
 
-TEST_F(Dispatcher, WritersNotBuiltYetFailVisibly) {
+TEST_F(Dispatcher, WritersWithoutTheReportModelsFailVisibly) {
   for (int32_t type :
        {kExportPrn, kExportConnDot, kExportFdot, kExportHdot, kExportIndot, kExportWsdot, kExportGeocounts}) {
     EXPECT_EQ(exports_.ExportData(type, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr),

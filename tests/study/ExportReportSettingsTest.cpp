@@ -104,6 +104,7 @@ TEST(ExportReportSettings, RoundTripOfEveryField) {
   ex.ProgramParameters = "%F %S";
   ex.CustomFilenameFormat.FormatString = "%STATION%_%AUTOINC%.prn";
   ex.CustomFilenameFormat.DirText[1] = "South";
+  ex.GeocountsVendorKey = "00000000-1111-2222-3333-444444444444";
   ex.SaveToRegistry(kExportKey);
 
   ReportSettings rep;
@@ -134,6 +135,7 @@ TEST(ExportReportSettings, RoundTripOfEveryField) {
   EXPECT_EQ(ex2.ProgramParameters, ex.ProgramParameters);
   EXPECT_EQ(ex2.CustomFilenameFormat.FormatString, "%STATION%_%AUTOINC%.prn");
   EXPECT_EQ(ex2.CustomFilenameFormat.DirText[1], "South");
+  EXPECT_EQ(ex2.GeocountsVendorKey, "00000000-1111-2222-3333-444444444444");
   EXPECT_EQ(rep2.Interval, 5);
   EXPECT_EQ(ReportList(rep2), ReportList(rep));
   EXPECT_EQ(rep2.WeekStart, 7);
@@ -219,6 +221,8 @@ TEST(ExportReportSettings, AbsentKeyValuesAndShorterSaves) {
   EXPECT_EQ(ex.ExportSelection[0], 0);
   EXPECT_EQ(ex.NumAxleSpacings, 9);
   EXPECT_FALSE(ex.RunProgramAfterEachFile);
+  // The Geocounts vendor key: the built-in key until the preferences hold another.
+  EXPECT_EQ(ex.GeocountsVendorKey, kDefaultGeocountsVendorKey);
   ex.LoadFromRegistry(kExportKey);  // the key exists only as the template's parent
   EXPECT_EQ(ex.CustomFilenameFormat.FormatString, "a.prn");
   EXPECT_EQ(ex.NumAxleSpacings, 9);

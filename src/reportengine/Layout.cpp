@@ -358,6 +358,16 @@ std::vector<TablePiece> ReportBuilder::AddTable(const CrossTab& t, double xOffse
       w += colW[static_cast<size_t>(c + n)];
       ++n;
     }
+    // A column group cut by this break goes whole to the next piece when it fits on one: a group
+    // header over part of its columns would be cut to that part's width.
+    if (hasGroups && c + n < cols) {
+      for (const HeaderGroup& g : t.ColumnGroups()) {
+        if (g.firstColumn <= c || g.firstColumn >= c + n || g.firstColumn + g.columnCount <= c + n) continue;
+        double groupW = 0;
+        for (int k = g.firstColumn; k < g.firstColumn + g.columnCount; ++k) groupW += colW[static_cast<size_t>(k)];
+        if (groupW <= availW + 1e-6) n = g.firstColumn - c;
+      }
+    }
     colChunks.emplace_back(c, n);
     c += n;
   }

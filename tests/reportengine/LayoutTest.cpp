@@ -196,19 +196,27 @@ TEST_F(LayoutTest, TwoHeaderLevelsEqualWidthsAndStyles) {
   }
   EXPECT_EQ(widths.size(), 1u);
   EXPECT_GT(rowHeights[4], rowHeights[3] + TextMeasure::LineHeightMM(t.cellStyle.font) - 1e-9);
-  // A day split by the page break heads its columns on both pages.
+  // The column breaks fall between days: a day that fits on a page keeps its columns together under
+  // one header (a header over part of its day would be cut to that part's width).
   const Census census = Count(doc);
-  int split = 0;
-  for (int d = 0; d < 7; ++d) {
-    const auto& pages = census.pages.at(QStringLiteral("Day %1").arg(d));
-    if (pages.size() > 1) ++split;
-  }
-  int boundariesInsideADay = 0;
+  for (int d = 0; d < 7; ++d) EXPECT_EQ(census.pages.at(QStringLiteral("Day %1").arg(d)).size(), 1u) << d;
   for (const TablePiece& piece : pieces) {
-    if (piece.firstColumn % 3 != 0) ++boundariesInsideADay;
+    EXPECT_EQ(piece.firstColumn % 3, 0) << piece.firstColumn;
+    EXPECT_EQ((piece.firstColumn + piece.columnCount) % 3, 0) << piece.columnCount;
   }
-  EXPECT_GT(boundariesInsideADay, 0);
-  EXPECT_EQ(split, boundariesInsideADay);
+
+  // A day wider than a page is split where the page ends and heads its columns on both pages.
+  Document wide;
+  ReportBuilder w(wide, PageSetup::Letter(true));
+  CrossTab t2 = NumberedTable(3, 12);
+  t2.AddColumnGroup(0, 2, QStringLiteral("Narrow"));
+  t2.AddColumnGroup(2, 10, QStringLiteral("Wide"));
+  t2.columnWidthMM = 30;
+  t2.rowHeaderWidthMM = 20;
+  const auto widePieces = w.AddTable(t2);
+  ASSERT_GE(widePieces.size(), 2u);
+  EXPECT_EQ(widePieces[0].columnCount, 7);  // the wide day starts beside the narrow one
+  EXPECT_EQ(Count(wide).pages.at(QStringLiteral("Wide")).size(), widePieces.size());
 }
 
 TEST_F(LayoutTest, TableThatDoesNotFitUnderABandStartsANewPageAndEmptyTableShowsHeaders) {

@@ -133,6 +133,28 @@ TEST_F(WeeklyReportLayout, OneLaneMetricStudyHasDayFirstShortHeadersAndAverage) 
     for (const QString& text : doc.PageAt(p).Texts()) EXPECT_FALSE(text.startsWith("ADT") || text.startsWith("AADT"));
 }
 
+TEST_F(WeeklyReportLayout, FourLaneWeekTooWideForAPageBreaksBetweenDays) {
+  RecordStudy s({"Northbound", "Southbound", "Eastbound", "Westbound"});
+  const KMDateTime sunday = At(2025, 6, 1);
+  s.Fill(sunday, Plus(sunday, 7 * 1440), [](const KMDateTime&) -> std::array<int32_t, 4> { return {1, 2, 3, 4}; });
+  RangeSelection range = Range(sunday, Plus(sunday, 7 * 1440), 60, 1, 2);
+  CustomReportsForm form;
+  form.PrepareData(s.study.get(), &range, false, false);
+  report::Document doc;
+  ASSERT_EQ(PrepareWeeklyVolumeReport(form, doc), 2);
+  // Every day heads its four lane columns on one page only, with all four under it.
+  for (const char* day : {"06/01\nSunday", "06/07\nSaturday", "Daily Average"}) {
+    int pages = 0;
+    for (int p = 0; p < doc.PageCount(); ++p) {
+      const auto texts = doc.PageAt(p).Texts();
+      if (!Has(texts, day)) continue;
+      ++pages;
+      EXPECT_TRUE(Has(texts, "WB")) << day;
+    }
+    EXPECT_EQ(pages, 1) << day;
+  }
+}
+
 TEST_F(WeeklyReportLayout, LanesWithEqualAbbreviationsKeepTheirOwnColumns) {
   // The first and third lanes both abbreviate to "N"; they are not neighbours, so no number is added.
   RecordStudy s({"North", "South", "North"});

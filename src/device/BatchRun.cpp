@@ -182,7 +182,7 @@ int LWBBase::RunBatch() {
     if (Connect(cl.port) != 0) {
       fail(kBatchNoPort, "connect",
            cl.port == 0 ? std::string("no unit answered on any serial port.")
-                        : "the serial port " + portList_.DisplayName(cl.port) + " cannot be opened or no unit answered.");
+                        : portList_.DisplayName(cl.port) + " cannot be opened or no unit answered on it.");
       return code;
     }
     connected = true;

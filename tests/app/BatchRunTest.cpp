@@ -1,0 +1,253 @@
+// The program run unattended, as a user runs it: the executable with switches, against the counter
+// simulator and small files, in a temporary home; every exit code and the message of the failing step.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/SimulatorFixture.h"
+#include "fixtures/TempHome.h"
+#include "study/ClassificationSchemeList.h"
+#include "study/DeviceData.h"
+#include "study/ProcessingRecords.h"
+
+extern char** environ;
+
+namespace lwb {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Simulator;
+using testing::TempHome;
+
+struct RunResult {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path Program() {
+  return fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path() / "app" / "larkspur-workbook";
+}
+
+// Runs the program with the arguments in `dir`, without a display; ends it after two minutes.
+RunResult RunProgram(const fs::path& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), Program().string());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(o, 1);
+    dup2(e, 2);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  RunResult r;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the batch run did not end";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadAll(out);
+  r.err = ReadAll(err);
+  return r;
+}
+
+class BatchRun : public ::testing::Test {
+ protected:
+  TempHome home;
+  fs::path dir = home.Root() / "work";
+  void SetUp() override { fs::create_directories(dir); }
+  // Starts a simulator with these options and lists its line as port 1001.
+  std::unique_ptr<Simulator> StartUnit(std::vector<std::string> options) {
+    auto sim = std::make_unique<Simulator>(std::move(options));
+    EXPECT_FALSE(sim->Device().empty());
+    setenv("LWB_SERIAL_PORTS", sim->Device().c_str(), 1);
+    return sim;
+  }
+  void TearDown() override { unsetenv("LWB_SERIAL_PORTS"); }
+};
+
+struct ExitCase {
+  const char* what;
+  std::vector<std::string> unit;  // simulator options; empty: no simulator
+  std::vector<std::string> args;
+  int code;
+  const char* message;  // part of standard error (or standard output for help)
+};
+
+TEST_F(BatchRun, EveryExitCode) {
+  // A data file to open, and files that are not one.
+  {
+    auto sim = StartUnit({"--days", "1", "--volume", "200"});
+    ASSERT_EQ(RunProgram(dir, {"/C", "1001", "/D", "/S", "site.lwb"}).code, 0);
+  }
+  std::ofstream(dir / "damaged.lwb") << "not a study";
+  fs::create_directories(dir / "readonly");
+
+  const std::vector<ExitCase> cases = {
+      {"help wins", {}, {"/O", "site.lwb", "/HELP"}, 0, "Command-line parameter usage:"},
+      {"nothing to work on", {}, {"/D"}, 1, "give /C"},
+      {"speed outside a byte", {}, {"/O", "site.lwb", "/SPEED", "300"}, 1, "300"},
+      {"interval not offered", {}, {"/O", "site.lwb", "/I", "x"}, 1, "interval"},
+      {"missing file", {}, {"/O", "missing.lwb"}, 10, "open failed"},
+      {"damaged file", {}, {"/O", "damaged.lwb"}, 10, "open failed"},
+      {"save into a missing folder", {}, {"/O", "site.lwb", "/S", "no/such/folder/x.lwb"}, 20, "save failed"},
+      {"export into a missing folder", {}, {"/O", "site.lwb", "/E", "volume", "/EF", "no/such/v.csv"}, 50,
+       "export failed"},
+      {"print without a display", {}, {"/O", "site.lwb", "/P", "volume", "/L", "17"}, 60, "display"},
+      {"no such port", {}, {"/C", "1002", "/D"}, 100, "connect failed"},
+      {"device information refused", {"--fault", "nak:]M"}, {"/C", "1001", "/D"}, 110, "device information"},
+      {"unit ID refused", {"--fault", "nak:]i"}, {"/C", "1001", "/ID", "NB-12", "/CLEAR"}, 120, "unit ID"},
+      {"locked unit", {"--working-password", "1234", "--locked"}, {"/C", "1001", "/D"}, 130, "locked"},
+      {"download fails", {"--fault", "nak:@R"}, {"/C", "1001", "/D"}, 130, "download failed"},
+      {"clear refused by the unit", {"--fault", "nak:]z"}, {"/C", "1001", "/CLEAR"}, 140, "clear unit failed"},
+      {"clear after an unsaved download", {"--days", "1"}, {"/C", "1001", "/D", "/CLEAR"}, 140, "would be lost"},
+      {"model 3 below 2.25", {"--model", "DL6100", "--firmware", "V2.20"}, {"/C", "1001", "/D"}, 200, "2.25"},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<Simulator> sim;
+    if (!c.unit.empty()) sim = StartUnit(c.unit);
+    const RunResult r = RunProgram(dir, c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE((c.code == 0 ? r.out : r.err).find(c.message), std::string::npos) << r.out << r.err;
+    unsetenv("LWB_SERIAL_PORTS");
+  }
+}
+
+TEST_F(BatchRun, IdAndClearAfterASavedDownload) {
+  auto sim = StartUnit({"--days", "1", "--volume", "100"});
+  RunResult r = RunProgram(dir, {"/C", "1001", "/ID", "NB-12", "/D", "/S", "a.lwb", "/CLEAR"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  // The unit is empty now: a second download has nothing to keep but still ends well.
+  r = RunProgram(dir, {"/C", "1001", "/D", "/S", "b.lwb"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ClassificationSchemeList none;
+  DeviceData a, b;
+  ASSERT_EQ(a.LoadFromFile((dir / "a.lwb").string(), &none), 0);
+  ASSERT_EQ(b.LoadFromFile((dir / "b.lwb").string(), &none), 0);
+  EXPECT_STREQ(b.Header.UnitId, "NB-12");
+  EXPECT_GT(a.RawMemoryLength, b.RawMemoryLength);
+}
+
+// CSV cells by their row label ("06/03/2025 09:00 - 09:59").
+std::map<std::string, std::vector<std::string>> CsvRows(const std::string& text) {
+  std::map<std::string, std::vector<std::string>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 11 || line[2] != '/' || line[0] == '"') continue;
+    std::vector<std::string> cells;
+    std::stringstream s(line);
+    std::string cell;
+    while (std::getline(s, cell, ',')) cells.push_back(cell);
+    const std::string label = cells.front();
+    cells.erase(cells.begin());
+    rows[label] = cells;
+  }
+  return rows;
+}
+
+TEST_F(BatchRun, FullUnattendedRun) {
+  auto sim = StartUnit({"--days", "2", "--volume", "300", "--seed", "7"});
+  RunResult r = RunProgram(dir, {"/C", "1001", "/D", "/SCHEME", "FHWA", "/S", "site study.lwb", "/E", "volume", "/ET", "csv",
+                          "/L", "17", "/EF", "vol.csv", "/L1NAME", "Northbound"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = RunProgram(dir, {"/O", (dir / "site study.lwb").string(), "/E", "volume", "/ET", "pdf", "/L", "17", "/EF", "report.pdf"});
+  ASSERT_EQ(r.code, 0) << r.err;
+
+  // The CSV: lane 1 and the total.
+  const std::string csv = ReadAll(dir / "vol.csv");
+  ASSERT_NE(csv.find("\"Date/Time\",\"Northbound\",\"Total\""), std::string::npos) << csv;
+  const auto rows = CsvRows(csv);
+  ASSERT_GT(rows.size(), 20u);
+
+  // The .lwb loads back with the scheme it was processed with, and gives the same vehicles per hour.
+  ClassificationSchemeList none;
+  DeviceData study;
+  ASSERT_EQ(study.LoadFromFile((dir / "site study.lwb").string(), &none), 0);
+  EXPECT_STREQ(study.UsedSchemeName, "FHWA");
+  ASSERT_EQ(study.ProcessData(false), 0);
+  std::map<std::string, long> perHour;
+  for (const BINNED_DATA* b = study.MinuteBins.Oldest(); b; b = b->Newer) {
+    uint16_t y;
+    uint8_t mo, d, h;
+    b->Start.DecodeDateTime(&y, &mo, &d, &h);
+    char label[40];
+    std::snprintf(label, sizeof label, "%02u/%02u/%04u %02u:00 - %02u:59", mo, d, y, h, h);
+    perHour[label] += b->Vehicles[0];
+  }
+  long csvTotal = 0;
+  for (const auto& [label, cells] : rows) {
+    ASSERT_EQ(cells.size(), 2u) << label;
+    EXPECT_EQ(std::stol(cells[0]), perHour[label]) << label;
+    EXPECT_EQ(cells[0], cells[1]) << label;  // one lane: the total is lane 1
+    csvTotal += std::stol(cells[0]);
+  }
+  long loaded = 0;
+  for (const auto& [label, n] : perHour) loaded += n;
+  EXPECT_EQ(csvTotal, loaded);
+
+  // The PDF report shows the same cells as the CSV, row by row, on the page of each day.
+  const fs::path text = dir / "report.txt";
+  ASSERT_EQ(std::system(("pdftotext -layout '" + (dir / "report.pdf").string() + "' '" + text.string() + "'").c_str()), 0);
+  std::string pdf = ReadAll(text);
+  std::vector<std::string> pages;
+  std::stringstream ps(pdf);
+  std::string page;
+  while (std::getline(ps, page, '\f')) pages.push_back(page);
+  size_t matched = 0;
+  for (const auto& [label, cells] : rows) {
+    const std::string date = label.substr(0, 10), time = label.substr(11);
+    for (const std::string& p : pages) {
+      if (p.find(date) == std::string::npos || p.find("Volume") == std::string::npos) continue;
+      const size_t at = p.find(time);
+      if (at == std::string::npos) continue;
+      std::istringstream line(p.substr(at + time.size(), p.find('\n', at) - at - time.size()));
+      std::string a, b;
+      line >> a >> b;
+      EXPECT_EQ(a, cells[0]) << label;
+      EXPECT_EQ(b, cells[1]) << label;
+      ++matched;
+      break;
+    }
+  }
+  EXPECT_EQ(matched, rows.size());
+}
+
+}  // namespace
+}  // namespace lwb

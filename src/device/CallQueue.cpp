@@ -33,12 +33,14 @@ int CallQueue::Drain() {
       CallQueue* q;
       Entry* e;
       ~Done() {
+        --q->running_;
         std::lock_guard<std::mutex> lock(q->lock_);
         e->done = true;
         q->ran_.notify_all();
       }
     } done{this, entry.get()};
     ++ran;
+    ++running_;
     entry->fn();
   }
 }

@@ -81,6 +81,9 @@ class CallQueue {
   void WaitForCall(uint32_t ms);
   bool HasPending() const;
   bool OnOwnerThread() const { return std::this_thread::get_id() == owner_; }
+  // Main thread: whether it is inside Drain() running a call, that is, whether the thread that queued
+  // it is waiting for it to end.
+  bool Running() const { return running_ > 0; }
 
  private:
   struct Entry {
@@ -88,6 +91,7 @@ class CallQueue {
     bool done = false;
   };
   std::thread::id owner_;
+  int running_ = 0;  // calls being run by Drain(), nested ones included (owner thread only)
   mutable std::mutex lock_;
   std::condition_variable queued_;
   std::condition_variable ran_;

@@ -403,7 +403,8 @@ int LWBBase::Connect(int32_t port) {
 }
 
 int LWBBase::Disconnect() {
-  if (disconnectBusy_ || settingUp_) return 1;
+  // Inside one of the thread's events the thread waits for the handler: it could never end here.
+  if (disconnectBusy_ || settingUp_ || callQueue_.Running()) return 1;
   disconnectBusy_ = true;
   BusyGuard busy{disconnectBusy_};
   if (commThread_) {
@@ -416,6 +417,8 @@ int LWBBase::Disconnect() {
 }
 
 int LWBBase::RunCommand(RequestByte& request) {
+  // Inside one of the thread's events the thread cannot serve a request until the handler ends.
+  if (callQueue_.Running()) return kStatusNoReply;
   if (ui_ != nullptr) ui_->SetWaitCursor(true);
   RaiseRequest(request);
   const uint64_t start = clock_.Milliseconds();

@@ -142,11 +142,13 @@ class LWBBase {
   // already under way.
   int Connect(int32_t port);
   // Stops and frees the communication thread. 0 done (also when there was none); 1 when a disconnect
-  // is already under way or a connect is setting up its thread.
+  // is already under way, a connect is setting up its thread, or it is called from inside one of the
+  // thread's events (the thread waits for that event to end).
   int Disconnect();
   // Raises one request byte of the request block and waits until the thread has served it; returns
   // the request's result. Without a window a request not served within the operator time-out (longer
-  // while a long step still reports progress) ends with 102 and the connection is stopped.
+  // while a long step still reports progress) ends with 102 and the connection is stopped. Called from
+  // inside one of the thread's events it ends at once with 102 and raises nothing.
   int RunCommand(RequestByte& request);
   // Runs the communication thread's pending events on this (the main) thread.
   int PumpEvents();

@@ -435,6 +435,31 @@ TEST(CommThread, DisconnectWhileConnectScansIsRefused) {
   EXPECT_EQ(rig.base->Disconnect(), 0);
 }
 
+// While the main thread runs one of the thread's events the thread waits for it: a disconnect, connect
+// or request asked for from inside the handler (a nested event loop, a modal dialog) could never end.
+// They are refused at once, and the connection goes on working afterwards.
+TEST(CommThread, CallsFromInsideAThreadEventAreRefusedInsteadOfHanging) {
+  Simulator sim({});
+  Rig rig({sim.Device()});
+  Recorder events;
+  std::vector<int> results;
+  events.onConnected = [&] {
+    if (!results.empty()) return;
+    results.push_back(rig.base->Disconnect());
+    results.push_back(rig.base->Connect(1001));
+    results.push_back(rig.base->RunCommand(rig.base->CommandBlock().readDeviceInfo));
+  };
+  rig.base->SetMainForm(&events);
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  ASSERT_TRUE(rig.PumpUntil([&] { return !results.empty(); }));
+  EXPECT_EQ(results, (std::vector<int>{1, 1, kStatusNoReply}));
+  EXPECT_FALSE(IsRaised(rig.base->CommandBlock().readDeviceInfo));
+  ASSERT_NE(rig.base->CommThread(), nullptr);
+  EXPECT_EQ(rig.base->RunCommand(rig.base->CommandBlock().readDeviceInfo), 0);
+  EXPECT_EQ(rig.base->Disconnect(), 0);
+  EXPECT_EQ(rig.base->CommThread(), nullptr);
+}
+
 TEST(CommThread, DroppedUnitIsReportedAndANewConnectionWorks) {
   Simulator first({"--fault", "drop:]z"});
   Simulator second({"--unit-id", "SECOND"});

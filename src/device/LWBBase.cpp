@@ -424,6 +424,12 @@ int LWBBase::RunCommand(RequestByte& request) {
   const uint64_t start = clock_.Milliseconds();
   while (IsRaised(request)) {
     Pump();
+    // No thread, or one that has ended (operator time-out, an error): nothing will ever serve it.
+    if ((!commThread_ || commThread_->Finished()) && IsRaised(request)) {
+      commandResult_.store(kStatusNoReply, std::memory_order_release);
+      request.store(0, std::memory_order_release);
+      break;
+    }
     if (mainForm_ != nullptr) continue;
     // No window: nothing else ends a wait for a unit that stopped answering.
     uint64_t last = start;

@@ -148,7 +148,8 @@ class LWBBase {
   // Raises one request byte of the request block and waits until the thread has served it; returns
   // the request's result. Without a window a request not served within the operator time-out (longer
   // while a long step still reports progress) ends with 102 and the connection is stopped. Called from
-  // inside one of the thread's events it ends at once with 102 and raises nothing.
+  // inside one of the thread's events it ends at once with 102 and raises nothing; with no thread, or
+  // one that has ended, it ends with 102 as well.
   int RunCommand(RequestByte& request);
   // Runs the communication thread's pending events on this (the main) thread.
   int PumpEvents();

@@ -510,8 +510,17 @@ TEST(CommThread, OperatorTimeOutEndsTheConnection) {
   EXPECT_TRUE(events.Has("PortClosed " + sim.Device()));
   ASSERT_NE(rig.base->CommThread(), nullptr);
   EXPECT_TRUE(rig.base->CommThread()->OperatorTimedOut());
+  // The ended thread serves nothing more: a request now fails at once instead of waiting forever, and
+  // so does one with no thread at all.
+  COMMAND_BLOCK& b = rig.base->CommandBlock();
+  rig.base->CommandResultRef() = 0;
+  EXPECT_EQ(rig.base->RunCommand(b.readDeviceInfo), kStatusNoReply);
+  EXPECT_FALSE(IsRaised(b.readDeviceInfo));
   EXPECT_EQ(rig.base->Disconnect(), 0);
   EXPECT_EQ(rig.base->CommThread(), nullptr);
+  rig.base->CommandResultRef() = 0;
+  EXPECT_EQ(rig.base->RunCommand(b.resetUnit), kStatusNoReply);
+  EXPECT_FALSE(IsRaised(b.resetUnit));
 }
 
 // Without a window nothing releases a request for a unit that stopped answering: the wait ends after

@@ -148,6 +148,16 @@ TEST_F(BatchRun, EveryExitCode) {
   }
 }
 
+TEST_F(BatchRun, AnErrorThatStopsTheRunEndsWithItsMessageNeverWithZero) {
+  // A user scheme of a newer format stops the start-up's scheme list.
+  const fs::path schemes = home.DataHome() / "LarkspurWorkbook" / "schemes";
+  fs::create_directories(schemes);
+  std::ofstream(schemes / "newer.lwq", std::ios::binary).write("\x02\x00\x00\x00", 4);
+  const RunResult r = RunProgram(dir, {"/O", "site.lwb"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("the batch run stopped: Scheme version newer"), std::string::npos) << r.err;
+}
+
 TEST_F(BatchRun, IdAndClearAfterASavedDownload) {
   auto sim = StartUnit({"--days", "1", "--volume", "100"});
   RunResult r = RunProgram(dir, {"/C", "1001", "/ID", "NB-12", "/D", "/S", "a.lwb", "/CLEAR"});

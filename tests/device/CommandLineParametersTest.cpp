@@ -6,9 +6,11 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "device/CommandLineParameters.h"
+#include "device/LWBBase.h"
 #include "study/DeviceSettings.h"
 #include "study/Preferences.h"
 #include "study/RoadLayout.h"
@@ -206,6 +208,51 @@ TEST(CommandLineParameters, UsageTextListsEverySwitchInOrder) {
   }
   EXPECT_EQ(t.find("median,"), std::string::npos);
   EXPECT_NE(t.find("median-dual"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lwb
+
+namespace lwb {
+namespace {
+
+// The lane mask of /L becomes the lane numbers the CSV and WSDOT writers read.
+TEST(BatchExportFiles, LaneMaskBecomesOneEntryPerLane) {
+  struct Case {
+    const char* what;
+    int32_t exportType, dataType;
+    uint32_t mask;
+    std::vector<std::tuple<std::string, int32_t>> files;  // name, lane value
+  };
+  const std::vector<Case> cases = {
+      {"volume CSV: one table, lanes chosen by the range", 0, 1, 0x80000001u, {{"out.csv", 0}}},
+      {"class CSV of one lane keeps the name", 0, 4, 2u, {{"out.csv", 2}}},
+      {"class CSV of the total only", 0, 4, 0x80000000u, {{"out.csv", 5}}},
+      {"speed CSV of lanes 1, 3 and the total",
+       0,
+       8,
+       0x80000005u,
+       {{"out-lane1.csv", 1}, {"out-lane3.csv", 3}, {"out-total.csv", 5}}},
+      {"WSDOT speed files too", 8, 8, 3u, {{"out-lane1.csv", 1}, {"out-lane2.csv", 2}}},
+      {"PDF keeps the mask", 1, 1, 0x80000001u, {{"out.csv", static_cast<int32_t>(0x80000001u)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FilenameSelection in;
+    in.SetFolder("/tmp/x");
+    in.AddFile("out.csv", c.dataType, static_cast<int32_t>(c.mask));
+    const FilenameSelection out = LWBBase::BatchExportFiles(in, c.exportType);
+    EXPECT_EQ(out.GetFolder(), "/tmp/x");
+    ASSERT_EQ(out.GetCount(), c.files.size());
+    for (uint32_t i = 1; i <= out.GetCount(); ++i) {
+      std::string name;
+      int32_t type = 0, lane = 0;
+      out.GetFile(i, name, type, lane);
+      EXPECT_EQ(name, std::get<0>(c.files[i - 1]));
+      EXPECT_EQ(lane, std::get<1>(c.files[i - 1]));
+      EXPECT_EQ(type, c.dataType);
+    }
+  }
 }
 
 }  // namespace

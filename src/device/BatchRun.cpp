@@ -98,6 +98,11 @@ int LWBBase::OpenDataFile(const std::string& path) {
   if (index == -1) index = schemeList.FindById(static_cast<uint32_t>(preferences.SchemeID));
   if (index == -1) index = schemeList.FindByName(preferences.SchemeName);
   if (index == -1) index = 0;
+  if (schemeList.GetItem(index) == nullptr) {
+    // No scheme in the list: the study keeps the scheme stored in its file (none for some files).
+    fileStudy.SchemeListIndex = -1;
+    return 0;
+  }
   SetStudyScheme(fileStudy, index);
   return 0;
 }
@@ -229,7 +234,11 @@ int LWBBase::RunBatch() {
       fail(kBatchOpenFailed, "open", "\"" + cl.openFile + "\" cannot be read (code " + std::to_string(r) + ").");
       return code;
     }
-    if (!cl.schemeName.empty()) pickScheme(fileStudy, schemeByName(cl.schemeName));
+    if (!cl.schemeName.empty() && schemeList.GetCount() > 0)
+      pickScheme(fileStudy, schemeByName(cl.schemeName));
+    else if (!cl.schemeName.empty() || !fileStudy.LoadedScheme)
+      note(fileStudy.LoadedScheme ? "there is no classification scheme; the study keeps the one stored in its file."
+                                  : "there is no classification scheme; the study is processed without one.");
     haveStudy = setUpStudy(fileStudy);
   } else {
     fail(kBatchNothingToDo, "command line", "give /C to work with a unit or /O to open a data file (see /help).");

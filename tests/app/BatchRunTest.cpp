@@ -48,8 +48,8 @@ fs::path Program() {
 }
 
 // Runs the program with the arguments in `dir`, without a display; ends it after two minutes.
-RunResult RunProgram(const fs::path& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), Program().string());
+RunResult RunProgram(const fs::path& dir, std::vector<std::string> args, const fs::path& program = Program()) {
+  args.insert(args.begin(), program.string());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -156,6 +156,28 @@ TEST_F(BatchRun, AnErrorThatStopsTheRunEndsWithItsMessageNeverWithZero) {
   const RunResult r = RunProgram(dir, {"/O", "site.lwb"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("the batch run stopped: Scheme version newer"), std::string::npos) << r.err;
+}
+
+TEST_F(BatchRun, WithoutSchemesTheStudyIsProcessedWithoutOneOrKeepsItsOwn) {
+  auto sim = StartUnit({"--days", "1", "--volume", "100"});
+  ASSERT_EQ(RunProgram(dir, {"/C", "1001", "/D", "/SCHEME", "FHWA", "/S", "fhwa.lwb"}).code, 0);
+  // A copy of the program with no shipped schemes beside it (and none installed).
+  const fs::path bare = home.Root() / "bare" / "larkspur-workbook";
+  fs::create_directories(bare.parent_path());
+  fs::copy_file(Program(), bare);
+  RunResult r = RunProgram(dir, {"/C", "1001", "/D", "/S", "none.lwb"}, bare);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("processed without one"), std::string::npos) << r.err;
+  r = RunProgram(dir, {"/O", "fhwa.lwb", "/SCHEME", "FHWA", "/S", "again.lwb"}, bare);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("keeps the one stored in its file"), std::string::npos) << r.err;
+  ClassificationSchemeList none;
+  DeviceData without, again;
+  ASSERT_EQ(without.LoadFromFile((dir / "none.lwb").string(), &none), 0);
+  ASSERT_EQ(again.LoadFromFile((dir / "again.lwb").string(), &none), 0);
+  EXPECT_FALSE(without.LoadedScheme);
+  EXPECT_STREQ(again.UsedSchemeName, "FHWA");
+  EXPECT_TRUE(again.LoadedScheme);
 }
 
 TEST_F(BatchRun, IdAndClearAfterASavedDownload) {

@@ -366,7 +366,9 @@ std::string CommandLineParameters::UsageText() {
   t += "Command-line parameter usage:\n\n";
   t += "Any text, file names included, may be enclosed in double quotes when it contains blanks.\n";
   t += "/O <file name> - open this data file\n";
-  t += "/C [port number] - connect to the unit on this port (1 to 256); without a number every port is scanned\n";
+  t += "/C [port number] - connect to the unit on this port (/dev/ttyUSBn is 1 + n, /dev/ttyACMn 101 + n, "
+       "/dev/ttyAMAn 201 + n, /dev/ttySn 301 + n, the paths in LWB_SERIAL_PORTS 1001, 1002, ...); without a "
+       "number every port is scanned\n";
   t += "/D - download the unit's data\n";
   t += "/S <file name> - save the study as a data file (.lwb)\n";
   t += "/CLEAR - clear the unit's data\n";

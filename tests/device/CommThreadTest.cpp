@@ -62,6 +62,7 @@ class Recorder : public CommEvents {
   }
   void OnDeviceInfoRead(DeviceData& unit) override {
     Add("DeviceInfoRead " + std::string(unit.Header.UnitId));
+    if (onInfoRead) onInfoRead();
   }
   void OnDeviceInfoError(const std::string& text) override { Add("DeviceInfoError " + text); }
   void OnStatusMessage(const std::string& text) override { Add("Status " + text); }
@@ -77,6 +78,7 @@ class Recorder : public CommEvents {
 
   std::vector<std::string> events;
   std::function<void()> onConnected;
+  std::function<void()> onInfoRead;
 
  private:
   void Add(const std::string& e) { events.push_back(e); }
@@ -264,12 +266,21 @@ TEST(CommThread, EveryRequestOnceWithItsLogLine) {
 TEST(CommThread, TwoRequestsSetTogetherAreServedInTableOrderOnePerCycle) {
   Simulator sim({});
   Rig rig({sim.Device()});
-  ASSERT_EQ(rig.base->Connect(1001), 0);
   COMMAND_BLOCK& b = rig.base->CommandBlock();
-  ASSERT_EQ(rig.base->RunCommand(b.readDeviceInfo), 0);
-  RaiseRequest(b.readTables);
-  RaiseRequest(b.resetUnit);
-  ASSERT_TRUE(rig.PumpUntil([&] { return !IsRaised(b.readTables) && !IsRaised(b.resetUnit); }));
+  // Both bytes go up while the thread waits for its device-information event, which it raises just
+  // before it looks at the requests: for the thread they are set together, however the machine
+  // schedules the two stores.
+  bool raised = false;
+  Recorder events;
+  events.onInfoRead = [&] {
+    if (raised) return;
+    raised = true;
+    RaiseRequest(b.readTables);
+    RaiseRequest(b.resetUnit);
+  };
+  rig.base->SetMainForm(&events);
+  ASSERT_EQ(rig.base->Connect(1001), 0);
+  ASSERT_TRUE(rig.PumpUntil([&] { return raised && !IsRaised(b.readTables) && !IsRaised(b.resetUnit); }));
   const std::vector<std::string> log = rig.Log();
   ASSERT_GE(log.size(), 5u);
   // The reset first; the device information it makes due is read on the next cycle, before the tables.

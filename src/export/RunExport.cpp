@@ -61,13 +61,16 @@ int RunExport(DeviceData& study, FilenameSelection* files, const ExportFields* t
 
   if (type == kExportPdf) {
     if (env.DailyReports) env.DailyReports->Continuous = 0;
-    std::string path;
-    int32_t dataType = 0, lanes = 0;
-    if (!files || files->GetFullPath(1, path, dataType, lanes) != FilenameSelection::kOk)
-      return kRunExportNoFile;
+    // The lists describe this run from here on, also when it ends at once.
     if (env.Dispatcher)
       env.Dispatcher->StartRun(type, files, &study, env.ExportRange, texts, env.DailyReports,
                                env.CustomReports);
+    std::string path;
+    int32_t dataType = 0, lanes = 0;
+    if (!files || files->GetFullPath(1, path, dataType, lanes) != FilenameSelection::kOk) {
+      if (env.Dispatcher) env.Dispatcher->Fail("The PDF export has no usable file name; nothing was written.");
+      return kRunExportNoFile;
+    }
     std::string error;
     if (env.PrintPdf) {
       result = env.PrintPdf(study, path, &error);
@@ -87,7 +90,8 @@ int RunExport(DeviceData& study, FilenameSelection* files, const ExportFields* t
       else
         env.Dispatcher->Fail(path + ": " + (error.empty() ? "the PDF file was not written." : error));
     }
-    if (runProgram && !StartProgramOnce(study, files, path, env)) programFailed = true;
+    // Only a PDF written by this run goes to the program (an older file of the name outlives a failure).
+    if (runProgram && result == 0 && !StartProgramOnce(study, files, path, env)) programFailed = true;
   } else {
     // The WSDOT files begin on the interval grid at or after the study start. The shift works on a copy,
     // so the user's export range stays as chosen for the next run.

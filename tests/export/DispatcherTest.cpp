@@ -247,6 +247,39 @@ TEST_F(Run, PdfGoesToThePrintDriverAtTheFirstFile) {
   EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportFailed);
 }
 
+// A PDF that was not written is no file for the program after the export: an older PDF of the same
+// name survives the failure and must not be handed on as this run's. A run that ends before anything is
+// written leaves no list of an earlier run behind.
+TEST_F(Run, AFailedPdfStartsNoProgramAndNoEarlierListSurvives) {
+  settings_.RunProgramAfterExport = true;
+  settings_.RunProgramAfterEachFile = false;
+  settings_.ProgramToRun = "upload";
+  settings_.ProgramParameters = "%F";
+  range_.ExportType = kExportCsv;
+  files_.AddFile("one.csv", reportbit::kGaps, 0);
+  ASSERT_EQ(RunExport(shared_->study, &files_, &texts_, env_), kRunExportOk);
+  ASSERT_EQ(exports_.WrittenFiles(), std::vector<std::string>{folder_.File("one.csv")});
+
+  // PDF without a file entry: -10, and the CSV run's list is gone.
+  range_.ExportType = kExportPdf;
+  FilenameSelection none;
+  none.SetFolder(folder_.path.string());
+  started_.clear();
+  EXPECT_EQ(RunExport(shared_->study, &none, &texts_, env_), kRunExportNoFile);
+  EXPECT_TRUE(exports_.WrittenFiles().empty());
+  EXPECT_FALSE(exports_.Failures().empty());
+  EXPECT_TRUE(started_.empty());
+
+  // The print driver fails: its code is the result and the program is not started on the old file.
+  env_.PrintPdf = [](DeviceData&, const std::string&, std::string* error) {
+    *error = "no page";
+    return 7;
+  };
+  EXPECT_EQ(RunExport(shared_->study, &files_, &texts_, env_), 7);
+  EXPECT_TRUE(started_.empty());
+  EXPECT_TRUE(exports_.WrittenFiles().empty());
+}
+
 TEST_F(Run, ProgramOncePerWrittenFileOrOncePerRun) {
   range_.ExportType = kExportCsv;
   files_.AddFile("one.csv", reportbit::kGaps, 0);

@@ -30,6 +30,16 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The start of the target's name for its temporary file: short enough that the temporary name fits
+// wherever the target's name fits, cut on a character boundary.
+std::string TempStem(const std::string& name) {
+  constexpr size_t kMaxStem = 64;
+  if (name.size() <= kMaxStem) return name;
+  size_t cut = kMaxStem;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
 }  // namespace
 
 ExportFile::ExportFile(std::string path, std::string tempPath, int fd)
@@ -41,8 +51,14 @@ std::unique_ptr<ExportFile> ExportFile::Create(const std::string& path, std::str
   static std::atomic<unsigned> counter{0};
   std::random_device random;
   const std::string folder = FolderOf(path);
-  const std::string name = NameOf(path);
+  const std::string name = TempStem(NameOf(path));
   int lastError = 0;
+  // A name the folder cannot take fails here, before anything is written, not at the rename.
+  const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameMax > 0 && NameOf(path).size() > static_cast<size_t>(nameMax)) {
+    if (error) *error = "Could not create " + path + ": " + Reason(ENAMETOOLONG);
+    return nullptr;
+  }
   // A hidden name beside the target; the mode lets the umask decide, as for any new file.
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[48];

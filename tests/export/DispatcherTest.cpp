@@ -163,6 +163,17 @@ TEST_F(Dispatcher, AWriteThatFailsHalfWayLeavesNoFileAndKeepsTheOldOne) {
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"old.csv", "taken.csv"}));
 }
 
+// Any name the folder takes can be written: the temporary file beside it must not need a longer name
+// than the file system allows.
+TEST_F(Dispatcher, ANameAtTheFileSystemsLimitIsWritten) {
+  const std::string name = std::string(251, 'n') + ".csv";  // 255 bytes
+  files_.AddFile(name, reportbit::kGaps, 0);
+  ASSERT_EQ(exports_.ExportData(kExportCsv, &files_, &shared_->study, &range_, &texts_, nullptr, nullptr),
+            Exports::kOk)
+      << (exports_.Failures().empty() ? std::string() : exports_.Failures()[0]);
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{name});
+}
+
 TEST_F(Dispatcher, NamesThatCollideOrCannotBeUsedAreReported) {
   files_.AddFile("same.csv", reportbit::kGaps, 0);
   files_.AddFile("same.csv", reportbit::kVehicleList, 0);

@@ -2,10 +2,8 @@
 // run's objects, clears the list of written files and hands the run to the step of its export type.
 //
 // Adding a writer: a step is a function `int Step(Exports& exports)` declared in ExportSteps.h and
-// listed under its type code in the step table at the top of Exports.cpp. The PRN, WSDOT and
-// Geocounts steps are declared and listed already; their bodies in PendingSteps.cpp only report that
-// the writer is missing, so a new writer replaces one body there (or moves it into the writer's own
-// file). A step reads the run's objects from Run(); a step with one file per file entry lets
+// listed under its type code in the step table at the top of Exports.cpp; each writer keeps its step
+// in its own file. A step reads the run's objects from Run(); a step with one file per file entry lets
 // WriteFileEntries open each file, others create each output through CreateOutput and complete it
 // through FinishOutput (which lists the written file). Anything that went wrong is reported through
 // Fail; the run then returns kFailed.

@@ -394,7 +394,12 @@ int LWBBase::Connect(int32_t port) {
     // Until the thread runs, a disconnect from a handler pumped here is refused.
     settingUp_ = true;
     BusyGuard setup{settingUp_};
-    result = port == 0 ? commThread_->ScanPorts(ports_) : commThread_->OpenGivenPort(port);
+    {
+      // The thread starts only after the port step: a request asked for meanwhile cannot be served.
+      portStep_ = true;
+      BusyGuard step{portStep_};
+      result = port == 0 ? commThread_->ScanPorts(ports_) : commThread_->OpenGivenPort(port);
+    }
     commThread_->Start();
     while (!commThread_->Started() && !commThread_->Finished()) Pump();
   }
@@ -418,7 +423,8 @@ int LWBBase::Disconnect() {
 
 int LWBBase::RunCommand(RequestByte& request) {
   // Inside one of the thread's events the thread cannot serve a request until the handler ends.
-  if (callQueue_.Running()) return kStatusNoReply;
+  // Nor can it serve one asked for while Connect's port step runs, before the thread is started.
+  if (callQueue_.Running() || portStep_) return kStatusNoReply;
   if (ui_ != nullptr) ui_->SetWaitCursor(true);
   RaiseRequest(request);
   const uint64_t start = clock_.Milliseconds();

@@ -148,8 +148,8 @@ class LWBBase {
   // Raises one request byte of the request block and waits until the thread has served it; returns
   // the request's result. Without a window a request not served within the operator time-out (longer
   // while a long step still reports progress) ends with 102 and the connection is stopped. Called from
-  // inside one of the thread's events it ends at once with 102 and raises nothing; with no thread, or
-  // one that has ended, it ends with 102 as well.
+  // inside one of the thread's events, or while Connect opens or scans the ports, it ends at once with
+  // 102 and raises nothing; with no thread, or one that has ended, it ends with 102 as well.
   int RunCommand(RequestByte& request);
   // Runs the communication thread's pending events on this (the main) thread.
   int PumpEvents();
@@ -214,6 +214,7 @@ class LWBBase {
   bool disconnectBusy_ = false;
   bool connectBusy_ = false;
   bool settingUp_ = false;  // Connect has created a thread that has not started yet
+  bool portStep_ = false;   // Connect opens or scans the ports; the thread is not started yet
   PortList portList_;
   std::vector<int32_t> ports_;
   std::unique_ptr<TCommThread> commThread_;

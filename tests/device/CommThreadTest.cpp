@@ -423,13 +423,17 @@ TEST(CommThread, ScanWithoutAnyUnitFailsAndLeavesNoThread) {
 }
 
 // A handler that runs while Connect still scans may ask to disconnect or connect: both are refused,
-// and the connect goes on to a working connection.
+// and the connect goes on to a working connection. A request asked for while the scan runs (the thread
+// is not running yet, and cannot start before the scan ends) fails at once.
 TEST(CommThread, DisconnectWhileConnectScansIsRefused) {
   struct Meddler : platform::RecordingUiServices {
     LWBBase* base = nullptr;
     std::vector<int> results;
+    int request = -1;
     void ProcessMessages() override {
       if (base != nullptr && base->CommThread() != nullptr && results.size() < 4) {
+        // The first pump is the scan's own, after the port opened.
+        if (results.empty()) request = base->RunCommand(base->CommandBlock().readDeviceInfo);
         results.push_back(base->Disconnect());
         results.push_back(base->Connect(1001));
       }
@@ -437,11 +441,15 @@ TEST(CommThread, DisconnectWhileConnectScansIsRefused) {
   } ui;
   Simulator sim({});
   Rig rig({sim.Device()}, &ui);
+  Recorder events;
+  rig.base->SetMainForm(&events);
   ui.base = rig.base.get();
   ASSERT_EQ(rig.base->Connect(0), 0);
   ui.base = nullptr;
   ASSERT_FALSE(ui.results.empty());
   for (int r : ui.results) EXPECT_EQ(r, 1);
+  EXPECT_EQ(ui.request, kStatusNoReply);
+  EXPECT_FALSE(IsRaised(rig.base->CommandBlock().readDeviceInfo));
   EXPECT_EQ(rig.base->RunCommand(rig.base->CommandBlock().readDeviceInfo), 0);
   EXPECT_EQ(rig.base->Disconnect(), 0);
 }

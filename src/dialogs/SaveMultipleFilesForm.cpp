@@ -189,7 +189,7 @@ void TSaveMultipleFilesForm::ButtonBrowseClick() {
 
 void TSaveMultipleFilesForm::ButtonSaveClick() {
   const savefiles::SaveCheck check =
-      savefiles::CheckSave(EditCurrentDirectory->text().toStdString(), FileNames());
+      savefiles::CheckSave(EditCurrentDirectory->text().toStdString(), FileNames(), list_.Rows, csvSuffixes_);
   if (!check.Accepted) {
     ui_.ShowMessage(check.Message, check.Caption, platform::MessageButtons::Ok,
                     platform::MessageIcon::Warning);

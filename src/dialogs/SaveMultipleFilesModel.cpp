@@ -163,7 +163,36 @@ std::optional<std::string> CleanTypedName(std::string_view text) {
   return name;
 }
 
-SaveCheck CheckSave(std::string_view folderText, const std::vector<std::string>& names) {
+std::string FileExtension(int32_t dataType, bool csvSuffixes) {
+  if (csvSuffixes) return "csv";
+  switch (dataType) {
+    case 1:
+      return "vol";
+    case 2:
+      return "axl";
+    case 4:
+      return "cls";
+    case 8:
+      return "spd";
+    case 16:
+      return "tsv";
+    case 32:
+      return "tsh";
+    case 64:
+      return "all";
+    case 128:
+      return "gap";
+    case 256:
+      return "wk";
+    case 512:
+      return "spe";
+    default:
+      return {};
+  }
+}
+
+SaveCheck CheckSave(std::string_view folderText, const std::vector<std::string>& names,
+                    const std::vector<FileRow>& rows, bool csvSuffixes) {
   SaveCheck check;
   check.Caption = "Multiple File Export...";
   check.Folder = std::string(Trimmed(folderText));
@@ -173,6 +202,11 @@ SaveCheck CheckSave(std::string_view folderText, const std::vector<std::string>&
         "The folder \"" + check.Folder + "\" does not exist.  Choose a folder to save the files in.";
     return check;
   }
+  // Two rows collide when their files do: the same name with the same extension.
+  auto fileOf = [&](size_t i) {
+    return i < rows.size() ? check.Names[i] + "." + FileExtension(rows[i].DataType, csvSuffixes)
+                           : check.Names[i];
+  };
   std::map<std::string, int> uses;
   for (const std::string& raw : names) {
     const std::string name = CustomFilenameFormat::CleanValue(Trimmed(raw));
@@ -181,13 +215,13 @@ SaveCheck CheckSave(std::string_view folderText, const std::vector<std::string>&
       return check;
     }
     check.Names.push_back(name);
-    ++uses[name];
+    ++uses[fileOf(check.Names.size() - 1)];
   }
   std::string twice;
-  for (const std::string& name : check.Names)
-    if (uses[name] > 1) {
-      twice += name + "\n";
-      uses[name] = 0;  // listed once
+  for (size_t i = 0; i < check.Names.size(); ++i)
+    if (uses[fileOf(i)] > 1) {
+      twice += check.Names[i] + "\n";
+      uses[fileOf(i)] = 0;  // listed once
     }
   if (!twice.empty()) {
     check.Message = "These file names are given to more than one file:\n" + twice +

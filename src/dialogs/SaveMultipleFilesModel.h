@@ -54,8 +54,13 @@ bool RebuildNames(std::vector<std::string>& names, const std::vector<FileRow>& r
 // when it ends up empty.
 std::optional<std::string> CleanTypedName(std::string_view text);
 
+// The extension the export command puts after a row's name: "csv" for every CSV file; for WSDOT files
+// the extension of the data type ("vol", "cls", "spd", ...).
+std::string FileExtension(int32_t dataType, bool csvSuffixes);
+
 // What Save checks: the folder must be an existing folder, every name a usable file name, and no two
-// rows may name the same file. On refusal `Caption` and `Message` say why.
+// rows may name the same file (the name with its row's extension, when `rows` are given). On refusal
+// `Caption` and `Message` say why.
 struct SaveCheck {
   bool Accepted = false;
   std::string Caption;
@@ -63,7 +68,8 @@ struct SaveCheck {
   std::string Folder;              // trimmed
   std::vector<std::string> Names;  // cleaned
 };
-SaveCheck CheckSave(std::string_view folderText, const std::vector<std::string>& names);
+SaveCheck CheckSave(std::string_view folderText, const std::vector<std::string>& names,
+                    const std::vector<FileRow>& rows = {}, bool csvSuffixes = true);
 
 }  // namespace savefiles
 }  // namespace lwb

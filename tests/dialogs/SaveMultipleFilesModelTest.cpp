@@ -108,5 +108,42 @@ TEST(SaveMultipleFiles, SaveChecksTheFolderAndRefusesCollidingNames) {
             "Change the names so that every file has its own.");
 }
 
+// WSDOT files take their extension from the data type, so equal names of different types are
+// different files; CSV files all end in ".csv".
+TEST(SaveMultipleFiles, NamesCollideOnlyWhenTheirFilesDo) {
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  const auto study = NamedStudy("Northbound", "Southbound");
+  RangeSelection range;
+  range.NumEntries = 3;
+  range.EntryType[0] = 1;
+  range.EntryLanes[0] = 3;
+  range.EntryType[1] = 4;
+  range.EntryLanes[1] = 1;
+  range.EntryType[2] = 8;
+  range.EntryLanes[2] = 1;
+  const FileList list = FillFilenameRows(*study, range, At1405());
+  const std::vector<std::string> wsdot = Names(list, false, "B");
+  ASSERT_EQ(wsdot, (std::vector<std::string>{"B", "B-NB", "B-NB"}));
+  SaveCheck c = CheckSave(folder, wsdot, list.Rows, false);
+  EXPECT_TRUE(c.Accepted) << c.Message;  // B.vol, B-NB.cls and B-NB.spd
+
+  c = CheckSave(folder, {"B-NB", "B-NB", "B"}, list.Rows, true);  // all .csv
+  EXPECT_FALSE(c.Accepted);
+  EXPECT_NE(c.Message.find("B-NB\n"), std::string::npos) << c.Message;
+
+  const std::vector<FileRow> twoClass = {{"Classes, Northbound", 4, 1}, {"Classes, Southbound", 4, 2}};
+  EXPECT_FALSE(CheckSave(folder, {"X", "X"}, twoClass, false).Accepted);
+
+  struct Ext {
+    int32_t type;
+    const char* wsdot;
+  } exts[] = {{1, "vol"},  {2, "axl"},  {4, "cls"},   {8, "spd"},  {16, "tsv"},
+              {32, "tsh"}, {64, "all"}, {128, "gap"}, {256, "wk"}, {512, "spe"}};
+  for (const Ext& e : exts) {
+    EXPECT_EQ(FileExtension(e.type, false), e.wsdot) << e.type;
+    EXPECT_EQ(FileExtension(e.type, true), "csv") << e.type;
+  }
+}
+
 }  // namespace
 }  // namespace lwb::savefiles

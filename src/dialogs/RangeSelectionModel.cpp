@@ -340,9 +340,11 @@ SnappedTime SnapTime(std::string_view text, int interval, bool isStart) {
     minutes = n * (minutes / n + 1);
     if (minutes >= 60) {
       minutes -= 60;
-      if (hours == 23) {
-        out.NextDay = true;  // past the last hour of the day: midnight of the next day
-        hours = 0;
+      if (hours == 23 || hours == 24) {
+        // Past the last hour of the day (hour 24 already is the next day): the next day's 00:00 or
+        // 01:00, never hour 24 or 25.
+        out.NextDay = true;
+        hours -= 23;
       } else {
         ++hours;
       }

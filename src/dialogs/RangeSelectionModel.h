@@ -127,7 +127,8 @@ KMDateTime DataSummaryStop(const DeviceData& study);
 std::vector<KMDateTime> StartDays(const KMDateTime& dataStart, const KMDateTime& dataStop);
 
 // A typed time snapped to the interval: a start rounds up, a stop down. A start rounded up past 23:xx
-// carries into the next day (00:00 with `nextDay` set). Unchanged when the minutes already fit.
+// carries into the next day (00:00 with `nextDay` set; 01:00 from 24:xx). Unchanged when the minutes
+// already fit.
 struct SnappedTime {
   std::string Text;
   bool Changed = false;

@@ -177,6 +177,8 @@ TEST(RangeDialogTimes, SnappingToTheInterval) {
       {"23:50", 15, true, "00:00", true},  // carries into the next day, never hour 24
       {"23:10", 60, true, "00:00", true},   {"24:15", 15, true, "24:15", false},
       {"24:00", 15, false, "24:00", false}, {" 8:07", 5, true, "08:10", false},
+      {"24:50", 15, true, "01:00", true},  // midnight + 50 rounds up to 01:00 of the next day
+      {"24:15", 60, true, "01:00", true},   {"24:50", 15, false, "24:45", false},
       {"ab:cd", 15, true, "ab:cd", false},  // no number counts as 0, which fits
   };
   for (const Case& c : cases) {

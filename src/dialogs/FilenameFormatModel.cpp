@@ -78,10 +78,13 @@ CustomFilenameFormat::Values SampleValues(const CustomFilenameFormat& format, co
 
 std::string SampleFilename(const CustomFilenameFormat& format, const SampleSource& source,
                            const KMDateTime& today) {
-  // The running number is put in first, so the expansion never looks for existing files.
+  // The running number is put in first, also inside the texts the template takes in, so the expansion
+  // never looks for existing files.
   CustomFilenameFormat preview(format);
-  preview.FormatString = ReplaceAll(preview.FormatString, preview.Tag(CustomFilenameFormat::kAutoInc), "001");
+  const std::string& autoTag = preview.Tag(CustomFilenameFormat::kAutoInc);
+  preview.FormatString = ReplaceAll(preview.FormatString, autoTag, "001");
   CustomFilenameFormat::Values values = SampleValues(format, source, today);
+  for (std::string& value : values) value = ReplaceAll(value, autoTag, "001");
   return preview.Expand(std::string(), values);
 }
 

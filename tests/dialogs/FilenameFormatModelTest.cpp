@@ -69,6 +69,10 @@ TEST(FilenameSample, ThePreviewLooksAtNoFile) {
   SampleSource s;
   FillSampleDefaults(s);
   EXPECT_EQ(SampleFilename(Template("S_%AUTOINC%.prn"), s, Aug22()), "S_001.prn");
+  // The tag typed into a value the template takes in.
+  CustomFilenameFormat viaText = Template("%DIRTEXT%.prn");
+  viaText.DirText[0] = "S_%AUTOINC%";
+  EXPECT_EQ(SampleFilename(viaText, s, Aug22()), "S_001.prn");
   std::filesystem::current_path(old);
   std::filesystem::remove_all(dir);
 }

@@ -1,5 +1,6 @@
 #include "export/BatchOutputs.h"
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
@@ -61,8 +62,32 @@ int ReportBatchOutputs::Print(DeviceData& study, std::string* error) {
   return PrintReports(study, setup, /*preview=*/true, /*toPdf=*/false, error);
 }
 
+namespace {
+
+// The window system a batch run may use. Only the print preview needs a display; everything else runs
+// offscreen, so that a DISPLAY that cannot be reached (a closed remote session, a timer job) does not
+// stop the run. The preview falls back to offscreen too, where it then ends with "no display".
+void ChooseBatchPlatform(const std::vector<std::string>& args) {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen && *chosen) return;
+  std::string value;
+  const bool print = CommandLineParameters::FindSwitch(args, "P", value) && !value.empty();
+  std::string platforms;
+  if (print) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (wayland && *wayland) platforms += "wayland;";
+    if (x11 && *x11) platforms += "xcb;";
+  }
+  platforms += "offscreen";
+  setenv("QT_QPA_PLATFORM", platforms.c_str(), 1);
+}
+
+}  // namespace
+
 int RunBatchProgram(const std::vector<std::string>& args) {
   try {
+    ChooseBatchPlatform(args);
     LWBBase base;
     if (base.Startup(version::kText, version::kIsBeta, args) != kStartupOk) return kBatchNothingToDo;
     base.SetExports(std::make_unique<Exports>());

@@ -47,8 +47,10 @@ fs::path Program() {
   return fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path() / "app" / "larkspur-workbook";
 }
 
-// Runs the program with the arguments in `dir`, without a display; ends it after two minutes.
-RunResult RunProgram(const fs::path& dir, std::vector<std::string> args, const fs::path& program = Program()) {
+// Runs the program with the arguments in `dir`, without a display (or with `display` as DISPLAY); ends
+// it after two minutes.
+RunResult RunProgram(const fs::path& dir, std::vector<std::string> args, const fs::path& program = Program(),
+                     const char* display = nullptr) {
   args.insert(args.begin(), program.string());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -64,6 +66,7 @@ RunResult RunProgram(const fs::path& dir, std::vector<std::string> args, const f
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
+    if (display) setenv("DISPLAY", display, 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -178,6 +181,24 @@ TEST_F(BatchRun, WithoutSchemesTheStudyIsProcessedWithoutOneOrKeepsItsOwn) {
   EXPECT_FALSE(without.LoadedScheme);
   EXPECT_STREQ(again.UsedSchemeName, "FHWA");
   EXPECT_TRUE(again.LoadedScheme);
+}
+
+// A batch run without /P never needs a display, also where DISPLAY names one that cannot be reached
+// (a closed remote session, a timer job): the PDF is written, nothing aborts; /P ends with its code.
+TEST_F(BatchRun, AnUnreachableDisplayStopsNothing) {
+  {
+    auto sim = StartUnit({"--days", "1", "--volume", "100"});
+    ASSERT_EQ(RunProgram(dir, {"/C", "1001", "/D", "/S", "site.lwb"}).code, 0);
+  }
+  const char* kNoSuchDisplay = ":4917";
+  RunResult r = RunProgram(dir, {"/O", "site.lwb", "/E", "volume", "/ET", "pdf", "/L", "17", "/EF", "r.pdf"},
+                           Program(), kNoSuchDisplay);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "r.pdf"));
+  // The preview cannot open there: the print step fails with its code.
+  r = RunProgram(dir, {"/O", "site.lwb", "/P", "volume", "/L", "17"}, Program(), kNoSuchDisplay);
+  EXPECT_EQ(r.code, 60) << r.err;
+  EXPECT_NE(r.err.find("print failed: The print preview needs a display"), std::string::npos) << r.err;
 }
 
 TEST_F(BatchRun, IdAndClearAfterASavedDownload) {

@@ -201,6 +201,22 @@ TEST_F(BatchRun, AnUnreachableDisplayStopsNothing) {
   EXPECT_NE(r.err.find("print failed: The print preview needs a display"), std::string::npos) << r.err;
 }
 
+TEST_F(BatchRun, AFailedIdWriteLeavesTheUnitUncleared) {
+  auto sim = StartUnit({"--days", "1", "--volume", "100", "--fault", "nak:]i"});
+  RunResult r = RunProgram(dir, {"/C", "1001", "/D", "/S", "before.lwb"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = RunProgram(dir, {"/C", "1001", "/ID", "NB-12", "/CLEAR"});
+  ASSERT_EQ(r.code, 120) << r.err;
+  r = RunProgram(dir, {"/C", "1001", "/D", "/S", "after.lwb"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ClassificationSchemeList none;
+  DeviceData before, after;
+  ASSERT_EQ(before.LoadFromFile((dir / "before.lwb").string(), &none), 0);
+  ASSERT_EQ(after.LoadFromFile((dir / "after.lwb").string(), &none), 0);
+  EXPECT_GT(after.RawMemoryLength, 0);
+  EXPECT_EQ(after.RawMemoryLength, before.RawMemoryLength);  // the unit still holds its data
+}
+
 TEST_F(BatchRun, IdAndClearAfterASavedDownload) {
   auto sim = StartUnit({"--days", "1", "--volume", "100"});
   RunResult r = RunProgram(dir, {"/C", "1001", "/ID", "NB-12", "/D", "/S", "a.lwb", "/CLEAR"});

@@ -6,11 +6,7 @@
 // the memory itself. The whole download step is timed: rate change, device information read again,
 // partial buffer, pages, switch back.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,50 +17,13 @@
 
 #include "device/CommThread.h"
 #include "device/LWBBase.h"
+#include "device/SimulatorProcess.h"
 #include "platform/Registry.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The simulator as a child process that ends with this one; its first output line is the device.
-class Simulator {
- public:
-  explicit Simulator(std::vector<std::string> args) {
-    args.insert(args.begin(), LWB_SIMULATOR);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(127);
-      dup2(out[1], 1);
-      execve(LWB_SIMULATOR, argv.data(), environ);
-      _exit(127);
-    }
-    close(out[1]);
-    char c;
-    while (pid_ > 0 && read(out[0], &c, 1) == 1 && c != '\n') device_ += c;
-    close(out[0]);
-  }
-  ~Simulator() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Device() const { return device_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string device_;
-};
+using lwb::testing::Simulator;
 
 // The program's settings, log and folders go to a temporary home for the run.
 class TemporaryHome {

@@ -19,57 +19,13 @@
 #include "device/NewKMXProtocol.h"
 #include "device/OldKMXProtocol.h"
 #include "device/SerialPort.h"
+#include "device/SimulatorProcess.h"
 #include "study/DeviceData.h"
-
-extern char** environ;
 
 namespace lwb::testing {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-// One simulator process; its first output line is the device to open. It ends with this test process
-// even when the test dies, so no simulator or pseudo-terminal outlives a run.
-class Simulator {
- public:
-  explicit Simulator(std::vector<std::string> args) {
-    // The simulator is built beside this test: <build>/tests/device/test_device.
-    std::string program = (fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path() /
-                           "tools/countersim/lwb-counter-sim")
-                              .string();
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      // Only async-signal-safe calls between fork and exec.
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(127);
-      dup2(out[1], 1);
-      execve(program.c_str(), argv.data(), environ);
-      _exit(127);
-    }
-    close(out[1]);
-    char c;
-    while (pid_ > 0 && read(out[0], &c, 1) == 1 && c != '\n') device_ += c;
-    close(out[0]);
-  }
-  ~Simulator() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Device() const { return device_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string device_;
-};
 
 // Read time-outs wide enough that a reply is never missed on a busy machine. Tests of the counter's own
 // time-outs, and of faults where nothing comes back, keep the port's standard ones.

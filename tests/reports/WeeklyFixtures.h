@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/ReportFixtures.h"
 #include "study/DeviceData.h"
 #include "study/KMDateTime.h"
 #include "study/RangeSelection.h"
@@ -16,14 +17,7 @@
 
 namespace lwb::test {
 
-inline KMDateTime At(int year, int month, int day, int hour = 0, int minute = 0) {
-  KMDateTime t;
-  t.EncodeDateTime(static_cast<uint16_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day),
-                   static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0);
-  return t;
-}
-
-inline KMDateTime Plus(KMDateTime t, uint64_t minutes) { return t.AddMinutes(minutes); }
+// At() and Plus() come from ReportFixtures.h.
 
 // A study with the given lanes, classes and speed bins and a list of one-minute records that the test
 // fills. Records follow each other without gaps, as processing leaves them.

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "ExportFixtures.h"
+#include "ExportRunFixture.h"
 #include "export/CsvText.h"
 #include "export/ExportFile.h"
 #include "export/Exports.h"
@@ -51,52 +52,21 @@ std::vector<std::string> FormatLines(const std::string& text) {
   return lines;
 }
 
-class Geocounts : public ::testing::Test {
+class Geocounts : public exporttest::SharedStudyExportTest<300> {
  protected:
-  static void SetUpTestSuite() { shared_ = new ProcessedStudy(2.0, 300); }
-  static void TearDownTestSuite() {
-    delete shared_;
-    shared_ = nullptr;
-  }
   void SetUp() override {
+    SharedStudyExportTest::SetUp();
     range_ = exporttest::WholeRange(*shared_, 15);
     range_.ExportType = kExportGeocounts;
-    files_.SetFolder(folder_.path.string());
-    env_.ExportRange = &range_;
-    env_.Settings = &settings_;
-    env_.Dispatcher = &exports_;
-    env_.DailyReports = &daily_;
-    env_.CustomReports = &custom_;
-  }
-  void Entry(int32_t type, int32_t lanes) {
-    range_.EntryType[static_cast<size_t>(range_.NumEntries)] = type;
-    range_.EntryLanes[static_cast<size_t>(range_.NumEntries++)] = lanes;
   }
   int Run() { return RunExport(shared_->study, &files_, &texts_, env_); }
-  std::string Failures() const {
-    std::string all;
-    for (const auto& f : exports_.Failures()) all += f + "\n";
-    return all;
-  }
   // The first interval with data, as the weekly model of the range sees it.
   KMDateTime FirstDataStart() {
     CustomReportsForm form;
     form.PrepareData(&shared_->study, &range_, false, true);
     return form.Model.FirstDataInterval()->Start;
   }
-
-  static ProcessedStudy* shared_;
-  TempFolder folder_;
-  RangeSelection range_;
-  FilenameSelection files_;
-  ExportFields texts_;
-  ExportSettings settings_;
-  Exports exports_;
-  TAutomaticCounterReportsForm daily_;
-  CustomReportsForm custom_;
-  ExportEnvironment env_;
 };
-ProcessedStudy* Geocounts::shared_ = nullptr;
 
 TEST_F(Geocounts, BinnedAxlesWithTheAutomaticNameFollowTheFormat) {
   Entry(reportbit::kAxleVolume, 3);

@@ -7,6 +7,7 @@
 
 #include "../reports/WeeklyFixtures.h"
 #include "ExportFixtures.h"
+#include "ExportRunFixture.h"
 #include "export/Exports.h"
 #include "export/PrnExport.h"
 #include "reports/CustomReportsForm.h"
@@ -43,41 +44,25 @@ struct PrnStudy {
   }
 };
 
-class Prn : public ::testing::Test {
+class Prn : public exporttest::ExportRunTest {
  protected:
   void SetUp() override {
+    ExportRunTest::SetUp();
     range_ = test::Range(At(2017, 8, 22, 23, 0), At(2017, 8, 23, 1, 0), 30);
     range_.FilenameFormat.FormatString = "%DIRNAME%%DIRCODE%_%TYPETEXT%_%YYYY%%MM%%DD%.prn";
     range_.FilenameFormat.TypeText = {"V", "C", "S", "A"};
     range_.FilenameFormat.DirText = {"pos", "neg"};
-    files_.SetFolder(folder_.path.string());
     texts_.StationNumber = "123";
     texts_.IdNumber = "ID7";
     texts_.City = "Springfield";
     texts_.County = "Greene";
     texts_.Location = "Main St at 5th";
   }
-  void Entry(int32_t type, int32_t lanes) {
-    range_.EntryType[static_cast<size_t>(range_.NumEntries)] = type;
-    range_.EntryLanes[static_cast<size_t>(range_.NumEntries++)] = lanes;
-  }
   int Export(int32_t exportType, DeviceData& study) {
     return exports_.ExportData(exportType, &files_, &study, &range_, &texts_, nullptr, &custom_);
   }
-  std::string File(const std::string& name) { return ReadFile(folder_.File(name)); }
-  std::string Failures() const {
-    std::string all;
-    for (const auto& f : exports_.Failures()) all += f + "\n";
-    return all;
-  }
 
   PrnStudy ps_;
-  TempFolder folder_;
-  RangeSelection range_;
-  FilenameSelection files_;
-  ExportFields texts_;
-  Exports exports_;
-  CustomReportsForm custom_;
 };
 
 TEST_F(Prn, StandardVolumeOfTwoDirectionsByteForByte) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ExportFixtures.h"
+#include "ExportRunFixture.h"
 #include "export/CsvText.h"
 #include "export/Exports.h"
 #include "export/RunExport.h"
@@ -53,14 +54,10 @@ std::vector<std::string> ModelRows(const ReportData& model, int sub, bool metric
   return rows;
 }
 
-class Tables : public ::testing::Test {
+class Tables : public exporttest::SharedStudyExportTest<600> {
  protected:
-  static void SetUpTestSuite() { shared_ = new ProcessedStudy(2.0, 600); }
-  static void TearDownTestSuite() {
-    delete shared_;
-    shared_ = nullptr;
-  }
   void SetUp() override {
+    SharedStudyExportTest::SetUp();
     study_ = &shared_->study;
     study_->Processing.PostedSpeed = 90;
     range_ = exporttest::WholeRange(*shared_, 15);
@@ -70,16 +67,10 @@ class Tables : public ::testing::Test {
       range_.EntryType[range_.NumEntries] = type;
       range_.EntryLanes[range_.NumEntries++] = kAllLanes;
     }
-    files_.SetFolder(folder_.path.string());
-    env_.ExportRange = &range_;
-    env_.Settings = &settings_;
-    env_.Dispatcher = &exports_;
-    env_.DailyReports = &daily_;
-    env_.CustomReports = &custom_;
   }
 
   // Runs the export of the file list and returns the lines of one file.
-  std::vector<std::string> Lines(const std::string& name) { return CrLfLines(ReadFile(folder_.File(name))); }
+  std::vector<std::string> Lines(const std::string& name) { return CrLfLines(File(name)); }
   void RunOk() {
     ASSERT_EQ(RunExport(*study_, &files_, nullptr, env_), kRunExportOk)
         << (exports_.Failures().empty() ? "" : exports_.Failures()[0]);
@@ -92,18 +83,8 @@ class Tables : public ::testing::Test {
     form.PrepareReportData(study_, &range_);
   }
 
-  static ProcessedStudy* shared_;
   DeviceData* study_ = nullptr;
-  TempFolder folder_;
-  RangeSelection range_;
-  FilenameSelection files_;
-  ExportSettings settings_;
-  Exports exports_;
-  TAutomaticCounterReportsForm daily_;
-  CustomReportsForm custom_;
-  ExportEnvironment env_;
 };
-ProcessedStudy* Tables::shared_ = nullptr;
 
 TEST_F(Tables, ClassAndSpeedTablesPerLaneAndTotal) {
   files_.AddFile("class1.csv", reportbit::kClass, 1);

@@ -7,6 +7,7 @@
 
 #include "../reports/WeeklyFixtures.h"
 #include "ExportFixtures.h"
+#include "ExportRunFixture.h"
 #include "export/Exports.h"
 #include "export/RunExport.h"
 #include "reports/CustomReportsForm.h"
@@ -40,39 +41,16 @@ struct WsdotStudy {
 
 constexpr int32_t kLanes12 = 3;
 
-class Wsdot : public ::testing::Test {
+class Wsdot : public exporttest::ExportRunTest {
  protected:
   void SetUp() override {
+    ExportRunTest::SetUp();
     range_ = test::Range(At(2017, 8, 22, 5, 46), At(2017, 8, 22, 7, 0), 15);
     range_.ExportType = kExportWsdot;
-    files_.SetFolder(folder_.path.string());
-    env_.ExportRange = &range_;
-    env_.Settings = &settings_;
-    env_.Dispatcher = &exports_;
-    env_.DailyReports = &daily_;
-    env_.CustomReports = &custom_;
-  }
-  void Entry(int32_t type, int32_t lanes) {
-    range_.EntryType[static_cast<size_t>(range_.NumEntries)] = type;
-    range_.EntryLanes[static_cast<size_t>(range_.NumEntries++)] = lanes;
   }
   int Run(DeviceData& study) { return RunExport(study, &files_, nullptr, env_); }
-  std::string File(const std::string& name) { return ReadFile(folder_.File(name)); }
-  std::string Failures() const {
-    std::string all;
-    for (const auto& f : exports_.Failures()) all += f + "\n";
-    return all;
-  }
 
   WsdotStudy ws_;
-  TempFolder folder_;
-  RangeSelection range_;
-  FilenameSelection files_;
-  ExportSettings settings_;
-  Exports exports_;
-  TAutomaticCounterReportsForm daily_;
-  CustomReportsForm custom_;
-  ExportEnvironment env_;
 };
 
 TEST_F(Wsdot, AxleVolumeSpeedAndClassFilesByteForByte) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/Text.h"
+#include "reports/SaturatingCount.h"
 #include "study/Bins.h"
 #include "study/DeviceData.h"
 #include "study/RangeSelection.h"
@@ -89,8 +90,8 @@ struct AllReportData::PeakWindow {
   KMDateTime windowStart;
   int position = 0;
   bool full = false;
-  std::vector<std::array<int32_t, kReportEntries>> ring;
-  std::array<int32_t, kReportEntries> sum{};
+  std::vector<std::array<int64_t, kReportEntries>> ring;
+  std::array<int64_t, kReportEntries> sum{};
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -332,7 +333,7 @@ void AllReportData::Build(const DeviceData* study, const RangeSelection* range, 
   }
 
   PeakWindow window(stepsPerHour);
-  std::array<int32_t, kReportEntries> v{};
+  std::array<int64_t, kReportEntries> v{};  // this step's counts; the total is summed wider than a lane
   bool firstRange = true;
   const int total = LaneCount;
   while (t < range->Stop) {
@@ -364,24 +365,24 @@ void AllReportData::Build(const DeviceData* study, const RangeSelection* range, 
             const int32_t axles = rec->Axles[e];
             v[e] = veh;
             v[total] += veh;
-            iv->CountRef(e, VolumeBin) += veh;
-            iv->CountRef(total, VolumeBin) += veh;
-            iv->CountRef(e, HitsBin) += axles;
-            iv->CountRef(total, HitsBin) += axles;
+            AddSaturated(iv->CountRef(e, VolumeBin), veh);
+            AddSaturated(iv->CountRef(total, VolumeBin), veh);
+            AddSaturated(iv->CountRef(e, HitsBin), axles);
+            AddSaturated(iv->CountRef(total, HitsBin), axles);
             for (int c = 0; c < ClassCount; ++c) {
               const int32_t n = rec->LaneClassCount(e, c);
-              iv->CountRef(e, FirstClassBin + c) += n;
-              iv->CountRef(total, FirstClassBin + c) += n;
+              AddSaturated(iv->CountRef(e, FirstClassBin + c), n);
+              AddSaturated(iv->CountRef(total, FirstClassBin + c), n);
             }
             for (int b = 0; b < SpeedBinCount; ++b) {
               const int32_t n = rec->LaneSpeedBinCount(e, b + 1);
-              iv->CountRef(e, FirstSpeedBin + b) += n;
-              iv->CountRef(total, FirstSpeedBin + b) += n;
+              AddSaturated(iv->CountRef(e, FirstSpeedBin + b), n);
+              AddSaturated(iv->CountRef(total, FirstSpeedBin + b), n);
             }
           }
           if (MatricesFlag) {
             for (const auto& entry : rec->SpeedClassEntries()) {
-              if (int32_t* cell = iv->MatrixCell(entry.lane, entry.bin - 1, entry.cls - 1)) *cell += entry.count;
+              if (int32_t* cell = iv->MatrixCell(entry.lane, entry.bin - 1, entry.cls - 1)) AddSaturated(*cell, entry.count);
             }
           }
         }
@@ -408,27 +409,27 @@ void AllReportData::Build(const DeviceData* study, const RangeSelection* range, 
           const unsigned mm = window.windowStart.MinuteOfHour();
           if (h < 11 || (h == 11 && mm == 0)) {
             if (day.Stats.AMPeakCount[e] < window.sum[e]) {
-              day.Stats.AMPeakCount[e] = window.sum[e];
+              day.Stats.AMPeakCount[e] = ClampCount(window.sum[e]);
               day.Stats.AMPeakTime[e] = window.windowStart;
             }
           } else if ((h >= 12 && h < 23) || (h == 23 && mm == 0)) {
             if (day.Stats.PMPeakCount[e] < window.sum[e]) {
-              day.Stats.PMPeakCount[e] = window.sum[e];
+              day.Stats.PMPeakCount[e] = ClampCount(window.sum[e]);
               day.Stats.PMPeakTime[e] = window.windowStart;
             }
           }
         }
         if (am) {
-          day.Stats.AMTotal[e] += v[e];
-          week.Stats.AMSum[e] += v[e];
+          AddSaturated(day.Stats.AMTotal[e], v[e]);
+          AddSaturated(week.Stats.AMSum[e], v[e]);
         } else {
-          day.Stats.PMTotal[e] += v[e];
-          week.Stats.PMSum[e] += v[e];
+          AddSaturated(day.Stats.PMTotal[e], v[e]);
+          AddSaturated(week.Stats.PMSum[e], v[e]);
         }
-        day.Stats.Total[e] += v[e];
-        week.Stats.Sum[e] += v[e];
+        AddSaturated(day.Stats.Total[e], v[e]);
+        AddSaturated(week.Stats.Sum[e], v[e]);
       }
-      Overall.Total += v[total];
+      AddSaturated(Overall.Total, v[total]);
       if (window.full) window.windowStart += KMDateTime::FromValue(step);
       ++window.position;
       if (window.position >= window.steps - 1) window.full = true;
@@ -438,7 +439,7 @@ void AllReportData::Build(const DeviceData* study, const RangeSelection* range, 
     if (iv->NoData) day.Complete = false;
     if (WeeklyAverageIntervalNode* slot = week.CurrentSlot) {
       for (int e = 0; e < LaneCount; ++e)
-        for (int b = 0; b < BinCount(); ++b) slot->CountRef(e, b) += iv->Count(e, b);
+        for (int b = 0; b < BinCount(); ++b) AddSaturated(slot->CountRef(e, b), iv->Count(e, b));
       if (!iv->NoData) ++slot->DaysAdded;
     }
     t += KMDateTime::FromValue(intervalMicros);
@@ -479,7 +480,7 @@ void AllReportData::ComputeWeeklyAverages() {
       for (int e = 0; e < LaneCount; ++e) {
         const int32_t avg = RoundHalfUp(static_cast<double>(slot->Count(e, b)) / slot->DaysAdded);
         slot->CountRef(e, b) = avg;
-        slot->CountRef(LaneCount, b) += avg;
+        AddSaturated(slot->CountRef(LaneCount, b), avg);
       }
       if (b != VolumeBin) continue;
       const bool am = slot->Start.HourOfDay() < 12;
@@ -491,15 +492,15 @@ void AllReportData::ComputeWeeklyAverages() {
             s.AMPeakCount[e] = a;
             s.AMPeakTime[e] = slot->Start;
           }
-          s.AMTotal[e] += a;
+          AddSaturated(s.AMTotal[e], a);
         } else {
           if (s.PMPeakCount[e] < a) {
             s.PMPeakCount[e] = a;
             s.PMPeakTime[e] = slot->Start;
           }
-          s.PMTotal[e] += a;
+          AddSaturated(s.PMTotal[e], a);
         }
-        s.Total[e] += a;
+        AddSaturated(s.Total[e], a);
       }
     }
   }

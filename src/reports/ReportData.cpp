@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "reports/SaturatingCount.h"
 #include "study/DeviceData.h"
 #include "study/RangeSelection.h"
 
@@ -290,11 +291,12 @@ void ReportData::Build(int32_t reportType, const DeviceData* study, const RangeS
           if (c->Number == 0) continue;
           const int col = c->Index - 1;
           for (int i = 0; i < subs; ++i) {
-            int32_t m = 0;
+            // Summed wider and kept at the 32-bit limit: a lane may already hold the largest count.
+            int64_t m = 0;
             if (rec) {
               if (volume) {
                 const int32_t* lanes = AxleVolume ? rec->Axles : rec->Vehicles;
-                m = c->Number == 5 ? lanes[0] + lanes[1] + lanes[2] + lanes[3]
+                m = c->Number == 5 ? int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3]
                                    : (c->Number <= 4 ? lanes[c->Number - 1] : 0);
               } else if (reportType == kReportClass) {
                 const int idx = static_cast<int>(c->Number) - 1;
@@ -312,31 +314,32 @@ void ReportData::Build(int32_t reportType, const DeviceData* study, const RangeS
                 }
               }
             }
-            row->AddCount(i, col, m);
-            row->Totals[i] += m;
+            m = ClampCount(m);
+            row->AddCount(i, col, static_cast<int32_t>(m));
+            AddSaturated(row->Totals[i], m);
             COLUMN_STATS& cs = c->Stats[i];
-            cs.Total += m;
-            page.Stats[i].Total += m;
+            AddSaturated(cs.Total, m);
+            AddSaturated(page.Stats[i].Total, m);
             c->HourSum[i] -= c->HourRing[ring][i];
-            c->HourRing[ring][i] = m;
+            c->HourRing[ring][i] = static_cast<int32_t>(m);
             c->HourSum[i] += m;
             if (amWindow && c->HourSum[i] > cs.AMPeak) {
-              cs.AMPeak = c->HourSum[i];
+              cs.AMPeak = ClampCount(c->HourSum[i]);
               cs.AMPeakStart = windowStart;
             } else if (pmWindow && c->HourSum[i] > cs.PMPeak) {
-              cs.PMPeak = c->HourSum[i];
+              cs.PMPeak = ClampCount(c->HourSum[i]);
               cs.PMPeakStart = windowStart;
             }
             if (am) {
-              cs.AMTotal += m;
-              page.Stats[i].AMTotal += m;
+              AddSaturated(cs.AMTotal, m);
+              AddSaturated(page.Stats[i].AMTotal, m);
             } else {
-              cs.PMTotal += m;
-              page.Stats[i].PMTotal += m;
+              AddSaturated(cs.PMTotal, m);
+              AddSaturated(page.Stats[i].PMTotal, m);
             }
             if (reportType == kReportClass && truck[static_cast<size_t>(col)]) {
-              page.Trucks[i].Total += m;
-              (am ? page.Trucks[i].AM : page.Trucks[i].PM) += m;
+              AddSaturated(page.Trucks[i].Total, m);
+              AddSaturated(am ? page.Trucks[i].AM : page.Trucks[i].PM, m);
             }
           }
         }
@@ -408,7 +411,7 @@ void ReportData::ComputeSpeedStatistics(const DeviceData& study) {
         const double w = count > 0 ? b.width / cnt : 0.0;
         if (count > 0 && (b.mid < st.Lowest || st.Lowest == 0)) st.Lowest = static_cast<float>(b.mid);
         if (count > 0 && b.mid > st.Highest) st.Highest = static_cast<float>(b.mid);
-        sum = static_cast<int32_t>(std::trunc(cnt * b.mid + sum));
+        sum = ClampCount(static_cast<int64_t>(std::trunc(cnt * b.mid + sum)));
         for (Percentile& p : percentiles) {
           const double np = static_cast<double>(N) * p.p;
           if (N >= 1 && *p.value == 0 && np <= static_cast<double>(cum) + cnt)
@@ -416,7 +419,7 @@ void ReportData::ComputeSpeedStatistics(const DeviceData& study) {
         }
         cum += count;
         if (c->Index >= 3 && c->Index <= 14 && prev) {
-          const int32_t pair = prev->Stats[i].Total + count;
+          const int32_t pair = ClampCount(int64_t{prev->Stats[i].Total} + count);
           if (pair > st.PaceCount) {
             st.PaceCount = pair;
             st.PaceStart = static_cast<int32_t>(b.lo) - (Metric ? 10 : 5);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "reports/SaturatingCount.h"
 #include "study/KMDateTime.h"
 
 namespace lwb {
@@ -97,7 +98,7 @@ struct COLUMN_LLIST {
   uint32_t IsTotal = 0;  // 1 for the "Total" column of the class and speed reports
   uint8_t Enabled = 1;
   COLUMN_STATS Stats[kSubColumns];
-  int32_t HourSum[kSubColumns] = {};  // rolling sum of the last hour's study intervals
+  int64_t HourSum[kSubColumns] = {};  // rolling sum of the last hour's study intervals (wider than a count)
   int32_t HourRing[kHourSlots][kSubColumns] = {};
   COLUMN_LLIST* Next = nullptr;
   COLUMN_LLIST* Prev = nullptr;
@@ -121,10 +122,10 @@ struct REPORT_BINNED_LLIST {
     if (sub < 0 || sub >= subColumns_ || index < 0 || index >= columns_) return 0;
     return cells_[static_cast<size_t>(sub) * columns_ + static_cast<size_t>(index)];
   }
-  // Adds to a cell; ignored outside the stored cells.
+  // Adds to a cell, stopping at the 32-bit limits; ignored outside the stored cells.
   void AddCount(int sub, int index, int32_t n) {
     if (sub < 0 || sub >= subColumns_ || index < 0 || index >= columns_) return;
-    cells_[static_cast<size_t>(sub) * columns_ + static_cast<size_t>(index)] += n;
+    AddSaturated(cells_[static_cast<size_t>(sub) * columns_ + static_cast<size_t>(index)], n);
   }
   // Gives the row zeroed cells for subColumns x columns (no cells when either is 0).
   void AllocateCells(int subColumns, int columns);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "reports/AllReportData.h"
+#include "reports/ReportData.h"
 #include "reports/WeeklyFixtures.h"
 
 namespace lwb {
@@ -501,6 +503,68 @@ TEST(AllReportData, SynthesizedStudyMatchesItsRecords) {
   int complete = 0;
   for (const DayNode* d = m.FirstDay(); d; d = d->Next) complete += d->Complete;
   EXPECT_EQ(complete, 10);
+}
+
+// A tiny but accepted axle factor makes the volume step fill every interval record with the largest
+// vehicle count. Summing two lanes, an hour or a day of them must stop at that count in the daily and
+// the weekly model alike.
+TEST(AllReportData, SaturatedIntervalRecordsKeepEverySumAtTheLargestCount) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  const KMDateTime sunday = At(2025, 6, 1);
+  RecordStudy s({"North", "South"});
+  for (KMDateTime t = sunday; t < Plus(sunday, 2 * 1440); t.AddMinutes(1)) {
+    BINNED_DATA& rec = s.Add(t, {0, 0, 0, 0});
+    rec.Vehicles[0] = rec.Vehicles[1] = kMax;
+  }
+  const DeviceData* study = s.study.get();
+  RangeSelection r = Range(sunday, Plus(sunday, 2 * 1440), 15, 1, 2);
+  r.NumEntries = 1;
+  r.EntryType[0] = kReportVolume;
+  r.EntryLanes[0] = static_cast<int32_t>(0x80000003u);  // lanes 1 and 2 and the total
+
+  ReportData daily;
+  daily.Interval = 15;
+  daily.Build(kReportVolume, study, &r);
+  int pages = 0;
+  for (const PAGE_LLIST* page = daily.FirstPage; page; page = page->Next, ++pages) {
+    EXPECT_EQ(page->Stats[0].Total, kMax);
+    for (const COLUMN_LLIST* c = page->Columns; c; c = c->Next) {
+      if (c->Number == 0) continue;
+      EXPECT_EQ(c->Stats[0].Total, kMax) << c->Title;
+      EXPECT_EQ(c->Stats[0].AMPeak, kMax) << c->Title;
+      EXPECT_EQ(c->Stats[0].PMPeak, kMax) << c->Title;
+    }
+    for (const REPORT_BINNED_LLIST* row = page->Rows; row; row = row->Next) {
+      if (row->StatsCode != kStatsNone || row->NoData) continue;
+      EXPECT_EQ(row->Totals[0], kMax);
+      for (int col = 0; col < page->NumColumns; ++col) EXPECT_EQ(row->Count(0, col), kMax) << col;
+    }
+  }
+  EXPECT_EQ(pages, 2);
+
+  AllReportData weekly;
+  weekly.Build(study, &r, true);
+  int covered = 0;
+  for (const IntervalNode* iv = weekly.FirstInterval(); iv; iv = iv->Next) {
+    if (iv->NoData) continue;
+    ++covered;
+    for (int e = 0; e < 3; ++e) EXPECT_EQ(iv->Count(e, weekly.VolumeBin), kMax) << e;
+  }
+  EXPECT_EQ(covered, 2 * 96);
+  for (const DayNode* d : Days(weekly)) {
+    if (d->Filler) continue;
+    for (int e = 0; e < 3; ++e) {
+      EXPECT_EQ(d->Stats.Total[e], kMax) << e;
+      EXPECT_EQ(d->Stats.AMPeakCount[e], kMax) << e;
+      EXPECT_EQ(d->Stats.PMPeakCount[e], kMax) << e;
+    }
+  }
+  for (const WeekNode* w : Weeks(weekly)) {
+    EXPECT_EQ(w->Stats.Sum[2], kMax);
+    EXPECT_EQ(w->Stats.Total[2], kMax);
+  }
+  EXPECT_EQ(weekly.Overall.Total, kMax);
+  EXPECT_EQ(weekly.Overall.ADT, kMax);
 }
 
 }  // namespace

@@ -32,48 +32,21 @@
 #include "study/RangeSelection.h"
 #include "synth/Synth.h"
 
+#include "MonthStudy.h"
+
 namespace {
 
-double PeakMB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-void ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
+using lwb::bench::PeakMB;
+using lwb::bench::ResetPeak;
 
 lwb::DeviceData& MonthStudy() {
   static std::unique_ptr<lwb::DeviceData> study = [] {
-    lwb::synth::Scenario s;
-    s.MemoryFormat = lwb::synth::Format::TickRecord;
-    s.HoseSpacingCm = 100;
-    s.Seed = 7;
+    lwb::synth::Scenario s = lwb::bench::MonthScenario();
     s.StudyStart = lwb::DEVICE_DATE_DATA{0, 0, 0, 1, 6, 2025};
-    s.Lanes = {lwb::synth::Lane{{0, 1}}, lwb::synth::Lane{{1, 0}}, lwb::synth::Lane{{2, 3}},
-               lwb::synth::Lane{{3, 2}}};
-    s.Generated.Days = 31;
-    s.Generated.DailyVolumePerLane = 10000;
-    auto st = std::make_unique<lwb::DeviceData>();
-    {
-      lwb::synth::CounterImage image = lwb::synth::Synthesize(s);
-      lwb::synth::FillStudy(image, *st);
-    }
-    lwb::synth::BuildLayout(s, st->Layout);
+    auto st = lwb::bench::UnprocessedStudy(s, false);
     const char* names[4] = {"Northbound", "Southbound", "Northbound", "Southbound"};
     for (int i = 0; i < 4; ++i) std::strncpy(st->Layout.Lanes[i].Name, names[i], lwb::LANE_DATA::kNameSize - 1);
     st->Path = "/tmp/month.lwb";
-    st->Settings.Metric = 0;
-    st->SpeedBinSettings.SetDefaults();
-    st->GapBinSettings.SetDefaults();
-    st->Processing.DwellA = st->Processing.DwellB = 0.03;
-    lwb::ClassificationScheme scheme;
-    if (scheme.LoadFromFile(std::string(LWB_SOURCE_DIR) + "/data/default/FHWA.lwq") != 0)
-      std::fprintf(stderr, "FHWA.lwq not readable: every cluster stays unclassified\n");
-    st->SetScheme(&scheme, "FHWA");
     st->ProcessData(false, nullptr);
     return st;
   }();

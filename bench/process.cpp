@@ -12,45 +12,15 @@
 #include "study/DeviceData.h"
 #include "synth/Synth.h"
 
+#include "MonthStudy.h"
+
 namespace {
 
-// Resident-set peak of the process in MB (Linux), and a way to start measuring it afresh.
-double PeakMB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-void ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
+using lwb::bench::PeakMB;
+using lwb::bench::ResetPeak;
 
 std::unique_ptr<lwb::DeviceData> MonthStudy() {
-  lwb::synth::Scenario s;
-  s.MemoryFormat = lwb::synth::Format::TickRecord;
-  s.HoseSpacingCm = 100;
-  s.Seed = 7;
-  s.Lanes = {lwb::synth::Lane{{0, 1}}, lwb::synth::Lane{{1, 0}}, lwb::synth::Lane{{2, 3}},
-             lwb::synth::Lane{{3, 2}}};
-  s.Generated.Days = 31;
-  s.Generated.DailyVolumePerLane = 10000;
-  auto study = std::make_unique<lwb::DeviceData>();
-  {
-    lwb::synth::CounterImage image = lwb::synth::Synthesize(s);
-    lwb::synth::FillStudy(image, *study);
-  }
-  lwb::synth::BuildLayout(s, study->Layout);
-  study->Settings.Metric = 1;
-  study->SpeedBinSettings.SetDefaults();
-  study->GapBinSettings.SetDefaults();
-  study->Processing.DwellA = study->Processing.DwellB = 0.03;
-  lwb::ClassificationScheme scheme;
-  if (scheme.LoadFromFile(std::string(LWB_SOURCE_DIR) + "/data/default/FHWA.lwq") != 0)
-    std::fprintf(stderr, "FHWA.lwq not readable: every cluster stays unclassified\n");
-  study->SetScheme(&scheme, "FHWA");
-  return study;
+  return lwb::bench::UnprocessedStudy(lwb::bench::MonthScenario(), true);
 }
 
 void ProcessMonth(benchmark::State& state) {

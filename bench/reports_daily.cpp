@@ -15,20 +15,12 @@
 #include "study/RangeSelection.h"
 #include "synth/Synth.h"
 
+#include "MonthStudy.h"
+
 namespace {
 
-// Resident-set figures of the process in MB (Linux): the peak since the last reset, and now.
-double StatusMB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size())) / 1024.0;
-  return 0;
-}
-void ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
+using lwb::bench::ResetPeak;
+using lwb::bench::StatusMB;
 
 struct Month {
   std::unique_ptr<lwb::DeviceData> study = std::make_unique<lwb::DeviceData>();
@@ -38,28 +30,8 @@ struct Month {
 Month& ProcessedMonth() {
   static Month m = [] {
     Month month;
-    lwb::synth::Scenario s;
-    s.MemoryFormat = lwb::synth::Format::TickRecord;
-    s.HoseSpacingCm = 100;
-    s.Seed = 7;
-    s.Lanes = {lwb::synth::Lane{{0, 1}}, lwb::synth::Lane{{1, 0}}, lwb::synth::Lane{{2, 3}},
-               lwb::synth::Lane{{3, 2}}};
-    s.Generated.Days = 31;
-    s.Generated.DailyVolumePerLane = 10000;
+    month.study = lwb::bench::UnprocessedStudy(lwb::bench::MonthScenario(), false);
     lwb::DeviceData& study = *month.study;
-    {
-      lwb::synth::CounterImage image = lwb::synth::Synthesize(s);
-      lwb::synth::FillStudy(image, study);
-    }
-    lwb::synth::BuildLayout(s, study.Layout);
-    study.Settings.Metric = 0;
-    study.SpeedBinSettings.SetDefaults();
-    study.GapBinSettings.SetDefaults();
-    study.Processing.DwellA = study.Processing.DwellB = 0.03;
-    lwb::ClassificationScheme scheme;
-    if (scheme.LoadFromFile(std::string(LWB_SOURCE_DIR) + "/data/default/FHWA.lwq") != 0)
-      std::fprintf(stderr, "FHWA.lwq not readable: every cluster stays unclassified\n");
-    study.SetScheme(&scheme, "FHWA");
     study.ProcessData(false, nullptr);
     // The whole month from the first midnight, every lane and the total of every report.
     month.range.Start = study.StudyStart.StartOfDay();

@@ -18,6 +18,38 @@ std::string HM(const KMDateTime& t) { return t.FormatTimeHM(":"); }
 
 std::string FixedText(const char* raw, size_t size) { return std::string(raw, strnlen(raw, size)); }
 
+// The lane fields the datasets share: "Lane", "LaneAbbr" and, where the dataset has it, "LaneIndex".
+// False for any other name.
+bool LaneValue(const AllReportData& m, int lane, const std::string& name, Value& value,
+               bool withIndex = true) {
+  if (name == "Lane") {
+    value = m.LaneName(lane);
+  } else if (name == "LaneAbbr") {
+    value = m.LaneAbbreviation(lane);
+  } else if (withIndex && name == "LaneIndex") {
+    value = lane;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Splits a numbered field "<prefix><i><rest>" ("Class3Count", "Volume2Title"): at most nine digits,
+// at least one. False when the name is not of that form.
+bool NumberedField(const std::string& name, const std::string& prefix, int& i, std::string& rest) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  size_t pos = prefix.size();
+  i = 0;
+  size_t digits = 0;
+  while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9' && digits < 9) {
+    i = i * 10 + (name[pos++] - '0');
+    ++digits;
+  }
+  if (digits == 0) return false;
+  rest = name.substr(pos);
+  return true;
+}
+
 // ---- the datasets ---------------------------------------------------------------------------------
 
 // Class and speed: one record per interval, or per interval and column once "Count" was asked for.
@@ -66,17 +98,10 @@ class ColumnDataSet : public CustomReportsForm::DataSet {
       return true;
     }
     // "Class<i>Count", "Class<i>Title" (speed: "Speed<i>...").
-    if (name.size() > prefix_.size() && name.compare(0, prefix_.size(), prefix_) == 0) {
-      size_t pos = prefix_.size();
-      int i = 0;
-      size_t digits = 0;
-      while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9' && digits < 9) {
-        i = i * 10 + (name[pos] - '0');
-        ++pos;
-        ++digits;
-      }
-      if (digits == 0 || i < 1 || i > ColumnCount()) return false;
-      const std::string rest = name.substr(pos);
+    int i = 0;
+    std::string rest;
+    if (NumberedField(name, prefix_, i, rest)) {
+      if (i < 1 || i > ColumnCount()) return false;
       const int b = m.BinIndex(type_, i - 1);
       if (rest == "Count") {
         value = iv->NoData ? 0 : iv->Count(m.CurrentLane, b);
@@ -131,43 +156,34 @@ class VolumeDataSet : public CustomReportsForm::DataSet {
     if (!iv) return false;
     if (form_.GetIntervalValue(iv, m.VolumeBin, name, value)) return true;
     const int lane = m.CurrentLane;
-    if (name == "Lane") {
-      value = m.LaneName(lane);
-    } else if (name == "LaneAbbr") {
-      value = m.LaneAbbreviation(lane);
-    } else if (name == "LaneIndex") {
-      value = lane;
-    } else if (name == "Week") {
+    if (LaneValue(m, lane, name, value)) return true;
+    if (name == "Week") {
       if (!m.WeekCursor) return false;
       value = form_.DateText(m.WeekCursor->Date);
-    } else if (name == "AMPeakTime" || name == "PMPeakTime" || name == "AMPeakCount" || name == "PMPeakCount") {
+      return true;
+    }
+    if (name == "AMPeakTime" || name == "PMPeakTime" || name == "AMPeakCount" || name == "PMPeakCount") {
       if (!m.DayCursor || lane < 0 || lane >= kReportEntries) return false;
       const DailyStats& s = m.DayCursor->Stats;
       if (name == "AMPeakTime") value = HM(s.AMPeakTime[lane]);
       if (name == "PMPeakTime") value = HM(s.PMPeakTime[lane]);
       if (name == "AMPeakCount") value = s.AMPeakCount[lane];
       if (name == "PMPeakCount") value = s.PMPeakCount[lane];
-    } else if (name.size() > 6 && name.compare(0, 6, "Volume") == 0) {
-      size_t pos = 6;
-      int i = 0;
-      size_t digits = 0;
-      while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9' && digits < 9) {
-        i = i * 10 + (name[pos++] - '0');
-        ++digits;
-      }
-      if (digits == 0 || i < 1 || i > m.LaneCount) return false;
-      const std::string rest = name.substr(pos);
-      if (rest == "Count") {
-        value = iv->NoData ? 0 : iv->Count(i - 1, m.VolumeBin);
-      } else if (rest == "Title") {
-        value = m.LaneName(i - 1);
-      } else {
-        return false;
-      }
-    } else {
-      return false;
+      return true;
     }
-    return true;
+    // "Volume<i>Count", "Volume<i>Title".
+    int i = 0;
+    std::string rest;
+    if (!NumberedField(name, "Volume", i, rest) || i < 1 || i > m.LaneCount) return false;
+    if (rest == "Count") {
+      value = iv->NoData ? 0 : iv->Count(i - 1, m.VolumeBin);
+      return true;
+    }
+    if (rest == "Title") {
+      value = m.LaneName(i - 1);
+      return true;
+    }
+    return false;
   }
 };
 
@@ -191,14 +207,7 @@ class LanesDataSet : public CustomReportsForm::DataSet {
   bool GetValue(const std::string& name, Value& value) override {
     const AllReportData& m = form_.Model;
     if (m.CurrentLane < 0 || m.CurrentLane > m.LaneCount) return false;
-    if (name == "Lane") {
-      value = m.LaneName(m.CurrentLane);
-    } else if (name == "LaneAbbr") {
-      value = m.LaneAbbreviation(m.CurrentLane);
-    } else {
-      return false;
-    }
-    return true;
+    return LaneValue(m, m.CurrentLane, name, value, false);
   }
 };
 
@@ -282,14 +291,13 @@ class WeekDataSet : public CustomReportsForm::DataSet {
     if (name == "Week") {
       if (!m.WeekCursor) return false;
       value = form_.DateText(m.WeekCursor->Date);
-    } else if (name == "Date") {
-      if (!m.FirstWeek()) {
-        value = std::string("???");
-      } else if (m.WeekCursor) {
-        value = m.WeekCursor->Date.FormatShortDate();
-      } else {
-        return false;
-      }
+      return true;
+    }
+    if (name != "Date") return false;
+    if (!m.FirstWeek()) {
+      value = std::string("???");
+    } else if (m.WeekCursor) {
+      value = m.WeekCursor->Date.FormatShortDate();
     } else {
       return false;
     }
@@ -327,17 +335,9 @@ class WeeklyAverageDataSet : public CustomReportsForm::DataSet {
     }
     if (!m.WeekCursor || !m.WeekCursor->CurrentSlot) return false;
     if (form_.GetIntervalValue(m.WeekCursor->CurrentSlot, m.VolumeBin, name, value)) return true;
-    if (name == "Lane") {
-      value = m.LaneName(m.CurrentLane);
-    } else if (name == "LaneAbbr") {
-      value = m.LaneAbbreviation(m.CurrentLane);
-    } else if (name == "LaneIndex") {
-      value = m.CurrentLane;
-    } else if (name == "Week") {
-      value = form_.DateText(m.WeekCursor->Date);
-    } else {
-      return false;
-    }
+    if (LaneValue(m, m.CurrentLane, name, value)) return true;
+    if (name != "Week") return false;
+    value = form_.DateText(m.WeekCursor->Date);
     return true;
   }
 };
@@ -383,13 +383,8 @@ class VolumeStatsDataSet : public CustomReportsForm::DataSet {
     AllReportData& m = form_.Model;
     const int e = m.CurrentLane;
     const bool average = form_.AveragePass;
-    if (name == "Lane") {
-      value = m.LaneName(e);
-    } else if (name == "LaneAbbr") {
-      value = m.LaneAbbreviation(e);
-    } else if (name == "LaneIndex") {
-      value = e;
-    } else if (name == "Date" || name == "DayOfWeek") {
+    if (LaneValue(m, e, name, value)) return true;
+    if (name == "Date" || name == "DayOfWeek") {
       if (average) {
         value = form_.AverageText();
       } else {

@@ -115,7 +115,7 @@ TEST(FoundSchemeCompare, SchemesWithoutClassesCompareWithoutTouchingATable) {
 // on two lanes makes no vehicle at all instead of hundreds of thousands of empty ones.
 TEST(FoundRecluster, PiecesKeepAnAxleAndEmptyPiecesAreNoVehicles) {
   DeviceData d;
-  ASSERT_TRUE(LoadMemoryCase(Found("memory", "recluster-two-lanes-empty-piece"), d));
+  ASSERT_TRUE(LoadMemoryCase(Found("memory", "recluster-two-lanes-no-axles-left"), d));
   ASSERT_EQ(d.Layout.LaneCount, 2);
   EXPECT_EQ(Process(d), 0);
   EXPECT_EQ(d.Counters.UsedAxles, 0);
@@ -123,7 +123,7 @@ TEST(FoundRecluster, PiecesKeepAnAxleAndEmptyPiecesAreNoVehicles) {
 
   // The same traffic with the shipped FHWA without use-all-axles: every vehicle has its axles.
   DeviceData f;
-  ASSERT_TRUE(LoadMemoryCase(Found("memory", "recluster-two-lanes-empty-piece"), f));
+  ASSERT_TRUE(LoadMemoryCase(Found("memory", "recluster-two-lanes-no-axles-left"), f));
   f.SetScheme(&fuzz::OddScheme(1), "FHWA without use-all-axles");
   const int32_t vehicles = Process(f);
   EXPECT_GT(vehicles, 30);

@@ -349,7 +349,7 @@ void Memories() {
     fuzz::MemoryHead head;
     head.Scheme = 2;  // odd scheme 0
     head.Layout = 1;
-    Put("found", "memory", "recluster-two-lanes-empty-piece",
+    Put("found", "memory", "recluster-two-lanes-no-axles-left",
         MemoryInput(head, Image(Format::TickRecord, {{{0, 1}}, {{1, 0}}}, 60, 20, 30)));
   }
   // Found: a study that starts inside a minute (21:17:30) and has no data on its first day after the

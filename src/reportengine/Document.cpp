@@ -35,8 +35,8 @@ ShapeRef MakeShape(const ShapeStyle& style) {
   return std::make_shared<const ShapeStyle>(style);
 }
 
-Item& Page::AddText(const RectMM& rect, const QString& text, StyleRef style) {
-  Item& item = items_.emplace_back();
+Item& AppendText(std::vector<Item>& items, const RectMM& rect, const QString& text, StyleRef style) {
+  Item& item = items.emplace_back();
   item.kind = ItemKind::Text;
   item.rect = rect;
   item.text = text;
@@ -44,16 +44,32 @@ Item& Page::AddText(const RectMM& rect, const QString& text, StyleRef style) {
   return item;
 }
 
+Item& AppendLine(std::vector<Item>& items, double x1, double y1, double x2, double y2, ShapeRef pen) {
+  Item& item = items.emplace_back();
+  item.kind = ItemKind::Line;
+  item.rect = RectMM{x1, y1, x2 - x1, y2 - y1};
+  item.shape = pen ? std::move(pen) : MakeShape(ShapeStyle{});
+  return item;
+}
+
+Item& AppendBox(std::vector<Item>& items, const RectMM& rect, ShapeRef shape) {
+  Item& item = items.emplace_back();
+  item.kind = ItemKind::Box;
+  item.rect = rect;
+  item.shape = shape ? std::move(shape) : MakeShape(ShapeStyle{});
+  return item;
+}
+
+Item& Page::AddText(const RectMM& rect, const QString& text, StyleRef style) {
+  return AppendText(items_, rect, text, std::move(style));
+}
+
 Item& Page::AddText(const RectMM& rect, const QString& text, const TextStyle& style) {
   return AddText(rect, text, MakeStyle(style));
 }
 
 Item& Page::AddLine(double x1, double y1, double x2, double y2, ShapeRef pen) {
-  Item& item = items_.emplace_back();
-  item.kind = ItemKind::Line;
-  item.rect = RectMM{x1, y1, x2 - x1, y2 - y1};
-  item.shape = pen ? std::move(pen) : MakeShape(ShapeStyle{});
-  return item;
+  return AppendLine(items_, x1, y1, x2, y2, std::move(pen));
 }
 
 Item& Page::AddLine(double x1, double y1, double x2, double y2, double penWidthMM) {
@@ -63,11 +79,7 @@ Item& Page::AddLine(double x1, double y1, double x2, double y2, double penWidthM
 }
 
 Item& Page::AddBox(const RectMM& rect, ShapeRef shape) {
-  Item& item = items_.emplace_back();
-  item.kind = ItemKind::Box;
-  item.rect = rect;
-  item.shape = shape ? std::move(shape) : MakeShape(ShapeStyle{});
-  return item;
+  return AppendBox(items_, rect, std::move(shape));
 }
 
 Item& Page::AddBox(const RectMM& rect, const ShapeStyle& shape) {

@@ -104,6 +104,12 @@ struct Item {
   ShapeRef shape;
 };
 
+// Builders shared by pages and bands: append one item to a list of items. A null style or shape takes
+// the default one.
+Item& AppendText(std::vector<Item>& items, const RectMM& rect, const QString& text, StyleRef style);
+Item& AppendLine(std::vector<Item>& items, double x1, double y1, double x2, double y2, ShapeRef pen);
+Item& AppendBox(std::vector<Item>& items, const RectMM& rect, ShapeRef shape);
+
 class Page {
  public:
   explicit Page(const PageSetup& setup = {}) : setup_(setup) {}

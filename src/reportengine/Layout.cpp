@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "reportengine/TextMeasure.h"
 
@@ -10,12 +11,7 @@ namespace lwb::report {
 // ---- Band ----
 
 Item& Band::AddText(const RectMM& rect, const QString& text, StyleRef style) {
-  Item& item = items.emplace_back();
-  item.kind = ItemKind::Text;
-  item.rect = rect;
-  item.text = text;
-  item.style = style ? std::move(style) : MakeStyle(TextStyle{});
-  return item;
+  return AppendText(items, rect, text, std::move(style));
 }
 
 Item& Band::AddText(const RectMM& rect, const QString& text, const TextStyle& style) {
@@ -29,21 +25,13 @@ Item& Band::AddStretchText(const RectMM& rect, const QString& text, const TextSt
 }
 
 Item& Band::AddLine(double x1, double y1, double x2, double y2, double penWidthMM) {
-  Item& item = items.emplace_back();
-  item.kind = ItemKind::Line;
-  item.rect = RectMM{x1, y1, x2 - x1, y2 - y1};
   ShapeStyle s;
   s.penWidthMM = penWidthMM;
-  item.shape = MakeShape(s);
-  return item;
+  return AppendLine(items, x1, y1, x2, y2, MakeShape(s));
 }
 
 Item& Band::AddBox(const RectMM& rect, const ShapeStyle& shape) {
-  Item& item = items.emplace_back();
-  item.kind = ItemKind::Box;
-  item.rect = rect;
-  item.shape = MakeShape(shape);
-  return item;
+  return AppendBox(items, rect, MakeShape(shape));
 }
 
 Item& Band::AddFrame(const RectMM& rect, double penWidthMM, uint8_t sides) {

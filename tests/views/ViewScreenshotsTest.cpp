@@ -1,0 +1,66 @@
+// Pictures of the setup screens for a look by eye (written into the build tree's screenshots folder).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+#include "dialogs/DialogFixtures.h"
+#include "views/LayoutGraphic.h"
+#include "views/LayoutSelectionForm.h"
+#include "views/PaintBox.h"
+
+namespace lwb {
+namespace {
+
+using lwb::testing::App;
+
+QString ShotDir() {
+  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
+  QDir().mkpath(dir);
+  return dir;
+}
+
+TEST(ViewScreenshots, RoadPicturesAtSeveralSizes) {
+  App();
+  struct Shot {
+    int type, lanes, hoses, median, width, height;
+    const char* name;
+  };
+  const Shot shots[] = {
+      {kLayoutClassification, 2, 4, 1, 520, 260, "road-class-median"},
+      {kLayoutShortLong, 4, 4, 0, 800, 400, "road-shortlong-4"},
+      {kLayoutShortLong, 3, 3, 0, 180, 120, "road-small"},
+  };
+  for (const Shot& s : shots) {
+    LayoutGraphic g;
+    g.SetHoseCount(4);
+    g.BuildPreset(s.type, s.lanes, s.hoses, s.median);
+    g.ShowChannelLetters = true;
+    g.ShowDirectionArrows = true;
+    g.HighlightedHose = 2;
+    QImage canvas(s.width, s.height, QImage::Format_RGB32);
+    {
+      QPainter p(&canvas);
+      g.Paint(p, s.height, s.width);
+    }
+    EXPECT_TRUE(canvas.save(ShotDir() + "/" + s.name + ".png"));
+  }
+}
+
+TEST(ViewScreenshots, LayoutChooser) {
+  App();
+  TLayoutSelectionForm form;
+  LAYOUT_DATA current;
+  current.SetHoseCount(4);
+  current.BuildPreset(kLayoutClassification, 2, 4, 1);
+  form.Choose(4, current, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QRect cell = form.PresetList.CellRects[2];
+  QTest::mouseMove(form.PaintBoxLayoutSelection, cell.center() / form.devicePixelRatioF());
+  EXPECT_TRUE(form.grab().save(ShotDir() + "/layout-chooser.png"));
+  form.reject();
+}
+
+}  // namespace
+}  // namespace lwb

@@ -18,6 +18,7 @@
 #include "platform/BinaryIO.h"
 #include "platform/Version.h"
 #include "study/ClassificationSchemeList.h"
+#include "study/DataFileSections.h"
 #include "study/DeviceData.h"
 #include "study/KmxHelperFunctions.h"
 
@@ -146,38 +147,53 @@ DEVICE_DATE_DATA UnitDate(const uint8_t* fiveBytes, uint8_t twoDigitYear) {
 // ---------------------------------------------------------------------------------------------------
 // Saving
 
+namespace datafile {
+
+void WriteFileHead(ByteWriter& w, uint32_t fileVersion, const std::array<int32_t, 4>& programVersion,
+                   uint32_t flags, const DEVICE_HEADER_DATA& header) {
+  w.bytes(kMagic, kMagicSize);
+  w.u32(fileVersion);
+  w.u32(1);  // reserved word
+  WriteTextField(w, kProgramName, sizeof kProgramName, kProgramNameSize);
+  for (const int32_t part : programVersion) w.i32(part);
+  w.u64(KMDateTime::Now().GetValue());
+  w.u32(flags);
+  header.Write(w);
+}
+
+void WriteFileTail(ByteWriter& w, DeviceData& study) {
+  study.Status.Write(w);
+  study.Status.StudyStart.Write(w);
+  if (study.LoadedScheme) {
+    WriteTextField(w, study.UsedSchemeName, sizeof study.UsedSchemeName, sizeof study.UsedSchemeName);
+    ClassificationScheme::WriteToHandle(*study.LoadedScheme, w);
+  }
+  const uint32_t length =
+      study.RawMemory && study.RawMemoryLength > 0 ? static_cast<uint32_t>(study.RawMemoryLength) : 0;
+  w.u32(length);
+  if (length > 0) w.bytes(study.RawMemory.get(), length);
+}
+
+uint32_t SectionFlags(const DeviceData& study) {
+  uint32_t flags = kFlagMemory | kFlagSettings;
+  if (study.LoadedScheme) flags |= kFlagScheme;
+  return flags;
+}
+
+}  // namespace datafile
+
 int DeviceData::SaveToFile(const std::string& path) {
   if (FileExtension(path) != ".lwb") return kWrongExtension;
 
   ByteWriter w;
-  w.bytes(kMagic, kMagicSize);
-  w.u32(kVersion);
-  w.u32(1);  // reserved word
-  WriteTextField(w, kProgramName, sizeof kProgramName, kProgramNameSize);
-  w.i32(static_cast<int32_t>(version::kMajor));
-  w.i32(static_cast<int32_t>(version::kMinor));
-  w.i32(static_cast<int32_t>(version::kRelease));
-  w.i32(static_cast<int32_t>(version::kBuild));
-  w.u64(KMDateTime::Now().GetValue());
-  uint32_t flags = kFlagMemory | kFlagSettings;
-  if (LoadedScheme) flags |= kFlagScheme;
-  w.u32(flags);
-  Header.Write(w);
-
+  WriteFileHead(w, kVersion,
+                {static_cast<int32_t>(version::kMajor), static_cast<int32_t>(version::kMinor),
+                 static_cast<int32_t>(version::kRelease), static_cast<int32_t>(version::kBuild)},
+                SectionFlags(*this), Header);
   Settings.Write(w);
   if (Processing.Write(w) != 0) return kProcessingSettingsFailed;
   if (Layout.WriteToHandle(w) != 0) return kLayoutFailed;
-  Status.Write(w);
-  Status.StudyStart.Write(w);
-
-  if (LoadedScheme) {
-    WriteTextField(w, UsedSchemeName, sizeof UsedSchemeName, sizeof UsedSchemeName);
-    ClassificationScheme::WriteToHandle(*LoadedScheme, w);
-  }
-
-  const uint32_t length = RawMemory && RawMemoryLength > 0 ? static_cast<uint32_t>(RawMemoryLength) : 0;
-  w.u32(length);
-  if (length > 0) w.bytes(RawMemory.get(), length);
+  WriteFileTail(w, *this);
 
   // The old file stays in place unless the new one was written completely.
   if (!platform::WriteFileAtomically(path, w.data())) return kWriteFailed;

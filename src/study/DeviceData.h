@@ -1,7 +1,8 @@
 // One study in memory: what a counter reported about itself, the raw memory downloaded from it, the
 // user's settings for the study, its classification scheme and road layout, and every list and count
 // that decoding and processing derive. The record owns its memory, schemes and lists; it is neither
-// copied nor moved (the Active* pointers point at its own members).
+// copied nor moved as a whole (the Active* pointers point at its own members); TakeLoadedStudy hands
+// a freshly loaded study over to another.
 #pragma once
 
 #include <array>
@@ -136,6 +137,10 @@ class DeviceData {
   // Moves a download (identity, status and raw memory) from another study into this one; the source
   // keeps no memory. Nothing happens for null or this study itself.
   void TakeDownload(DeviceData* source);
+  // Takes over a study that LoadFromFile has just filled (a scratch study, so that a failed load
+  // changes nothing here): identity, settings, layout, schemes, memory, title, path and flags. This
+  // study's processed lists go, its speed and gap bins (the preferences') stay. The source is cleared.
+  void TakeLoadedStudy(DeviceData& source);
   // Replaces the raw memory by a fresh zeroed block of the given length (0..) and returns it; null for
   // a negative length or when no memory can be had (the study then holds none).
   uint8_t* AllocateRawMemory(int32_t length);

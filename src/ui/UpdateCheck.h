@@ -1,0 +1,112 @@
+// The check for a newer version of the program. It reads a small control file from the update server
+// ("<UpdateServer>/update/LarkspurWorkbook_update.INF"; the pre-release file for a pre-release build)
+// and compares the version it names with the running one. It downloads, installs and writes nothing;
+// a newer version is offered by opening its download page.
+//
+// The control file is text of "key=value" lines: "version=a.b.c.d" (required) and "page=<http(s)
+// address>" (the download page; the product web site when missing). The answer must come with HTTP
+// status 200 and be at most 64 KB.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace lwb {
+
+namespace platform {
+class UiServices;
+}
+
+// The web addresses of the program: settings under the settings root, with defaults for release and
+// pre-release builds.
+struct WebAddresses {
+  std::string UpdateServer;  // "UpdateServer"
+  std::string Website;       // "Website": the product web site
+  std::string Manual;        // "ManualAddress": the online manual (the web site + "/manual")
+  std::string MakerWebsite;  // "MakerWebsite": the maker's site, linked from the About box
+
+  static WebAddresses Defaults(bool beta);
+  // The settings under `registryRoot`, each falling back to its default.
+  static WebAddresses Read(const std::string& registryRoot, bool beta);
+  std::string UpdateFileUrl(bool beta) const;
+};
+
+std::string UpdateAgent(bool beta);
+
+// What a control file says.
+struct UpdateAnswer {
+  bool Valid = false;  // a well-formed "version=" line was found
+  std::string Version;
+  std::string Page;  // empty: none, or not an http(s) address
+};
+UpdateAnswer ParseUpdateAnswer(const std::string& text);
+
+// -1, 0 or 1 as version text a is older, equal or newer than b (a.b.c.d, missing parts 0). False in
+// *ok when either is not such a text.
+int CompareVersions(const std::string& a, const std::string& b, bool* ok = nullptr);
+
+enum class UpdateOutcome { UpToDate, NewVersion, NoConnection, Failed };
+
+struct UpdateResult {
+  UpdateOutcome Outcome = UpdateOutcome::Failed;
+  std::string Version;  // the server's version (NewVersion)
+  std::string Page;     // the download page (NewVersion)
+  std::string Detail;   // why it failed
+};
+
+// Reads the control file asynchronously; one check at a time.
+class UpdateCheck : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+
+  explicit UpdateCheck(QObject* parent = nullptr);
+  ~UpdateCheck() override;
+
+  // Starts a check of `url` against `runningVersion`; false (nothing started) while one runs.
+  bool Start(const QUrl& url, const QString& agent, const std::string& runningVersion,
+             const std::string& defaultPage);
+  bool Running() const { return reply_ != nullptr; }
+  void SetTimeoutMs(int ms) { timeoutMs_ = ms; }
+
+ signals:
+  void Finished(const lwb::UpdateResult& result);
+
+ private:
+  void OnFinished();
+  void Abort(const std::string& detail);
+
+  QNetworkAccessManager* manager_;
+  QNetworkReply* reply_ = nullptr;
+  int timeoutMs_ = 15000;
+  std::string running_;
+  std::string defaultPage_;
+  std::string abortDetail_;
+};
+
+// What the main window does with a check: the status texts, the boxes of an interactive check and the
+// download page.
+struct UpdateTexts {
+  static constexpr char kAvailable[] = "Larkspur Workbook update available.";
+  static constexpr char kUpToDate[] = "Larkspur Workbook is up-to-date.";
+  static constexpr char kNoConnection[] = "No internet connection detected.";
+  static constexpr char kFailed[] = "Update check failed.";
+};
+
+// Answers a finished check: sets the status (panel 2) and, for an interactive check, shows the boxes
+// through `ui`; a Yes to a new version opens the download page with `openUrl`.
+void ShowUpdateResult(const UpdateResult& result, bool interactive, platform::UiServices& ui,
+                      const std::function<void(const std::string&)>& setStatus,
+                      const std::function<void(const std::string&)>& openUrl);
+
+}  // namespace lwb
+
+Q_DECLARE_METATYPE(lwb::UpdateResult)

@@ -32,9 +32,9 @@ std::string Hu(uint16_t v) {
   return std::to_string(v);
 }
 
-// Byte counts of the summary line; a geometry beyond 4 GiB shows as the largest count.
+// Byte counts of the summary line.
 std::string Bytes(uint64_t count) {
-  return ByteCountText(count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count));
+  return ByteCountText(count);
 }
 
 }  // namespace

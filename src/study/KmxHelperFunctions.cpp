@@ -59,8 +59,8 @@ std::string BytesToText(const void* bytes, size_t count) {
 namespace {
 
 // count / unit as "##0.#": rounded to tenths (halves away from zero), no ".0", decimal point '.'.
-std::string Tenths(uint32_t count, uint64_t unit) {
-  const uint64_t tenths = (static_cast<uint64_t>(count) * 10 + unit / 2) / unit;
+std::string Tenths(uint64_t count, uint64_t unit) {
+  const uint64_t tenths = count / unit * 10 + (count % unit * 10 + unit / 2) / unit;
   char buf[32];
   if (tenths % 10 == 0)
     std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(tenths / 10));
@@ -103,11 +103,11 @@ std::string Rotate(const std::string& text, bool back) {
 
 }  // namespace
 
-std::string ByteCountText(uint32_t count) {
+std::string ByteCountText(uint64_t count) {
   constexpr uint64_t kKilo = 1024, kMega = kKilo * 1024, kGiga = kMega * 1024;
   if (count < kKilo) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%lu Bytes", static_cast<unsigned long>(count));
+    std::snprintf(buf, sizeof buf, "%llu Bytes", static_cast<unsigned long long>(count));
     return buf;
   }
   if (count < kMega) return Tenths(count, kKilo) + "KB";

@@ -28,8 +28,9 @@ std::string TrimText(const std::string& text);
 // when the field is text padded with NULs, else "0x" and every byte as two upper-case hex digits.
 std::string BytesToText(const void* bytes, size_t count);
 
-// A byte count in the largest fitting unit: "512 Bytes", "1.5KB", "2MB", "1GB".
-std::string ByteCountText(uint32_t count);
+// A byte count in the largest fitting unit: "512 Bytes", "1.5KB", "2MB", "1GB", "4GB" (NAND memories
+// reach 4 GiB and more, so the count is 64 bits wide).
+std::string ByteCountText(uint64_t count);
 
 // Pads a UTF-8 text to `width` characters with the Windows-1252 character `fill`, on the left or the
 // right; `quote` encloses the result in double quotes (which count towards the width). Never cuts.

@@ -3,33 +3,14 @@
 
 #include "device/HexFile.h"
 #include "device/TransferChecks.h"
+#include "fixtures/MemoryGeometry.h"
 #include "study/DeviceRecords.h"
 
 namespace lwb {
 namespace {
 
-DEVICE_STATUS_DATA Flash(uint16_t size, uint16_t count, uint16_t used, uint16_t partial) {
-  DEVICE_STATUS_DATA st;
-  st.MemoryType = DEVICE_STATUS_DATA::kMemoryFlash;
-  st.FlashPageSize = size;
-  st.FlashPageCount = count;
-  st.FlashPagesUsed = used;
-  st.FlashPartialBytes = partial;
-  return st;
-}
-
-DEVICE_STATUS_DATA Nand(uint16_t size, uint16_t perBlock, uint16_t blocks, uint16_t lastPages,
-                        uint16_t blocksUsed, uint16_t partial) {
-  DEVICE_STATUS_DATA st;
-  st.MemoryType = DEVICE_STATUS_DATA::kMemoryNand;
-  st.NandPageSize = size;
-  st.NandPagesPerBlock = perBlock;
-  st.NandBlocks = blocks;
-  st.NandPagesUsedInLastBlock = lastPages;
-  st.NandBlocksUsed = blocksUsed;
-  st.NandPartialBytes = partial;
-  return st;
-}
+using testing::Flash;
+using testing::Nand;
 
 TEST(TransferChecks, DownloadGeometry) {
   struct Case {

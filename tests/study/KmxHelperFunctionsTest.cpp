@@ -59,9 +59,10 @@ TEST(KmxHelpers, BytesToText) {
 
 TEST(KmxHelpers, ByteCountText) {
   const struct {
-    uint32_t count;
+    uint64_t count;
     const char* text;
   } cases[] = {
+      {4294967296ull, "4GB"},  {0x180000000ull, "6GB"},  {4398046511104ull, "4096GB"},
       {0, "0 Bytes"},       {512, "512 Bytes"},     {1023, "1023 Bytes"},
       {1024, "1KB"},        {1536, "1.5KB"},        {1280, "1.3KB"},  // 1.25 rounds up
       {1075, "1KB"},        {1048575, "1024KB"},    {1048576, "1MB"},

@@ -1,0 +1,515 @@
+#include "ui/DeviceFrames.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cstring>
+
+#include "study/DeviceData.h"
+#include "widgets/ScreenScale.h"
+
+namespace lwb {
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  return button;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  return edit;
+}
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+
+}  // namespace
+
+QLabel* MakeStaticText(QWidget* parent, const char* name) {
+  auto* label = MakeLabel(parent, name, QString());
+  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  label->setTextFormat(Qt::PlainText);  // texts from the unit are never markup
+  label->setAutoFillBackground(true);
+  label->setMinimumHeight(Scaled(20));
+  return label;
+}
+
+void SetTextBackground(QLabel* label, FirmwareColour colour) {
+  QPalette p = label->palette();
+  const QColor c = colour == FirmwareColour::Yellow ? QColor(Qt::yellow)
+                   : colour == FirmwareColour::Red  ? QColor(Qt::red)
+                                                    : kSilver;
+  p.setColor(QPalette::Window, c);
+  label->setPalette(p);
+}
+
+void ShowCheckedText(QLabel* label, const CheckedText& value) {
+  label->setText(Q(value.text));
+  SetTextBackground(label, value.Plausible() ? FirmwareColour::Silver : FirmwareColour::Red);
+  label->setToolTip(Q(value.hint));
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TFrameNotConnected::TFrameNotConnected(QWidget* parent) : QFrame(parent) {
+  setObjectName("FrameNotConnected1");
+  Label1 = MakeLabel(this, "Label1",
+                     "Make sure you have a counter plugged in to your computer and click on the \"Auto-Detect\" "
+                     "button below, or choose your com port and click on \"Connect\".");
+  Label1->setWordWrap(true);
+  Label1->setAlignment(Qt::AlignCenter);
+  LabelTitle = MakeLabel(this, "LabelTitle", "Operator Timed Out");
+  QFont bold = LabelTitle->font();
+  bold.setBold(true);
+  bold.setPointSizeF(bold.pointSizeF() * 1.4);
+  LabelTitle->setFont(bold);
+  LabelTitle->setAlignment(Qt::AlignCenter);
+  LabelTitle->hide();
+  ButtonScan = MakeButton(this, "ButtonScan", "Auto-Detect");
+  ComboBoxComPort = new QComboBox(this);
+  ComboBoxComPort->setObjectName("ComboBoxComPort");
+  ComboBoxComPort->setMinimumWidth(Scaled(150));
+  ButtonConnect = MakeButton(this, "ButtonConnect", "Connect");
+  ButtonAdvanced = MakeButton(this, "ButtonAdvanced", "Advanced");
+  ButtonAdvanced->hide();
+  ButtonAdvanced->setEnabled(false);
+
+  auto* v = new QVBoxLayout(this);
+  v->addWidget(LabelTitle);
+  v->addWidget(Label1);
+  auto* scan = new QHBoxLayout;
+  scan->addStretch();
+  scan->addWidget(ButtonScan);
+  scan->addStretch();
+  v->addLayout(scan);
+  auto* port = new QHBoxLayout;
+  port->addStretch();
+  port->addWidget(ComboBoxComPort);
+  port->addWidget(ButtonConnect);
+  port->addWidget(ButtonAdvanced);
+  port->addStretch();
+  v->addLayout(port);
+  v->addStretch();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TFrameGenericUnitInfo::TFrameGenericUnitInfo(QWidget* parent) : QFrame(parent) {
+  setObjectName("FrameGenericUnitInfo1");
+  LabelConnectionDateTime = MakeLabel(this, "LabelConnectionDateTime", "Connection Dates/Times");
+  LabelUnitDateTime = MakeLabel(this, "LabelUnitDateTime", "Unit");
+  LabelPCDateTime = MakeLabel(this, "LabelPCDateTime", "PC");
+  LabelSN = MakeLabel(this, "LabelSN", "s/n:");
+  LabelID = MakeLabel(this, "LabelID", "ID:");
+  StaticTextUnitModel = MakeStaticText(this, "StaticTextUnitModel");
+  StaticTextUnitVersion = MakeStaticText(this, "StaticTextUnitVersion");
+  StaticTextUnitSerialNumber = MakeStaticText(this, "StaticTextUnitSerialNumber");
+  StaticTextUnitID = MakeStaticText(this, "StaticTextUnitID");
+  StaticTextUnitDate = MakeStaticText(this, "StaticTextUnitDate");
+  StaticTextUnitTime = MakeStaticText(this, "StaticTextUnitTime");
+  StaticTextPCDate = MakeStaticText(this, "StaticTextPCDate");
+  StaticTextPCTime = MakeStaticText(this, "StaticTextPCTime");
+  StaticTextUnitMode = MakeStaticText(this, "StaticTextUnitMode");
+  StaticTextUnitMode->hide();
+  QFont bold = StaticTextUnitModel->font();
+  bold.setBold(true);
+  StaticTextUnitModel->setFont(bold);
+  StaticTextUnitModel->setMinimumWidth(Scaled(170));
+  StaticTextUnitID->setMinimumWidth(Scaled(150));
+  for (QLabel* l : {StaticTextUnitVersion, StaticTextUnitDate, StaticTextUnitTime, StaticTextPCDate,
+                    StaticTextPCTime})
+    l->setAlignment(Qt::AlignCenter);
+
+  auto* g = new QGridLayout(this);
+  g->addWidget(StaticTextUnitModel, 0, 0, 1, 3);
+  g->addWidget(StaticTextUnitVersion, 0, 3);
+  g->addWidget(LabelSN, 1, 0);
+  g->addWidget(StaticTextUnitSerialNumber, 1, 1, 1, 3);
+  g->addWidget(LabelID, 2, 0);
+  g->addWidget(StaticTextUnitID, 2, 1, 1, 3);
+  g->addWidget(LabelConnectionDateTime, 3, 0, 1, 4);
+  g->addWidget(LabelUnitDateTime, 4, 0);
+  g->addWidget(StaticTextUnitDate, 4, 1, 1, 2);
+  g->addWidget(StaticTextUnitTime, 4, 3);
+  g->addWidget(LabelPCDateTime, 5, 0);
+  g->addWidget(StaticTextPCDate, 5, 1, 1, 2);
+  g->addWidget(StaticTextPCTime, 5, 3);
+  g->addWidget(StaticTextUnitMode, 6, 0, 1, 4);
+  g->setColumnStretch(1, 1);
+  g->setColumnStretch(2, 1);
+}
+
+void TFrameGenericUnitInfo::Show(const DeviceInfoView& view) {
+  StaticTextUnitModel->setText(Q(view.model));
+  StaticTextUnitVersion->setText(Q(view.version));
+  SetTextBackground(StaticTextUnitVersion, view.versionColour);
+  StaticTextUnitVersion->setToolTip(Q(view.versionHint));
+  StaticTextUnitSerialNumber->setText(Q(view.serial));
+  StaticTextUnitID->setText(Q(view.unitId));
+  StaticTextPCDate->setText(Q(view.pcDate));
+  StaticTextPCTime->setText(Q(view.pcTime));
+  for (QWidget* w : {static_cast<QWidget*>(LabelUnitDateTime), static_cast<QWidget*>(StaticTextUnitDate),
+                     static_cast<QWidget*>(StaticTextUnitTime)})
+    w->setVisible(view.clockShown);
+  if (view.clockShown) {
+    ShowCheckedText(StaticTextUnitDate, view.unitDate);
+    ShowCheckedText(StaticTextUnitTime, view.unitTime);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TFrameAutomaticCounter::TFrameAutomaticCounter(QWidget* parent) : QFrame(parent) {
+  setObjectName("FrameAutomaticCounter1");
+  FrameGenericUnitInfo1 = new TFrameGenericUnitInfo(this);
+  PanelAdditionalUnitInfo = new QFrame(this);
+  PanelAdditionalUnitInfo->setObjectName("PanelAdditionalUnitInfo");
+  QWidget* p = PanelAdditionalUnitInfo;
+  LabelStartTime = MakeLabel(p, "LabelStartTime", "Start Time");
+  StaticTextStartTime = MakeStaticText(p, "StaticTextStartTime");
+  LabelStartDate = MakeLabel(p, "LabelStartDate", "Start Date");
+  StaticTextStartDate = MakeStaticText(p, "StaticTextStartDate");
+  LabelMemoryUsage = MakeLabel(p, "LabelMemoryUsage", "Memory Usage");
+  StaticTextMemoryUsage = MakeStaticText(p, "StaticTextMemoryUsage");
+  ProgressBarMemoryUsage = new QProgressBar(p);
+  ProgressBarMemoryUsage->setObjectName("ProgressBarMemoryUsage");
+  ProgressBarMemoryUsage->setRange(0, 100);
+  ProgressBarMemoryUsage->setTextVisible(false);
+  LabelMemoryUsageText = MakeLabel(p, "LabelMemoryUsageText", QString());
+  LabelMemoryUsageText->setAlignment(Qt::AlignCenter);
+  for (QLabel* l : {StaticTextStartTime, StaticTextStartDate, StaticTextMemoryUsage})
+    l->setAlignment(Qt::AlignCenter);
+
+  auto* g = new QGridLayout(p);
+  g->addWidget(LabelStartTime, 0, 0);
+  g->addWidget(StaticTextStartTime, 0, 1);
+  g->addWidget(LabelStartDate, 1, 0);
+  g->addWidget(StaticTextStartDate, 1, 1);
+  g->addWidget(LabelMemoryUsage, 2, 0);
+  g->addWidget(StaticTextMemoryUsage, 2, 1);
+  g->addWidget(ProgressBarMemoryUsage, 3, 0, 1, 2);
+  g->addWidget(LabelMemoryUsageText, 4, 0, 1, 2);
+  g->setColumnStretch(1, 1);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(FrameGenericUnitInfo1);
+  v->addWidget(PanelAdditionalUnitInfo);
+  v->addStretch();
+}
+
+void TFrameAutomaticCounter::Show(const DeviceInfoView& view) {
+  FrameGenericUnitInfo1->Show(view);
+  for (QWidget* w : {static_cast<QWidget*>(LabelStartTime), static_cast<QWidget*>(LabelStartDate),
+                     static_cast<QWidget*>(StaticTextStartTime), static_cast<QWidget*>(StaticTextStartDate)})
+    w->setVisible(view.startShown);
+  StaticTextStartTime->setText(Q(view.startTime));
+  ShowCheckedText(StaticTextStartDate, view.startDate);
+  ShowCheckedText(StaticTextMemoryUsage, view.memoryText);
+  ProgressBarMemoryUsage->setValue(ProgressView{view.memory.percent, {}}.BarPosition());
+  LabelMemoryUsageText->setText(Q(view.memory.text));
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TFrameGenericDevice::TFrameGenericDevice(QWidget* parent) : QFrame(parent) {
+  setObjectName("FrameGenericDevice1");
+  FrameGenericUnitInfo1 = new TFrameGenericUnitInfo(this);
+  PanelNote = MakeLabel(
+      this, "PanelNote",
+      "<P align=\"center\">This device is supported by Larkspur Workbook for purposes of updating unit "
+      "firmware.   If your device has a firmware update  available  you will see a red and yellow panel on the "
+      "screen with a button to \"Update Unit\".</P>");
+  PanelNote->setTextFormat(Qt::RichText);
+  PanelNote->setWordWrap(true);
+  PanelNote->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  PanelNote->setMargin(Scaled(6));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(FrameGenericUnitInfo1);
+  v->addWidget(PanelNote);
+  v->addStretch();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TFrameAutomaticCounterLiveView::TFrameAutomaticCounterLiveView(QWidget* parent) : QFrame(parent) {
+  setObjectName("FrameAutomaticCounterLiveView1");
+  LabelAHits = MakeLabel(this, "LabelAHits", "A Hits");
+  LabelBHits = MakeLabel(this, "LabelBHits", "B Hits");
+  LabelCHits = MakeLabel(this, "LabelCHits", "C Hits");
+  LabelDHits = MakeLabel(this, "LabelDHits", "D Hits");
+  StaticTextAHits = MakeStaticText(this, "StaticTextAHits");
+  StaticTextBHits = MakeStaticText(this, "StaticTextBHits");
+  StaticTextCHits = MakeStaticText(this, "StaticTextCHits");
+  StaticTextDHits = MakeStaticText(this, "StaticTextDHits");
+  ButtonRestartLive = MakeButton(this, "ButtonRestartLive", "Restart Live View");
+  ButtonLeaveLive = MakeButton(this, "ButtonLeaveLive", "Leave Live View");
+  ButtonLeaveLive->hide();
+  auto* g = new QGridLayout(this);
+  const QLabel* labels[] = {LabelAHits, LabelBHits, LabelCHits, LabelDHits};
+  QLabel* texts[] = {StaticTextAHits, StaticTextBHits, StaticTextCHits, StaticTextDHits};
+  for (int i = 0; i < 4; ++i) {
+    g->addWidget(const_cast<QLabel*>(labels[i]), 0, i, Qt::AlignHCenter);
+    texts[i]->setAlignment(Qt::AlignCenter);
+    texts[i]->setMinimumWidth(Scaled(70));
+    g->addWidget(texts[i], 1, i);
+  }
+  g->addWidget(ButtonRestartLive, 2, 0, 1, 2);
+  g->addWidget(ButtonLeaveLive, 2, 2, 1, 2);
+}
+
+void TFrameAutomaticCounterLiveView::ShowChannels(int channels) {
+  const bool four = channels == 4;
+  for (QWidget* w : {static_cast<QWidget*>(LabelCHits), static_cast<QWidget*>(LabelDHits),
+                     static_cast<QWidget*>(StaticTextCHits), static_cast<QWidget*>(StaticTextDHits)})
+    w->setVisible(four);
+}
+
+void TFrameAutomaticCounterLiveView::ShowCounts(const DeviceData& unit) {
+  const std::vector<std::string> counts = LiveCountTexts(unit);
+  QLabel* texts[] = {StaticTextAHits, StaticTextBHits, StaticTextCHits, StaticTextDHits};
+  for (size_t i = 0; i < counts.size() && i < 4; ++i) texts[i]->setText(Q(counts[i]));
+}
+
+TFrameDatabaseView::TFrameDatabaseView(QWidget* parent) : QFrame(parent) {
+  setObjectName("FrameDatabaseView1");
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TFrameAutomaticCounterConfiguration::TFrameAutomaticCounterConfiguration(QWidget* parent) : QFrame(parent) {
+  setObjectName("FrameAutomaticCounterConfiguration1");
+  LabelUnitID = MakeLabel(this, "LabelUnitID", "Unit ID:");
+  EditUnitID = MakeEdit(this, "EditUnitID");
+  LabelDwell = MakeLabel(this, "LabelDwell", "Dwell:");
+  EditDwell = MakeEdit(this, "EditDwell");
+  EditDwell->setMaximumWidth(Scaled(60));
+  LabelDwellUnits = MakeLabel(this, "LabelDwellUnits", "ms");
+  LabelDwellNotes = MakeLabel(this, "LabelDwellNotes",
+                              "This dwell configures the units hardware.  We do not recommend changing this from "
+                              "30ms!");
+  LabelDwellNotes->setWordWrap(true);
+  ButtonSave = MakeButton(this, "ButtonSave", "Save");
+  ButtonCancel = MakeButton(this, "ButtonCancel", "Cancel");
+
+  AdvPanelPasswords = new QFrame(this);
+  AdvPanelPasswords->setObjectName("AdvPanelPasswords");
+  AdvPanelPasswords->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+  QWidget* pw = AdvPanelPasswords;
+  LabelPasswordStatusPrompt = MakeLabel(pw, "LabelPasswordStatusPrompt", "Unit passwords are currently: ");
+  LabelPasswordStatus = MakeLabel(pw, "LabelPasswordStatus", QString());
+  QFont bold = LabelPasswordStatus->font();
+  bold.setBold(true);
+  LabelPasswordStatus->setFont(bold);
+  ComboBoxPasswordOptions = new QComboBox(pw);
+  ComboBoxPasswordOptions->setObjectName("ComboBoxPasswordOptions");
+  ComboBoxPasswordOptions->addItems({"Leave passwords disabled", "Enable passwords"});
+  LabelPasswordHelp = MakeLabel(pw, "LabelPasswordHelp", QString());
+  LabelPasswordHelp->setWordWrap(true);
+  LabelPasswordHelp->setTextFormat(Qt::PlainText);
+  AdvPanelPasswordEntry = new QFrame(pw);
+  AdvPanelPasswordEntry->setObjectName("AdvPanelPasswordEntry");
+  QWidget* pe = AdvPanelPasswordEntry;
+  LabelWorkingPassword = MakeLabel(pe, "LabelWorkingPassword", "New working password:");
+  EditWorkingPassword = MakeEdit(pe, "EditWorkingPassword");
+  LabelAdminPassword = MakeLabel(pe, "LabelAdminPassword", "New admin password:");
+  EditAdminPassword = MakeEdit(pe, "EditAdminPassword");
+  AdvPanelPasswordEntry->hide();
+  connect(ComboBoxPasswordOptions, &QComboBox::activated, this,
+          &TFrameAutomaticCounterConfiguration::ComboBoxPasswordOptionsChange);
+
+  auto* entry = new QGridLayout(pe);
+  entry->setContentsMargins(0, 0, 0, 0);
+  entry->addWidget(LabelWorkingPassword, 0, 0);
+  entry->addWidget(EditWorkingPassword, 0, 1);
+  entry->addWidget(LabelAdminPassword, 1, 0);
+  entry->addWidget(EditAdminPassword, 1, 1);
+  auto* pv = new QVBoxLayout(pw);
+  auto* status = new QHBoxLayout;
+  status->addWidget(LabelPasswordStatusPrompt);
+  status->addWidget(LabelPasswordStatus);
+  status->addStretch();
+  pv->addLayout(status);
+  pv->addWidget(ComboBoxPasswordOptions);
+  pv->addWidget(LabelPasswordHelp);
+  pv->addWidget(AdvPanelPasswordEntry);
+
+  auto* g = new QGridLayout;
+  g->addWidget(LabelUnitID, 0, 0);
+  g->addWidget(EditUnitID, 0, 1, 1, 2);
+  g->addWidget(LabelDwell, 1, 0);
+  g->addWidget(EditDwell, 1, 1);
+  g->addWidget(LabelDwellUnits, 1, 2);
+  g->addWidget(LabelDwellNotes, 2, 0, 1, 3);
+  g->setColumnStretch(2, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ButtonSave);
+  buttons->addWidget(ButtonCancel);
+  auto* v = new QVBoxLayout(this);
+  v->addLayout(g);
+  v->addWidget(AdvPanelPasswords);
+  v->addLayout(buttons);
+  v->addStretch();
+  setMinimumWidth(Scaled(360));
+  HideUnitOptions();
+  ComboBoxPasswordOptionsChange();
+}
+
+void TFrameAutomaticCounterConfiguration::HideUnitOptions() {
+  for (QWidget* w : {static_cast<QWidget*>(LabelDwell), static_cast<QWidget*>(EditDwell),
+                     static_cast<QWidget*>(LabelDwellUnits), static_cast<QWidget*>(LabelDwellNotes),
+                     static_cast<QWidget*>(AdvPanelPasswords)})
+    w->hide();
+}
+
+void TFrameAutomaticCounterConfiguration::ShowUnitOptions(const DeviceInfoView& view) {
+  for (QWidget* w : {static_cast<QWidget*>(LabelDwell), static_cast<QWidget*>(EditDwell),
+                     static_cast<QWidget*>(LabelDwellUnits), static_cast<QWidget*>(LabelDwellNotes)})
+    w->setVisible(view.dwellShown);
+  if (view.dwellShown) EditDwell->setText(Q(view.dwellText));
+  AdvPanelPasswords->setVisible(view.passwordsShown);
+  if (!view.passwordsShown) return;
+  LabelPasswordStatus->setText(Q(view.passwordStatus));
+  ComboBoxPasswordOptions->clear();
+  for (const std::string& item : view.passwordItems) ComboBoxPasswordOptions->addItem(Q(item));
+  ComboBoxPasswordOptions->setCurrentIndex(0);
+  ComboBoxPasswordOptionsChange();
+}
+
+void TFrameAutomaticCounterConfiguration::ComboBoxPasswordOptionsChange() {
+  const std::optional<PasswordOptionView> option =
+      PasswordOptionFor(ComboBoxPasswordOptions->currentText().toStdString());
+  if (!option) return;
+  LabelPasswordHelp->setText(Q(option->help));
+  LabelPasswordHelp->setVisible(option->helpShown);
+  AdvPanelPasswordEntry->setVisible(option->entryShown);
+  if (!option->entryShown) return;
+  LabelWorkingPassword->setVisible(option->workingShown);
+  EditWorkingPassword->setVisible(option->workingShown);
+  LabelAdminPassword->setVisible(option->adminShown);
+  EditAdminPassword->setVisible(option->adminShown);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& headers, int rows) {
+  auto* grid = new QTableWidget(rows, static_cast<int>(headers.size()), parent);
+  grid->setObjectName(name);
+  grid->setHorizontalHeaderLabels(headers);
+  grid->verticalHeader()->hide();
+  grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  return grid;
+}
+
+void SetCell(QTableWidget* grid, int row, int column, unsigned value) {
+  grid->setItem(row, column, new QTableWidgetItem(QString::number(value)));
+}
+
+// The cell as a byte: its low 8 bits; an empty cell is 0. False for text that is no whole number.
+bool CellByte(const QTableWidget* grid, int row, int column, uint8_t& value, std::string* error) {
+  const QTableWidgetItem* item = grid->item(row, column);
+  const QString text = item ? item->text().trimmed() : QString();
+  if (text.isEmpty()) {
+    value = 0;
+    return true;
+  }
+  bool ok = false;
+  const qlonglong n = text.toLongLong(&ok);
+  if (!ok) {
+    if (error) *error = "'" + text.toStdString() + "' is not a valid integer value";
+    return false;
+  }
+  value = static_cast<uint8_t>(n & 0xFF);
+  return true;
+}
+
+}  // namespace
+
+TFrameHPGTables::TFrameHPGTables(QWidget* parent) : QFrame(parent) {
+  setObjectName("FrameHPGTables1");
+  Label1 = MakeLabel(this, "Label1", "Patterns");
+  QStringList patterns = {"#", "Hose Config", "Pacing"};
+  for (int i = 0; i < 15; ++i) patterns << "Veh #" << "Speed";
+  AdvStringGridPatterns =
+      MakeGrid(this, "AdvStringGridPatterns", patterns, DeviceData::kGeneratorPatterns);
+  Label2 = MakeLabel(this, "Label2", "Vehicles");
+  QStringList vehicles = {"#", "Class", "Axles"};
+  for (int i = 1; i <= 9; ++i) vehicles << QString("Spacing %1").arg(i);
+  AdvStringGridVehicles = MakeGrid(this, "AdvStringGridVehicles", vehicles, DeviceData::kGeneratorVehicles);
+  Label2->hide();
+  AdvStringGridVehicles->hide();
+  ButtonSave = MakeButton(this, "ButtonSave", "Save");
+  ButtonCancel = MakeButton(this, "ButtonCancel", "Cancel");
+  BitmapButtonResetToDefaults = MakeButton(this, "BitmapButtonResetToDefaults", "Reset To Defaults");
+  BitmapButtonResetToDefaults->hide();
+  AdvStringGridPatterns->setMinimumSize(Scaled(900), Scaled(330));
+
+  auto* v = new QVBoxLayout(this);
+  v->addWidget(Label1);
+  v->addWidget(AdvStringGridPatterns, 1);
+  v->addWidget(Label2);
+  v->addWidget(AdvStringGridVehicles, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(BitmapButtonResetToDefaults);
+  buttons->addStretch();
+  buttons->addWidget(ButtonSave);
+  buttons->addWidget(ButtonCancel);
+  v->addLayout(buttons);
+}
+
+void TFrameHPGTables::FillTables(const DeviceData& unit) {
+  AdvStringGridPatterns->clearContents();
+  AdvStringGridPatterns->setRowCount(DeviceData::kGeneratorPatterns);
+  for (int i = 0; i < DeviceData::kGeneratorPatterns; ++i) {
+    const uint8_t* r = unit.GeneratorPatternTable[i];
+    SetCell(AdvStringGridPatterns, i, 0, i + 1);
+    for (int c = 1; c < kPatternColumns; ++c) SetCell(AdvStringGridPatterns, i, c, r[c - 1]);
+  }
+  AdvStringGridVehicles->clearContents();
+  AdvStringGridVehicles->setRowCount(DeviceData::kGeneratorVehicles);
+  for (int i = 0; i < DeviceData::kGeneratorVehicles; ++i) {
+    const uint8_t* r = unit.GeneratorVehicleTable[i];
+    SetCell(AdvStringGridVehicles, i, 0, i + 1);
+    for (int c = 1; c < kVehicleColumns; ++c) SetCell(AdvStringGridVehicles, i, c, r[c - 1]);
+  }
+}
+
+bool TFrameHPGTables::StoreTables(DeviceData& study, std::string* error) const {
+  uint8_t patterns[DeviceData::kGeneratorPatterns][DeviceData::kGeneratorPatternSize];
+  uint8_t vehicles[DeviceData::kGeneratorVehicles][DeviceData::kGeneratorVehicleSize];
+  for (int i = 0; i < DeviceData::kGeneratorPatterns; ++i)
+    for (int c = 1; c < kPatternColumns; ++c)
+      if (!CellByte(AdvStringGridPatterns, i, c, patterns[i][c - 1], error)) return false;
+  for (int i = 0; i < DeviceData::kGeneratorVehicles; ++i)
+    for (int c = 1; c < kVehicleColumns; ++c)
+      if (!CellByte(AdvStringGridVehicles, i, c, vehicles[i][c - 1], error)) return false;
+  std::memcpy(study.GeneratorPatternTable, patterns, sizeof patterns);
+  std::memcpy(study.GeneratorVehicleTable, vehicles, sizeof vehicles);
+  return true;
+}
+
+}  // namespace lwb

@@ -26,7 +26,7 @@ class TPasswordForm : public QDialog {
 };
 
 // Shows TPasswordForm modally over the window, with the normal cursor while it is up.
-class QtPasswordPrompt : public PasswordPrompt {
+class QtPasswordPrompt : public UnitPasswordPrompt {
  public:
   explicit QtPasswordPrompt(QWidget* parent) : parent_(parent) {}
   bool Ask(const std::string& note, const std::string& label, std::string& text) override;

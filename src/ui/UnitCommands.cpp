@@ -23,7 +23,7 @@ void StorePassword(COMMAND_BLOCK& block, const std::string& typed) {
   block.SetPassword(platform::Utf8ToCp1252(TrimText(typed)));
 }
 
-int RunUnitCommand(LWBBase& base, RequestByte& request, bool allowPrompt, PasswordPrompt* prompt) {
+int RunUnitCommand(LWBBase& base, RequestByte& request, bool allowPrompt, UnitPasswordPrompt* prompt) {
   int result = Send(base, request);
   if (!allowPrompt || result != kStatusLocked || prompt == nullptr) return result;
   COMMAND_BLOCK& block = base.CommandBlock();

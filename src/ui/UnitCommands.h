@@ -13,9 +13,9 @@ class LWBBase;
 
 // Asks the user for a unit password. `text` holds what the field shows when it opens (UTF-8) and what
 // was typed when it closes; false when the user cancelled.
-class PasswordPrompt {
+class UnitPasswordPrompt {
  public:
-  virtual ~PasswordPrompt() = default;
+  virtual ~UnitPasswordPrompt() = default;
   virtual bool Ask(const std::string& note, const std::string& label, std::string& text) = 0;
 };
 
@@ -32,6 +32,6 @@ void StorePassword(COMMAND_BLOCK& block, const std::string& typed);
 // locked unit (121) makes the prompt ask for the password until the unit accepts one or the user
 // cancels, and the request is sent once more; a unit that goes away meanwhile ends it with 102.
 // The caller looks after the wait cursor (LWBBase::RunCommand raises it).
-int RunUnitCommand(LWBBase& base, RequestByte& request, bool allowPrompt, PasswordPrompt* prompt);
+int RunUnitCommand(LWBBase& base, RequestByte& request, bool allowPrompt, UnitPasswordPrompt* prompt);
 
 }  // namespace lwb

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using testing::Simulator;
 
 // Answers the prompt from a list; records what it was asked.
-class ScriptedPrompt : public PasswordPrompt {
+class ScriptedPrompt : public UnitPasswordPrompt {
  public:
   struct Answer {
     bool ok;

@@ -8,7 +8,10 @@
 #include "dialogs/DialogFixtures.h"
 #include "views/LayoutGraphic.h"
 #include "views/LayoutSelectionForm.h"
+#include "views/FrameAutomaticCounterSetup4Channel.h"
 #include "views/PaintBox.h"
+#include "views/SetupFrameFixtures.h"
+#include "platform/UiServices.h"
 
 namespace lwb {
 namespace {
@@ -60,6 +63,29 @@ TEST(ViewScreenshots, LayoutChooser) {
   QTest::mouseMove(form.PaintBoxLayoutSelection, cell.center() / form.devicePixelRatioF());
   EXPECT_TRUE(form.grab().save(ShotDir() + "/layout-chooser.png"));
   form.reject();
+}
+
+TEST(ViewScreenshots, FourChannelFrame) {
+  App();
+  lwb::testing::ShippedSchemes schemes;
+  platform::RecordingUiServices ui;
+  for (auto traffic : {lwb::testing::Traffic::FourHose, lwb::testing::Traffic::TwoLane}) {
+    auto study = lwb::testing::SetupStudy(traffic);
+    std::strcpy(study->Settings.Location, "Route 9 at Mill Creek");
+    study->Processing.PostedSpeed = 88;
+    if (traffic == lwb::testing::Traffic::FourHose) study->Layout.BuildPreset(kLayoutClassification, 2, 4, 1);
+    study->Layout.SetHoseSpacing(true, 100);
+    TFrameAutomaticCounterSetup4Channel frame(ui, schemes.list);
+    frame.resize(980, 700);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.LoadSetup(study.get(), &study->Layout, "", nullptr, 0, 122, &study->Settings, &study->Processing);
+    QCoreApplication::processEvents();
+    frame.PaintBoxLayoutMouseMove(QPointF(frame.SetupLayout.HoseX[1], frame.SetupLayout.LaneCentreY[0]));
+    QCoreApplication::processEvents();
+    const char* name = traffic == lwb::testing::Traffic::FourHose ? "/setup4-fourhose.png" : "/setup4-twolane.png";
+    EXPECT_TRUE(frame.grab().save(ShotDir() + name));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,190 @@
+#include "views/SetupFrameParts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <cstring>
+
+#include "platform/Text.h"
+#include "platform/UiServices.h"
+#include "widgets/BitmapButton.h"
+#include "widgets/ColorButton.h"
+#include "widgets/ScreenScale.h"
+
+namespace lwb {
+
+using namespace setupmodel;
+
+QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+QLineEdit* NamedEdit(const char* name, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  return e;
+}
+
+QBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* w : widgets) row->addWidget(w);
+  row->addStretch(1);
+  return row;
+}
+
+CommonPanel BuildCommonPanel(QWidget* parent, const char* speedNote, bool speedUnitLabel) {
+  CommonPanel c{};
+  c.Panel = new QFrame(parent);
+  c.Panel->setObjectName("PanelCommon");
+  c.Panel->setStyleSheet("QFrame#PanelCommon { background: white; }");
+  auto* grid = new QGridLayout(c.Panel);
+  c.LabelLocation = NamedLabel("LabelLocation", "Location", c.Panel);
+  c.EditLocation = NamedEdit("EditLocation", c.Panel);
+  c.EditLocation->setMaxLength(127);
+  c.LabelComments = NamedLabel("LabelComments", "Comments", c.Panel);
+  c.EditComments = NamedEdit("EditComments", c.Panel);
+  c.EditComments->setMaxLength(127);
+  c.LabelPostedSpeed = NamedLabel("LabelPostedSpeed", "Posted Speed", c.Panel);
+  c.EditPostedSpeed = NamedEdit("EditPostedSpeed", c.Panel);
+  c.EditPostedSpeed->setMaxLength(3);
+  c.EditPostedSpeed->setFixedWidth(Scaled(50));
+  c.LabelSpeedUnits = speedUnitLabel ? NamedLabel("LabelSpeedUnits", "MPH", c.Panel) : nullptr;
+  c.LabelPostedSpeedNote = NamedLabel("LabelPostedSpeedNote", speedNote, c.Panel);
+  grid->addWidget(c.LabelLocation, 0, 0);
+  grid->addWidget(c.EditLocation, 0, 1);
+  grid->addWidget(c.LabelComments, 1, 0);
+  grid->addWidget(c.EditComments, 1, 1);
+  grid->addWidget(c.LabelPostedSpeed, 2, 0);
+  if (c.LabelSpeedUnits)
+    grid->addLayout(Row({c.EditPostedSpeed, c.LabelSpeedUnits, c.LabelPostedSpeedNote}), 2, 1);
+  else
+    grid->addLayout(Row({c.EditPostedSpeed, c.LabelPostedSpeedNote}), 2, 1);
+  grid->setColumnStretch(1, 1);
+  return c;
+}
+
+SpacingControls BuildSpacingControls(QWidget* parent) {
+  SpacingControls s{};
+  s.LabelMeasure = NamedLabel("LabelMeasure", "Measure", parent);
+  s.ComboBoxMeasure = new QComboBox(parent);
+  s.ComboBoxMeasure->setObjectName("ComboBoxMeasure");
+  s.ComboBoxMeasure->addItems({"English", "Metric"});
+  s.LabelClassMode = NamedLabel("LabelClassMode", "Classification Scheme", parent);
+  s.ComboBoxClassScheme = new QComboBox(parent);
+  s.ComboBoxClassScheme->setObjectName("ComboBoxClassScheme");
+  s.ComboBoxClassScheme->setMinimumWidth(Scaled(200));
+  s.LabelHoseSpacing = NamedLabel("LabelHoseSpacing", "Hose Spacing", parent);
+  s.EditHoseSpacing = NamedEdit("EditHoseSpacing", parent);
+  s.EditHoseSpacing->setFixedWidth(Scaled(60));
+  s.LabelUnits = NamedLabel("LabelUnits", "inches", parent);
+  s.CheckBoxSpacingUnknown = new QCheckBox("Spacing Unknown or Axle Hits Only", parent);
+  s.CheckBoxSpacingUnknown->setObjectName("CheckBoxSpacingUnknown");
+  s.ButtonAxlesPerVehicle = new TBitmapButton("Edit Axles/Vehicle", parent);
+  s.ButtonAxlesPerVehicle->setObjectName("ButtonAxlesPerVehicle");
+  return s;
+}
+
+FactorsPage BuildFactorsPage(QWidget* parent, const char* backCaption) {
+  static constexpr const char* kLabels[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kEdits[7] = {"EditSun", "EditMon", "EditTue", "EditWed",
+                                            "EditThu", "EditFri", "EditSat"};
+  FactorsPage f{};
+  f.Panel = new QFrame(parent);
+  f.Panel->setObjectName("AdvPanelCorrectionFactors");
+  auto* box = new QVBoxLayout(f.Panel);
+  f.Title = NamedLabel("LabelCorrectionTitle", "Axle Correction Factors", f.Panel);
+  QFont bold = f.Title->font();
+  bold.setBold(true);
+  f.Title->setFont(bold);
+  f.Note = NamedLabel("LabelCorrectionNote", "(average # of axles/vehicle for each day of the week)", f.Panel);
+  box->addWidget(f.Title);
+  box->addWidget(f.Note);
+  auto* days = new QGridLayout;
+  for (int d = 0; d < 7; ++d) {
+    days->addWidget(NamedLabel(kLabels[d], kLabels[d], f.Panel), 0, d, Qt::AlignHCenter);
+    f.Days[static_cast<size_t>(d)] = NamedEdit(kEdits[d], f.Panel);
+    f.Days[static_cast<size_t>(d)]->setFixedWidth(Scaled(50));
+    days->addWidget(f.Days[static_cast<size_t>(d)], 1, d);
+  }
+  days->setColumnStretch(7, 1);
+  box->addLayout(days);
+  f.Back = new TBitmapButton(backCaption, f.Panel);
+  f.Back->setObjectName("ButtonBackToClassSpacing");
+  box->addLayout(Row({f.Back}));
+  return f;
+}
+
+ButtonRow BuildButtonRow(QWidget* parent) {
+  ButtonRow b{};
+  b.Panel = new QFrame(parent);
+  b.Panel->setObjectName("PanelButtons");
+  auto* row = new QHBoxLayout(b.Panel);
+  row->addStretch(1);
+  b.Cancel = new TColorButton("Cancel", b.Panel);
+  b.Cancel->setObjectName("ButtonCancel");
+  b.Save = new TColorButton("Continue", b.Panel);
+  b.Save->setObjectName("ButtonSave");
+  for (TColorButton* button : {b.Cancel, b.Save}) {
+    button->setMinimumWidth(Scaled(90));
+    row->addWidget(button);
+  }
+  return b;
+}
+
+void FillSchemeCombo(QComboBox* combo, const SchemeChoice& choice) {
+  combo->clear();
+  for (const SchemeItem& item : choice.Items) combo->addItem(QString::fromStdString(item.Text), item.Value);
+  combo->setCurrentIndex(choice.Selected);
+}
+
+int SelectedSchemeIndex(const QComboBox* combo) {
+  if (combo->currentIndex() < 0) return -1;
+  return combo->currentData().toInt() - 1;
+}
+
+void SetSpacingControlsEnabled(QLineEdit* spacing, std::initializer_list<QWidget*> others, bool enabled) {
+  spacing->setEnabled(enabled);
+  QPalette p = spacing->palette();
+  p.setColor(QPalette::Disabled, QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+  spacing->setPalette(p);
+  for (QWidget* w : others) w->setEnabled(enabled);
+}
+
+void RaiseToMinimum(std::initializer_list<QLineEdit*> edits, int minimum) {
+  for (QLineEdit* e : edits)
+    if (ParseWhole(e->text().toStdString()) < minimum) e->setText(QString::number(minimum));
+}
+
+bool ReadAxleFactors(const std::array<QLineEdit*, 7>& edits, platform::UiServices& ui, std::array<float, 7>& out) {
+  for (size_t d = 0; d < 7; ++d) {
+    const auto factor = AxleFactorFromText(edits[d]->text().toStdString());
+    if (!factor) {
+      ui.ShowMessage(AxleMessage(static_cast<int>(d)), kAxleCaption, platform::MessageButtons::Ok,
+                     platform::MessageIcon::Warning);
+      return false;
+    }
+    out[d] = *factor;
+  }
+  return true;
+}
+
+void StoreTexts(GenericDeviceSettings& settings, const QLineEdit* location, const QLineEdit* comments) {
+  auto store = [](char* field, const QLineEdit* edit) {
+    std::string text = platform::Utf8ToCp1252(edit->text().toStdString());
+    if (text.size() > 127) text.resize(127);
+    std::memset(field, 0, 128);
+    std::memcpy(field, text.data(), text.size());
+  };
+  store(settings.Location, location);
+  store(settings.Comments, comments);
+}
+
+}  // namespace lwb

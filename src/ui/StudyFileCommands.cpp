@@ -1,0 +1,306 @@
+#include "ui/StudyFileCommands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "device/LWBBase.h"
+#include "platform/Text.h"
+#include "platform/UiServices.h"
+#include "study/DataFile.h"
+#include "study/OldFormatFile.h"
+
+namespace lwb {
+
+namespace fs = std::filesystem;
+using platform::MessageButtons;
+using platform::MessageIcon;
+using platform::MessageResult;
+
+namespace {
+
+constexpr char kSaveFilter[] = "Larkspur Workbook Data File (*.lwb)|*.lwb";
+constexpr char kCouldNotSaveCaption[] = "Error: Could not save data!";
+constexpr char kCouldNotSaveText[] = "Error!  Could not save data to file:\n";
+
+// Runs the wait cursor for one scope.
+class WaitCursor {
+ public:
+  explicit WaitCursor(platform::UiServices& ui) : ui_(ui) { ui_.SetWaitCursor(true); }
+  ~WaitCursor() { ui_.SetWaitCursor(false); }
+
+ private:
+  platform::UiServices& ui_;
+};
+
+}  // namespace
+
+void PushRecentFile(std::vector<std::string>& list, const std::string& path) {
+  const std::string key = platform::AsciiLower(path);
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const std::string& f) { return platform::AsciiLower(f) == key; }),
+             list.end());
+  list.insert(list.begin(), path);
+  if (list.size() > 10) list.resize(10);
+}
+
+std::string FolderOfFile(const std::string& path) {
+  std::string folder = fs::path(path).parent_path().string();
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+StudyFileCommands::StudyFileCommands(LWBBase& base, platform::UiServices& ui, StudyFileWindow& window)
+    : base_(base), ui_(ui), window_(window) {}
+
+bool StudyFileCommands::Confirm(const std::string& text, const std::string& caption) {
+  return ui_.ShowMessage(text, caption, MessageButtons::YesNo, MessageIcon::Question) == MessageResult::Yes;
+}
+
+void StudyFileCommands::ReportLoadFailure(const std::string& path, const std::string& detail) {
+  ui_.ShowMessage("Error!  Could not read data file:\n" + path + detail, "Error: Could not open data file!",
+                  MessageButtons::Ok, MessageIcon::Error);
+}
+
+void StudyFileCommands::OpenDataFile(const std::string& name) {
+  PromptSaveUnsavedData(base_.currentStudy);
+
+  std::string path = name;
+  if (path.empty()) {
+    FileChoice choice;
+    choice.Title = "Select data file to open";
+    choice.Filter =
+        "All Traffic Files (*.lwb,*.lwk)|*.lwb;*.lwk|Larkspur Workbook Data File (*.lwb)|*.lwb|Larkspur Data "
+        "File (*.lwk)|*.lwk";
+    choice.StartFolder = base_.dataFolder;
+    path = window_.ChooseOpenFile(choice);
+    if (path.empty()) return;
+  }
+  base_.dataFolder = FolderOfFile(path);
+  window_.CloseTimestampViews();
+
+  // The file goes into a study of its own first: a file that cannot be read changes nothing.
+  auto loaded = std::make_unique<DeviceData>();
+  int result = datafile::kCannotOpen;
+  std::string versionError;
+  {
+    WaitCursor wait(ui_);
+    try {
+      result = loaded->LoadFromFile(path, &base_.schemeList);
+    } catch (const SchemeVersionError& e) {
+      versionError = e.what();
+    }
+  }
+  if (!versionError.empty()) {
+    ReportLoadFailure(path, "\n\n" + versionError);
+    return;
+  }
+  switch (result) {
+    case datafile::kOk:
+      break;
+    case datafile::kLoadedFirstOfSeveral:
+      ui_.ShowMessage(
+          "This Larkspur file has multiple studies!\r\n\r\nUnfortunately, at this time Larkspur Workbook doesn't "
+          "have support for multiple studies.\r\n\r\nMultiple studies will be ignored.",
+          "Multiple studies not yet fully supported.", MessageButtons::Ok, MessageIcon::None);
+      break;
+    case datafile::kOtherMakersFile:
+      ui_.ShowMessage(
+          "WARNING:\r\n\r\nReading MetroCount data files (*.EC?) is currently in development and is not yet "
+          "supported.\r\n\r\nSome settings are not yet imported and there may be some bugs.\r\n\r\n",
+          "Importing of MetroCount files is experimental!", MessageButtons::Ok, MessageIcon::Warning);
+      break;
+    case datafile::kNewerVersion:
+      ui_.ShowMessage(
+          "This data file is a new format that this version of software does not support!\r\n\r\nPlease upgrade "
+          "your copy of Larkspur Workbook.",
+          "New format!  Upgrade required!", MessageButtons::Ok, MessageIcon::None);
+      return;
+    case datafile::kNoTimestamps:
+      ui_.ShowMessage(
+          "Larkspur Workbook only supports Lanternfly files & units that have timestamp data.\r\n\r\nThe file you "
+          "are attempting to load is from an older Lanternfly unit that did not store timestamp data.\r\n\r\n"
+          "Please use the original Larkspur software to view this data.",
+          "Non-timestamp units are not supported.", MessageButtons::Ok, MessageIcon::None);
+      return;
+    default:
+      ReportLoadFailure(path, "");
+      return;
+  }
+
+  // The scheme list as the folders hold it now; a scheme file of a newer version stops the open
+  // before anything changed.
+  ClassificationSchemeList fresh;
+  try {
+    fresh.SetFolders(base_.schemesFolder, base_.defaultFolder);
+  } catch (const SchemeVersionError& e) {
+    ReportLoadFailure(path, std::string("\n\n") + e.what());
+    return;
+  }
+
+  base_.currentStudy = &base_.fileStudy;
+  DeviceData& study = base_.fileStudy;
+  study.TakeLoadedStudy(*loaded);
+  base_.schemeList = std::move(fresh);
+
+  base_.exportRange.Reset();
+  base_.printRange.Reset();
+  base_.exportRange.SetFromExportSettings(base_.preferences.ExportOptions);
+  base_.printRange.SetFromReportSettings(base_.preferences.ReportOptions);
+  window_.ReloadRangeDialogOptions();
+
+  window_.SetDataDetailCaption("Data Overview - " + study.Title);
+  try {
+    ReconcileScheme(study, base_.schemeList, base_.preferences, ui_,
+                    [this](const SchemePromptTexts& t) { return window_.AskSchemeChoice(t); });
+  } catch (const SchemeVersionError& e) {
+    // The list could not be read again after a scheme file was written: the study keeps its own scheme.
+    study.SchemeListIndex = -1;
+    ui_.ShowMessage(std::string("The scheme list could not be read again:\n\n") + e.what(),
+                    "Error: Could not read scheme list!", MessageButtons::Ok, MessageIcon::Error);
+  }
+  window_.AddRecentFile(path);
+
+  if (study.RawMemory && study.RawMemoryLength != 0)
+    ProcessAndShow(study);
+  else
+    window_.SetStatusText(1, "No data to process!");
+}
+
+void StudyFileCommands::ProcessAndShow(DeviceData& study) {
+  window_.SetStatusText(1, "Processing data, please wait...");
+  {
+    WaitCursor wait(ui_);
+    study.ProcessData(true, &ui_);
+    window_.ShowDataOverview(study);
+  }
+  window_.SetStatusText(1, "");
+}
+
+int StudyFileCommands::SaveDataFileAs(DeviceData* study) {
+  if (!study) return -10;
+  FileChoice choice;
+  choice.Title = "Save Data As...";
+  choice.Filter = kSaveFilter;
+  choice.StartFolder = base_.dataFolder;
+  choice.FileName = lastSaveName_;
+  const std::string path = window_.ChooseSaveFile(choice);
+  if (path.empty()) return 0;
+  lastSaveName_ = fs::path(path).filename().string();
+  base_.dataFolder = FolderOfFile(path);
+
+  std::error_code ec;
+  if (fs::exists(path, ec) &&
+      !Confirm("A file already exists with that name!  Would you like to overwrite it?", "Overwrite file?"))
+    return 1;
+  int result;
+  {
+    WaitCursor wait(ui_);
+    result = study->SaveToFile(path);
+  }
+  if (result != 0) {
+    ui_.ShowMessage(kCouldNotSaveText + path, kCouldNotSaveCaption, MessageButtons::Ok, MessageIcon::Error);
+    return -1;
+  }
+  window_.AddRecentFile(path);
+  return 0;
+}
+
+void StudyFileCommands::PromptSaveUnsavedData(DeviceData* study) {
+  if (!study) return;
+  while (study->Modified) {
+    if (!Confirm("You have not saved your data since changes were made.\r\n\r\nWould you like to save first?",
+                 "Unsaved data, save first?"))
+      return;
+    if (SaveDataFileAs(study) == 0 && !study->Modified) return;
+  }
+}
+
+int StudyFileCommands::SaveOldFormatFile(DeviceData* study, bool* cancelled) {
+  if (cancelled) *cancelled = false;
+  if (!study) return -10;
+  FileChoice choice;
+  choice.Title = "Save as old v1.3.x.x data file";
+  choice.Filter = "Old Larkspur Workbook Data File (*.lwb)|*.lwb";
+  choice.StartFolder = base_.dataFolder;
+  choice.FileName = lastSaveName_;
+  const std::string path = window_.ChooseSaveFile(choice);
+  if (path.empty()) {
+    if (cancelled) *cancelled = true;
+    return 0;
+  }
+  lastSaveName_ = fs::path(path).filename().string();
+  base_.dataFolder = FolderOfFile(path);
+
+  std::error_code ec;
+  if (fs::exists(path, ec) &&
+      !Confirm("A file already exists with that name!  Would you like to overwrite it?", "Overwrite file?"))
+    return 1;
+  if (datafile::FileExtension(path) != ".lwb") return datafile::kWrongExtension;
+
+  std::array<int32_t, 4> version{};
+  base_.GetVersionNumbers(version[0], version[1], version[2], version[3]);
+  int result;
+  {
+    WaitCursor wait(ui_);
+    result = datafile::SaveOldFormatFile(*study, path, version);
+  }
+  if (result != datafile::kOk) {
+    ui_.ShowMessage(kCouldNotSaveText + path, kCouldNotSaveCaption, MessageButtons::Ok, MessageIcon::Error);
+    return -1;
+  }
+  return 0;
+}
+
+void StudyFileCommands::SaveDataVersion3Click() {
+  DeviceData* study = base_.currentStudy;
+  if (!study) return;
+  ui_.ShowMessage(
+      "Saving in the old 1.3.x.x data file format will save your current data in a format that can be opened up "
+      "in the old 1.3.x.x versions of Larkspur Workbook.\r\n\r\nThe currently selected hose layout will not be "
+      "saved, so you will need to redo your layout when you open the file in the old software.",
+      "Current hose layout will not be saved", MessageButtons::Ok, MessageIcon::None);
+  bool cancelled = false;
+  const int result = SaveOldFormatFile(study, &cancelled);
+  if (cancelled) return;
+  if (result == 0)
+    ui_.ShowMessage("Data saved in old format.", "Done", MessageButtons::Ok, MessageIcon::None);
+  else
+    ui_.ShowMessage("An error occurred while trying to save data in the old format.", "Error", MessageButtons::Ok,
+                    MessageIcon::None);
+}
+
+void StudyFileCommands::SaveDataClick() {
+  DeviceData* study = base_.currentStudy;
+  if (SaveDataFileAs(study) == 0 && study) window_.SetDataDetailCaption("Data Overview - " + study->Title);
+}
+
+int StudyFileCommands::ReloadSchemeList() {
+  window_.CloseSchemeListUsers();
+  ClassificationSchemeList fresh;
+  try {
+    fresh.SetFolders(base_.schemesFolder, base_.defaultFolder);
+  } catch (const SchemeVersionError& e) {
+    ui_.ShowMessage(std::string("The scheme list could not be read again:\n\n") + e.what(),
+                    "Error: Could not read scheme list!", MessageButtons::Ok, MessageIcon::Error);
+    return 0;
+  }
+  base_.schemeList = std::move(fresh);
+  return 0;
+}
+
+int StudyFileCommands::ReapplySchemeAndProcess() {
+  ReloadSchemeList();
+  DeviceData* study = base_.currentStudy;
+  if (!study) return -1;
+  const int index = study->LoadedScheme ? base_.schemeList.FindScheme(study->LoadedScheme.get()) : -1;
+  study->SchemeListIndex = index < 0 ? -1 : index;
+  if (index < 0) return -1;
+  const ClassificationSchemeExtended* entry = base_.schemeList.GetItem(index);
+  study->SetScheme(&entry->Scheme, entry->GetName());
+  ProcessAndShow(*study);
+  return 0;
+}
+
+}  // namespace lwb

@@ -1,0 +1,323 @@
+// Opening and saving studies through the main window's file commands, with a scripted window (file
+// choosers, scheme prompt, captions, status, recent files, overview) and recorded message boxes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "device/LWBBase.h"
+#include "device/SimulatorProcess.h"
+#include "fixtures/TempHome.h"
+#include "platform/BinaryIO.h"
+#include "platform/UiServices.h"
+#include "study/DataFile.h"
+#include "synth/Synth.h"
+#include "ui/StudyFileCommands.h"
+#include "ui/UiTestFixtures.h"
+
+namespace lwb {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MessageResult;
+
+class ScriptedWindow : public StudyFileWindow {
+ public:
+  std::string ChooseOpenFile(const FileChoice& c) override { return Next(c); }
+  std::string ChooseSaveFile(const FileChoice& c) override { return Next(c); }
+  int AskSchemeChoice(const SchemePromptTexts& t) override {
+    prompts.push_back(t.Caption);
+    return 0;
+  }
+  void CloseTimestampViews() override { ++viewsClosed; }
+  void SetDataDetailCaption(const std::string& c) override { caption = c; }
+  void AddRecentFile(const std::string& p) override { PushRecentFile(recent, p); }
+  void SetStatusText(int panel, const std::string& t) override { status.push_back(std::to_string(panel) + ":" + t); }
+  int ShowDataOverview(DeviceData& s) override {
+    shown.push_back(&s);
+    return 0;
+  }
+  void ReloadRangeDialogOptions() override { ++rangeReloads; }
+  void CloseSchemeListUsers() override { ++schemeUsersClosed; }
+
+  std::string Next(const FileChoice& c) {
+    dialogs.push_back(c);
+    if (answers.empty()) return "";
+    std::string a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::deque<std::string> answers;  // the chosen paths, "" for a cancel
+  std::vector<FileChoice> dialogs;
+  std::vector<std::string> prompts, status, recent;
+  std::vector<DeviceData*> shown;
+  std::string caption;
+  int viewsClosed = 0, rangeReloads = 0, schemeUsersClosed = 0;
+};
+
+// An application object with its folders in a temporary home, a scripted window and recorded boxes.
+class FileCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = home_.Root() / "work";
+    fs::create_directories(work_);
+    base_.SetProgramFolder(LWB_TEST_SOURCE_DIR "/data");
+    ASSERT_EQ(base_.Startup("1.2.3.4", false, {"larkspur-workbook"}), kStartupOk);
+  }
+  std::string Work(const std::string& name) const { return (work_ / name).string(); }
+  // A small synthesized study saved as a data file.
+  std::string MakeStudyFile(const std::string& name, double days = 0.5) {
+    const synth::Scenario scenario = synth::TwoLaneScenario(synth::Format::TickRecord, days, 400, 3);
+    DeviceData s;
+    synth::FillStudy(synth::Synthesize(scenario), s);
+    synth::BuildLayout(scenario, s.Layout);
+    std::strcpy(s.Settings.Location, name.c_str());
+    EXPECT_EQ(s.SaveToFile(Work(name)), 0);
+    return Work(name);
+  }
+  std::vector<std::string> Captions() const {
+    std::vector<std::string> c;
+    for (const auto& m : ui_.messages) c.push_back(m.caption);
+    return c;
+  }
+
+  testing::TempHome home_;
+  fs::path work_;
+  platform::RecordingUiServices ui_;
+  LWBBase base_{&ui_};
+  ScriptedWindow window_;
+  StudyFileCommands commands_{base_, ui_, window_};
+};
+
+TEST_F(FileCommandsTest, OpenLoadsProcessesAndShowsTheStudy) {
+  const std::string path = MakeStudyFile("north.lwb");
+  base_.printRange.Interval = 5;
+  window_.answers = {path};
+  commands_.OpenDataFile("");
+  ASSERT_EQ(window_.dialogs.size(), 1u);
+  EXPECT_EQ(window_.dialogs[0].Title, "Select data file to open");
+  EXPECT_EQ(base_.currentStudy, &base_.fileStudy);
+  EXPECT_EQ(base_.dataFolder, work_.string());
+  EXPECT_EQ(window_.caption, "Data Overview - north.lwb");
+  EXPECT_EQ(window_.recent, std::vector<std::string>{path});
+  EXPECT_EQ(window_.status,
+            (std::vector<std::string>{"1:Processing data, please wait...", "1:"}));
+  ASSERT_EQ(window_.shown.size(), 1u);
+  EXPECT_EQ(window_.shown[0], &base_.fileStudy);
+  EXPECT_GT(base_.fileStudy.MinuteBins.Size(), 0u);
+  EXPECT_GE(base_.fileStudy.SchemeListIndex, 0);  // the default scheme of the preferences
+  EXPECT_EQ(window_.rangeReloads, 1);
+  EXPECT_EQ(window_.viewsClosed, 1);
+  EXPECT_FALSE(ui_.waitCursor);
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(FileCommandsTest, FailedOpensKeepThePreviousStudy) {
+  const std::string good = MakeStudyFile("good.lwb");
+  commands_.OpenDataFile(good);
+  ASSERT_EQ(base_.currentStudy, &base_.fileStudy);
+  const size_t bins = base_.fileStudy.MinuteBins.Size();
+
+  std::ofstream(Work("damaged.lwb")) << "not a study";
+  std::vector<uint8_t> newer;
+  ASSERT_TRUE(platform::ReadWholeFile(good, newer));
+  newer[21] = 9;  // format version 9
+  ASSERT_TRUE(platform::WriteFileAtomically(Work("newer.lwb"), newer));
+  std::ofstream(Work("notes.txt")) << "text";
+
+  struct Case {
+    std::string file;
+    std::string caption;
+  } cases[] = {{"missing.lwb", "Error: Could not open data file!"},
+               {"damaged.lwb", "Error: Could not open data file!"},
+               {"notes.txt", "Error: Could not open data file!"},
+               {"newer.lwb", "New format!  Upgrade required!"}};
+  for (const Case& c : cases) {
+    ui_.messages.clear();
+    commands_.OpenDataFile(Work(c.file));
+    EXPECT_EQ(Captions(), std::vector<std::string>{c.caption}) << c.file;
+    EXPECT_EQ(base_.currentStudy, &base_.fileStudy);
+    EXPECT_EQ(base_.fileStudy.Title, "good.lwb");
+    EXPECT_EQ(base_.fileStudy.MinuteBins.Size(), bins);
+    EXPECT_TRUE(base_.fileStudy.RawMemory);
+    EXPECT_EQ(window_.recent, std::vector<std::string>{good});
+    EXPECT_EQ(window_.shown.size(), 1u);
+  }
+  EXPECT_EQ(ui_.messages[0].icon, platform::MessageIcon::None);
+
+  // A study downloaded before stays current when the file cannot be read, and when the dialog is
+  // cancelled.
+  base_.currentStudy = &base_.downloadStudy;
+  commands_.OpenDataFile(Work("damaged.lwb"));
+  commands_.OpenDataFile("");
+  EXPECT_EQ(base_.currentStudy, &base_.downloadStudy);
+}
+
+TEST_F(FileCommandsTest, StudyWithoutMemoryIsListedButNotShown) {
+  DeviceData empty;
+  ASSERT_EQ(empty.SaveToFile(Work("empty.lwb")), 0);
+  commands_.OpenDataFile(Work("empty.lwb"));
+  EXPECT_EQ(window_.caption, "Data Overview - empty.lwb");
+  EXPECT_EQ(window_.recent.size(), 1u);
+  EXPECT_EQ(window_.status, std::vector<std::string>{"1:No data to process!"});
+  EXPECT_TRUE(window_.shown.empty());
+}
+
+TEST_F(FileCommandsTest, RecentFilesKeepTenNewestFirst) {
+  std::vector<std::string> list;
+  for (int i = 1; i <= 11; ++i) PushRecentFile(list, "/d/f" + std::to_string(i) + ".lwb");
+  ASSERT_EQ(list.size(), 10u);
+  EXPECT_EQ(list.front(), "/d/f11.lwb");
+  EXPECT_EQ(list.back(), "/d/f2.lwb");
+  PushRecentFile(list, "/D/F5.LWB");
+  EXPECT_EQ(list.size(), 10u);
+  EXPECT_EQ(list.front(), "/D/F5.LWB");
+  EXPECT_EQ(std::count(list.begin(), list.end(), "/d/f5.lwb"), 0);
+}
+
+TEST_F(FileCommandsTest, SaveAsAnswersAndFailures) {
+  commands_.OpenDataFile(MakeStudyFile("site.lwb"));
+  DeviceData& s = base_.fileStudy;
+  s.Modified = 1;
+  std::ofstream(Work("taken.lwb")) << "keep me";
+
+  window_.answers = {""};
+  EXPECT_EQ(commands_.SaveDataFileAs(&s), 0);  // cancelled
+  EXPECT_EQ(window_.dialogs.back().Title, "Save Data As...");
+  EXPECT_EQ(window_.dialogs.back().Filter, "Larkspur Workbook Data File (*.lwb)|*.lwb");
+
+  ui_.answer = MessageResult::No;
+  window_.answers = {Work("taken.lwb")};
+  EXPECT_EQ(commands_.SaveDataFileAs(&s), 1);
+  EXPECT_EQ(Captions().back(), "Overwrite file?");
+  EXPECT_EQ(testing::FileBytes(Work("taken.lwb")), "keep me");
+
+  ui_.answer = MessageResult::Yes;
+  window_.answers = {Work("taken.lwb")};
+  platform::FailAtomicRenamesForTesting(true);
+  EXPECT_EQ(commands_.SaveDataFileAs(&s), -1);
+  platform::FailAtomicRenamesForTesting(false);
+  EXPECT_EQ(Captions().back(), "Error: Could not save data!");
+  EXPECT_EQ(ui_.messages.back().text, "Error!  Could not save data to file:\n" + Work("taken.lwb"));
+  EXPECT_EQ(testing::FileBytes(Work("taken.lwb")), "keep me");
+  EXPECT_EQ(s.Modified, 1);
+
+  window_.answers = {Work("new.lwb")};
+  EXPECT_EQ(commands_.SaveDataFileAs(&s), 0);
+  EXPECT_EQ(s.Modified, 0);
+  EXPECT_EQ(window_.recent.front(), Work("new.lwb"));
+  EXPECT_EQ(window_.dialogs.back().FileName, "taken.lwb");  // the dialog keeps the name last chosen
+  EXPECT_EQ(commands_.SaveDataFileAs(nullptr), -10);
+}
+
+TEST_F(FileCommandsTest, UnsavedDataAsksAgainUntilSavedOrNo) {
+  commands_.OpenDataFile(MakeStudyFile("site.lwb"));
+  DeviceData& s = base_.fileStudy;
+  s.Modified = 1;
+  ui_.answer = MessageResult::Yes;
+  window_.answers = {"", Work("saved.lwb")};  // Yes, cancel; Yes, save
+  ui_.messages.clear();
+  commands_.PromptSaveUnsavedData(&s);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Unsaved data, save first?", "Unsaved data, save first?"}));
+  EXPECT_EQ(s.Modified, 0);
+
+  s.Modified = 1;
+  ui_.answer = MessageResult::No;
+  ui_.messages.clear();
+  commands_.PromptSaveUnsavedData(&s);
+  EXPECT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(s.Modified, 1);
+}
+
+TEST_F(FileCommandsTest, OldFormatCommand) {
+  commands_.OpenDataFile(MakeStudyFile("site.lwb"));
+  base_.fileStudy.Modified = 1;
+  std::ofstream(Work("notes.txt")) << "mine";
+  ui_.answer = MessageResult::Yes;
+
+  struct Case {
+    std::string answer;
+    std::vector<std::string> captions;
+  } cases[] = {
+      {"", {"Current hose layout will not be saved"}},
+      {Work("notes.txt"), {"Current hose layout will not be saved", "Overwrite file?", "Error"}},
+      {Work("other.txt"), {"Current hose layout will not be saved", "Error"}},
+      {Work("old.lwb"), {"Current hose layout will not be saved", "Done"}},
+  };
+  for (const Case& c : cases) {
+    ui_.messages.clear();
+    window_.answers = {c.answer};
+    commands_.SaveDataVersion3Click();
+    EXPECT_EQ(Captions(), c.captions) << c.answer;
+  }
+  EXPECT_EQ(window_.dialogs.back().Title, "Save as old v1.3.x.x data file");
+  EXPECT_EQ(testing::FileBytes(Work("notes.txt")), "mine");
+  EXPECT_FALSE(fs::exists(Work("other.txt")));
+  EXPECT_EQ(base_.fileStudy.Modified, 1);
+  const std::string old = testing::FileBytes(Work("old.lwb"));
+  ASSERT_GT(old.size(), 100u);
+  EXPECT_EQ(old[21], 3);
+  EXPECT_EQ(testing::Bytes(std::vector<uint8_t>(old.begin(), old.end())).U32(79), 1u);  // the version 1.2.3.4
+}
+
+TEST_F(FileCommandsTest, ReapplyingADeletedSchemeLeavesTheStudyUnprocessed) {
+  commands_.OpenDataFile(MakeStudyFile("site.lwb"));
+  DeviceData& s = base_.fileStudy;
+  ClassificationScheme own = testing::MakeScheme(4321, 1.0);
+  s.SetScheme(&own, "Gone");  // a scheme the list does not hold; processed lists are dropped
+  window_.shown.clear();
+  EXPECT_EQ(commands_.ReapplySchemeAndProcess(), -1);
+  EXPECT_EQ(s.SchemeListIndex, -1);
+  EXPECT_EQ(s.MinuteBins.Size(), 0u);
+  EXPECT_TRUE(window_.shown.empty());
+  EXPECT_EQ(window_.schemeUsersClosed, 1);
+
+  // The study's scheme back in the list: re-applied and processed again.
+  ASSERT_EQ(ClassificationScheme::SaveToFile(own, base_.schemesFolder + "/Gone.lwq"), 0);
+  EXPECT_EQ(commands_.ReapplySchemeAndProcess(), 0);
+  EXPECT_GE(s.SchemeListIndex, 0);
+  EXPECT_EQ(s.SchemeName(), "Gone");
+  EXPECT_EQ(window_.shown.size(), 1u);
+}
+
+TEST_F(FileCommandsTest, DownloadedStudySavedInBothFormatsAndReopened) {
+  testing::Simulator sim({"--days", "1", "--volume", "300"});
+  ASSERT_FALSE(sim.Device().empty());
+  setenv("LWB_SERIAL_PORTS", sim.Device().c_str(), 1);
+  LWBBase unit(&ui_);
+  unit.SetProgramFolder(LWB_TEST_SOURCE_DIR "/data");
+  ASSERT_EQ(unit.Startup("1.2.3.4", false, {"larkspur-workbook"}), kStartupOk);
+  unsetenv("LWB_SERIAL_PORTS");
+  ASSERT_EQ(unit.Connect(1001), 0);
+  ASSERT_EQ(unit.DownloadData(), 0);
+  unit.Disconnect();
+  DeviceData& download = unit.downloadStudy;
+  ASSERT_GT(download.RawMemoryLength, 0);
+  download.SetScheme(&unit.schemeList.GetItem(0)->Scheme, unit.schemeList.GetItem(0)->GetName());
+
+  StudyFileCommands commands(unit, ui_, window_);
+  ui_.answer = MessageResult::Yes;
+  window_.answers = {Work("new.lwb"), Work("old.lwb")};
+  ASSERT_EQ(commands.SaveDataFileAs(&download), 0);
+  bool cancelled = true;
+  ASSERT_EQ(commands.SaveOldFormatFile(&download, &cancelled), 0);
+  EXPECT_FALSE(cancelled);
+
+  window_.shown.clear();
+  for (const char* name : {"new.lwb", "old.lwb"}) {
+    commands.OpenDataFile(Work(name));
+    const DeviceData& opened = unit.fileStudy;
+    ASSERT_EQ(unit.currentStudy, &opened) << name;
+    ASSERT_EQ(opened.RawMemoryLength, download.RawMemoryLength);
+    EXPECT_EQ(std::memcmp(opened.RawMemory.get(), download.RawMemory.get(), opened.RawMemoryLength), 0);
+    EXPECT_EQ(opened.Processing, download.Processing);
+    EXPECT_STREQ(opened.Header.SerialNumber, download.Header.SerialNumber);
+    EXPECT_EQ(opened.SchemeName(), download.SchemeName());
+  }
+  EXPECT_EQ(window_.shown.size(), 2u);  // each processed and shown
+}
+
+}  // namespace
+}  // namespace lwb

@@ -13,6 +13,16 @@
 
 namespace lwb {
 
+ExportEnvironment MakeExportEnvironment(LWBBase& base, TAutomaticCounterReportsForm* daily, CustomReportsForm* custom) {
+  ExportEnvironment env;
+  env.ExportRange = &base.exportRange;
+  env.Settings = &base.preferences.ExportOptions;
+  env.Dispatcher = dynamic_cast<Exports*>(base.Exports());
+  env.DailyReports = daily;
+  env.CustomReports = custom;
+  return env;
+}
+
 ReportBatchOutputs::ReportBatchOutputs(LWBBase& base) : base_(base) {}
 ReportBatchOutputs::~ReportBatchOutputs() = default;
 
@@ -29,13 +39,8 @@ void ReportBatchOutputs::DestroyReportForms() {
 int ReportBatchOutputs::Export(DeviceData& study, FilenameSelection& files, const ExportFields& fields,
                                std::string* error) {
   if (!daily_) CreateReportForms();
-  auto* dispatcher = dynamic_cast<Exports*>(base_.Exports());
-  ExportEnvironment env;
-  env.ExportRange = &base_.exportRange;
-  env.Settings = &base_.preferences.ExportOptions;
-  env.Dispatcher = dispatcher;
-  env.DailyReports = daily_.get();
-  env.CustomReports = custom_.get();
+  ExportEnvironment env = MakeExportEnvironment(base_, daily_.get(), custom_.get());
+  Exports* dispatcher = env.Dispatcher;
   const int result = RunExport(study, &files, &fields, env);
   if (result != kRunExportOk && error) {
     std::string text;

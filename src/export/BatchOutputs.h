@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device/LWBBase.h"
+#include "export/RunExport.h"
 
 namespace lwb {
 
@@ -29,6 +30,10 @@ class ReportBatchOutputs : public BatchOutputs {
   std::unique_ptr<TAutomaticCounterReportsForm> daily_;
   std::unique_ptr<CustomReportsForm> custom_;
 };
+
+// The export run's environment over the application object: its export range, export settings and
+// dispatcher, with the two report forms. The batch run and the main window's Export both use it.
+ExportEnvironment MakeExportEnvironment(LWBBase& base, TAutomaticCounterReportsForm* daily, CustomReportsForm* custom);
 
 // A whole batch run: the application object started with `args` (program path first), the export
 // dispatcher and these outputs handed to it, the run, and its exit code. Anything that stops the run

@@ -223,14 +223,7 @@ void TFrameAutomaticCounterSetup4Channel::BuildControls() {
       "When using this ideally both hoses should be less than 1 foot apart (within inches of each other).  If "
       "this is checked all hose hits are processed into directions based on the order the hoses are hit.");
 
-  grid->addWidget(LabelMeasure, 0, 0);
-  grid->addWidget(ComboBoxMeasure, 0, 1);
-  grid->addWidget(LabelClassMode, 0, 2);
-  grid->addWidget(ComboBoxClassScheme, 0, 3, 1, 3);
-  grid->addWidget(LabelHoseSpacing, 1, 0);
-  grid->addLayout(Row({EditHoseSpacing, LabelUnits}), 1, 1);
-  grid->addWidget(CheckBoxSpacingUnknown, 1, 2, 1, 2);
-  grid->addWidget(ButtonAxlesPerVehicle, 1, 4, 1, 2);
+  PlaceSpacingControls(grid, sc);
   grid->addWidget(LabelDwell, 2, 0);
   grid->addLayout(Row({EditDwell, LabelDwellUnits}), 2, 1);
   grid->addWidget(LabelDwell2, 2, 2);

@@ -92,6 +92,17 @@ SpacingControls BuildSpacingControls(QWidget* parent) {
   return s;
 }
 
+void PlaceSpacingControls(QGridLayout* grid, const SpacingControls& s) {
+  grid->addWidget(s.LabelMeasure, 0, 0);
+  grid->addWidget(s.ComboBoxMeasure, 0, 1);
+  grid->addWidget(s.LabelClassMode, 0, 2);
+  grid->addWidget(s.ComboBoxClassScheme, 0, 3, 1, 3);
+  grid->addWidget(s.LabelHoseSpacing, 1, 0);
+  grid->addLayout(Row({s.EditHoseSpacing, s.LabelUnits}), 1, 1);
+  grid->addWidget(s.CheckBoxSpacingUnknown, 1, 2, 1, 2);
+  grid->addWidget(s.ButtonAxlesPerVehicle, 1, 4, 1, 2);
+}
+
 FactorsPage BuildFactorsPage(QWidget* parent, const char* backCaption) {
   static constexpr const char* kLabels[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kEdits[7] = {"EditSun", "EditMon", "EditTue", "EditWed",

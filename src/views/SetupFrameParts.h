@@ -13,6 +13,7 @@ class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -56,6 +57,8 @@ struct SpacingControls {
   TBitmapButton* ButtonAxlesPerVehicle;
 };
 SpacingControls BuildSpacingControls(QWidget* parent);
+// Rows 0 and 1 of the page: units and scheme, then spacing, "Spacing Unknown" and the axle button.
+void PlaceSpacingControls(QGridLayout* grid, const SpacingControls& s);
 
 struct FactorsPage {
   QFrame* Panel;

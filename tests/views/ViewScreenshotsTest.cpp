@@ -1,13 +1,16 @@
 // Pictures of the setup screens for a look by eye (written into the build tree's screenshots folder).
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 
 #include "dialogs/DialogFixtures.h"
 #include "views/LayoutGraphic.h"
 #include "views/LayoutSelectionForm.h"
+#include "views/FrameAutomaticCounterSetup.h"
 #include "views/FrameAutomaticCounterSetup4Channel.h"
 #include "views/PaintBox.h"
 #include "views/SetupFrameFixtures.h"
@@ -86,6 +89,35 @@ TEST(ViewScreenshots, FourChannelFrame) {
     const char* name = traffic == lwb::testing::Traffic::FourHose ? "/setup4-fourhose.png" : "/setup4-twolane.png";
     EXPECT_TRUE(frame.grab().save(ShotDir() + name));
   }
+}
+
+TEST(ViewScreenshots, TwoChannelFrameAndItsPictures) {
+  App();
+  lwb::testing::ShippedSchemes schemes;
+  platform::RecordingUiServices ui;
+  auto study = lwb::testing::SetupStudy(lwb::testing::Traffic::TwoLane);
+  study->Processing.PostedSpeed = 88;
+  TFrameAutomaticCounterSetup frame(ui, schemes.list);
+  frame.resize(820, 520);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  frame.LoadSetup(study.get(), &study->Layout, "", nullptr, 0, 122, &study->Settings, &study->Processing);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(frame.grab().save(ShotDir() + "/setup2-twolane.png"));
+  // The five pictures with their letters, side by side.
+  QImage strip(5 * 160, 110, QImage::Format_RGB32);
+  strip.fill(Qt::white);
+  QPainter p(&strip);
+  const QCheckBox* boxes[] = {frame.CheckBoxShortLong, frame.CheckBoxSingleHose, frame.CheckBoxMedian,
+                              frame.CheckBoxMultiLane, frame.CheckBoxSingleLane};
+  for (int i = 0; i < 5; ++i) {
+    const_cast<QCheckBox*>(boxes[i])->click();
+    if (i == 3) const_cast<QCheckBox*>(boxes[i])->click();  // Multi-Lane after the median: two lanes
+    const QPixmap picture = frame.ImageHoseSetup->pixmap();
+    p.drawPixmap(i * 160, 5, picture);
+  }
+  p.end();
+  EXPECT_TRUE(strip.save(ShotDir() + "/setup2-pictures.png"));
 }
 
 }  // namespace

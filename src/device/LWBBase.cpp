@@ -240,23 +240,16 @@ int LWBBase::Startup(const std::string& version, bool beta, const std::vector<st
 }
 
 void LWBBase::LoadPreferences() {
-  // A value of the wrong type takes its default and is noted in the log; loading starts again with
-  // that value passed over, so every other value is still read.
-  const auto store = platform::RegistryStore::Default();
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    try {
-      preferences.LoadFromRegistry(registryRoot);
-      break;
-    } catch (const platform::RegistryTypeError& e) {
-      WriteLog(logPath, platform::Utf8ToCp1252("Preferences: the value \"" + e.name + "\" of \"" + e.key +
-                                               "\" has the wrong type; its default is used."));
-      store->HideValue(e.key, e.name);
-    } catch (const platform::RegistryError& e) {
-      WriteLog(logPath, platform::Utf8ToCp1252(std::string("Preferences: ") + e.what()));
-      break;
-    }
+  // A value of the wrong type takes its default and is noted in the log; every other value is still read.
+  try {
+    LoadPreferencesPassingWrongTypes(
+        preferences, registryRoot, [this](const std::string& key, const std::string& name) {
+          WriteLog(logPath, platform::Utf8ToCp1252("Preferences: the value \"" + name + "\" of \"" + key +
+                                                   "\" has the wrong type; its default is used."));
+        });
+  } catch (const platform::RegistryError& e) {
+    WriteLog(logPath, platform::Utf8ToCp1252(std::string("Preferences: ") + e.what()));
   }
-  store->ShowAllValues();
 }
 
 void LWBBase::SavePreferences() {

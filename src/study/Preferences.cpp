@@ -249,4 +249,26 @@ int PreferencesData::SaveToRegistry(const std::string& rootPath) const {
   return 0;
 }
 
+void LoadPreferencesPassingWrongTypes(
+    PreferencesData& prefs, const std::string& rootPath,
+    const std::function<void(const std::string& key, const std::string& name)>& onWrongType) {
+  const auto store = platform::RegistryStore::Default();
+  // The values passed over are shown again whatever way this ends.
+  struct ShowAgain {
+    platform::RegistryStore& store;
+    ~ShowAgain() { store.ShowAllValues(); }
+  } showAgain{*store};
+  // Each round passes over one more value, so the rounds end once every value of the five keys has
+  // been seen; the bound only guards against a store that keeps failing on the same value.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    try {
+      prefs.LoadFromRegistry(rootPath);
+      return;
+    } catch (const platform::RegistryTypeError& e) {
+      if (onWrongType) onWrongType(e.key, e.name);
+      store->HideValue(e.key, e.name);
+    }
+  }
+}
+
 }  // namespace lwb

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "study/Bins.h"
@@ -76,5 +77,13 @@ class PreferencesData {
   // The defaults of every plain value except the three folder/company texts.
   void SetPlainDefaults();
 };
+
+// Loads the preferences as LoadFromRegistry does, except that a value of the wrong type takes its
+// default: loading starts again with that value passed over (every other value is still read), and
+// `onWrongType` is told the key and the value name. Any other failure of the store raises
+// lwb::platform::RegistryError; the preferences may then be partly loaded.
+void LoadPreferencesPassingWrongTypes(
+    PreferencesData& prefs, const std::string& rootPath,
+    const std::function<void(const std::string& key, const std::string& name)>& onWrongType);
 
 }  // namespace lwb

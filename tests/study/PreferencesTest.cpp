@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "fixtures/ScopedConfigHome.h"
 #include "platform/Registry.h"
@@ -345,6 +347,28 @@ TEST(Preferences, WrongValueTypeReachesTheCaller) {
   PreferencesData p;
   EXPECT_THROW(p.LoadFromRegistry(kRoot), platform::RegistryError);
   EXPECT_EQ(p.CompanyName, "Read first");
+}
+
+TEST(Preferences, LoadPassingWrongTypesGivesThoseValuesTheirDefaults) {
+  testing::ScopedConfigHome home;
+  WriteRoot([](Registry& r) {
+    r.WriteString("CompanyName", "Kept");
+    r.WriteInteger("Dwell", 55);          // a number where a float belongs
+    r.WriteString("AxleFactor3", "2.5");  // a text where a float belongs
+    r.WriteFloat("AxleFactor4", 3.0);
+  });
+  PreferencesData p;
+  std::vector<std::string> passed;
+  LoadPreferencesPassingWrongTypes(
+      p, kRoot, [&](const std::string&, const std::string& name) { passed.push_back(name); });
+  EXPECT_EQ(passed, (std::vector<std::string>{"Dwell", "AxleFactor3"}));
+  EXPECT_EQ(p.CompanyName, "Kept");
+  EXPECT_DOUBLE_EQ(p.ProcessingDefaults.DwellA, 0.055);
+  EXPECT_FLOAT_EQ(p.ProcessingDefaults.AxleFactors[3], 2.0f);
+  EXPECT_FLOAT_EQ(p.ProcessingDefaults.AxleFactors[4], 3.0f);
+  // The values passed over are visible again (and still of the wrong type) afterwards.
+  PreferencesData again;
+  EXPECT_THROW(again.LoadFromRegistry(kRoot), platform::RegistryError);
 }
 
 TEST(Preferences, AssignKeepsFoldersCompanyAndHoseSpacing) {

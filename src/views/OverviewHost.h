@@ -1,0 +1,24 @@
+// What the data overview, the statistics frame and the preferences screen ask of the main window.
+// The main window implements it; the frames never see the window itself.
+#pragma once
+
+#include <string>
+
+namespace lwb {
+
+class DeviceData;
+
+class OverviewHost {
+ public:
+  virtual ~OverviewHost() = default;
+  // Status bar panel 0, 1 or 2 (port, device and progress, update).
+  virtual void SetStatusText(int panel, const std::string& text) = 0;
+  // Sizes and shows the data overview of the study (after it was processed again).
+  virtual void ShowDataOverview(DeviceData* study) = 0;
+  // Opens the timestamp list on the study and shows its panel.
+  virtual void OpenTimestampList(DeviceData* study) = 0;
+  // The interactive "Check For Updates" command.
+  virtual void CheckForUpdates() = 0;
+};
+
+}  // namespace lwb

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/Text.h"
 
@@ -42,17 +42,38 @@ ArchiveResult ArchiveLog(const std::string& logPath, const std::tm& when) {
 }
 
 std::string LogBytesToText(const std::string& bytes) {
+  // Every byte's UTF-8 form, made once.
+  static const std::array<std::string, 256> kUtf8 = [] {
+    std::array<std::string, 256> table;
+    for (int b = 0; b < 256; ++b) table[b] = platform::Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
+    return table;
+  }();
   std::string text;
-  text.reserve(bytes.size());
-  for (char c : bytes)
-    if (c != '\r') text.push_back(c);
-  return platform::Cp1252ToUtf8(text);
+  text.reserve(bytes.size() + bytes.size() / 16);
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    // A run of plain ASCII goes over whole.
+    const char* run = p;
+    while (run < end && static_cast<unsigned char>(*run) < 0x80 && *run != '\r') ++run;
+    text.append(p, static_cast<size_t>(run - p));
+    if (run == end) break;
+    const auto b = static_cast<unsigned char>(*run);
+    if (b >= 0x80) text += kUtf8[b];
+    p = run + 1;
+  }
+  return text;
 }
 
 std::string ReadLogText(const std::string& logPath) {
-  std::ifstream in(logPath, std::ios::binary);
+  std::ifstream in(logPath, std::ios::binary | std::ios::ate);
   if (!in) return {};
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), size);
+  bytes.resize(static_cast<size_t>(in.gcount()));
   return LogBytesToText(bytes);
 }
 

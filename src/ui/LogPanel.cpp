@@ -22,11 +22,13 @@ void SetUpLogView(QPlainTextEdit& view) {
 
 void LoadLogIntoView(QPlainTextEdit& view, const std::string& logPath) {
   view.clear();
-  std::string text = logfile::ReadLogText(logPath);
-  if (!text.empty() && text.back() == '\n') text.pop_back();
+  // The log ends with a line end, so the caret at the end sits at the start of an empty last line:
+  // the newest lines are in view from their first column.
+  const std::string text = logfile::ReadLogText(logPath);
   view.setPlainText(QString::fromStdString(text));
   view.moveCursor(QTextCursor::End);
   view.ensureCursorVisible();
+  view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
 }
 
 }  // namespace lwb

@@ -101,7 +101,7 @@ std::string PostedSpeedText(uint8_t postedKmh, uint8_t metric) {
 TableRows ClassRows(int classCount, const int32_t* classCounts) {
   return TwoHalves(classCount, [&](int index, std::string& name, std::string& count) {
     name = "Class " + Int(index + 1);
-    count = Int(classCounts[index + 1]);
+    count = Int(classCounts[index]);  // class n is counted at index n - 1
   });
 }
 

@@ -64,7 +64,7 @@ QualityFigures ComputeQuality(const COUNTER_DATA& counters, const LAYOUT_DATA& l
 // The posted speed (stored in km/h): empty for 0, km/h for metric 1, else whole mph.
 std::string PostedSpeedText(uint8_t postedKmh, uint8_t metric);
 
-// "Class n" with its count for classCount classes in two halves; counts from classCounts[n].
+// "Class n" with its count for classCount classes in two halves; class n counts at classCounts[n - 1].
 TableRows ClassRows(int classCount, const int32_t* classCounts);
 
 // One help section: a bold heading, two empty lines, then the lines in regular weight.

@@ -1,5 +1,6 @@
 #include "views/FrameDataOverview.h"
 
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -7,11 +8,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "study/DeviceData.h"
 #include "study/QualityMeter.h"
 #include "views/ColorConversion.h"
+#include "widgets/BitmapButton.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
@@ -34,7 +38,7 @@ QLabel* StaticText(const char* name, QWidget* parent) {
 }
 
 QPushButton* Button(const char* name, const char* text, QWidget* parent) {
-  auto* button = new QPushButton(QString::fromUtf8(text), parent);
+  auto* button = new TBitmapButton(QString::fromUtf8(text), parent);
   button->setObjectName(name);
   return button;
 }
@@ -106,13 +110,9 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   auto* left = new QVBoxLayout;
   PanelData = new QFrame(this);
   PanelData->setObjectName("PanelData");
-  auto* data = new QGridLayout(PanelData);
-  data->setColumnStretch(1, 1);
-  int row = 0;
-  const auto addRow = [&](QLabel* label, QLabel* text) {
-    data->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignTop);
-    data->addWidget(text, row++, 1);
-  };
+  auto* data = new QFormLayout(PanelData);
+  data->setLabelAlignment(Qt::AlignRight);
+  const auto addRow = [&](QLabel* label, QLabel* text) { data->addRow(label, text); };
   Label9 = Caption("Label9", "Unit Type:", PanelData);
   StaticTextUnitType = StaticText("StaticTextUnitType", PanelData);
   addRow(Label9, StaticTextUnitType);
@@ -157,12 +157,11 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   PanelCounts = new QFrame(this);
   PanelCounts->setObjectName("PanelCounts");
   auto* counts = new QVBoxLayout(PanelCounts);
-  auto* lanes = new QGridLayout;
-  lanes->setColumnStretch(1, 1);
+  auto* lanes = new QFormLayout;
+  lanes->setLabelAlignment(Qt::AlignRight);
   LabelTotalVehicles = Caption("LabelTotalVehicles", "Total Vehicles:", PanelCounts);
   StaticTextTotalVehicles = StaticText("StaticTextTotalVehicles", PanelCounts);
-  lanes->addWidget(LabelTotalVehicles, 0, 0, Qt::AlignRight);
-  lanes->addWidget(StaticTextTotalVehicles, 0, 1);
+  lanes->addRow(LabelTotalVehicles, StaticTextTotalVehicles);
   static const char* const kLaneLabels[4] = {"LabelDirectionAVehicles", "LabelDirectionBVehicles",
                                              "LabelDirectionCVehicles", "LabelDirectionDVehicles"};
   static const char* const kLaneTexts[4] = {"StaticTextDirectionAVehicles", "StaticTextDirectionBVehicles",
@@ -171,21 +170,9 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
     LabelDirectionVehicles[i] = Caption(kLaneLabels[i], "Vehicles:", PanelCounts);
     LabelDirectionVehicles[i]->setTextFormat(Qt::PlainText);  // lane names come from the study
     StaticTextDirectionVehicles[i] = StaticText(kLaneTexts[i], PanelCounts);
-    lanes->addWidget(LabelDirectionVehicles[i], i + 1, 0, Qt::AlignRight);
-    lanes->addWidget(StaticTextDirectionVehicles[i], i + 1, 1);
+    lanes->addRow(LabelDirectionVehicles[i], StaticTextDirectionVehicles[i]);
   }
   counts->addLayout(lanes);
-
-  auto* tables = new QGridLayout;
-  LabelClassSummary = Caption("LabelClassSummary", "Class Summary", PanelCounts);
-  AdvStringGridClasses = Grid("AdvStringGridClasses", PanelCounts);
-  LabelSpeedSummary = Caption("LabelSpeedSummary", "Speed Summary", PanelCounts);
-  AdvStringGridSpeeds = Grid("AdvStringGridSpeeds", PanelCounts);
-  tables->addWidget(LabelClassSummary, 0, 0);
-  tables->addWidget(AdvStringGridClasses, 1, 0);
-  tables->addWidget(LabelSpeedSummary, 0, 1);
-  tables->addWidget(AdvStringGridSpeeds, 1, 1);
-  counts->addLayout(tables, 1);
 
   LabelRedundantHelp = new QLabel(
       QStringLiteral(
@@ -200,6 +187,16 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   LabelRedundantHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   LabelRedundantHelp->hide();
   counts->addWidget(LabelRedundantHelp);
+  auto* tables = new QGridLayout;
+  LabelClassSummary = Caption("LabelClassSummary", "Class Summary", PanelCounts);
+  AdvStringGridClasses = Grid("AdvStringGridClasses", PanelCounts);
+  LabelSpeedSummary = Caption("LabelSpeedSummary", "Speed Summary", PanelCounts);
+  AdvStringGridSpeeds = Grid("AdvStringGridSpeeds", PanelCounts);
+  tables->addWidget(LabelClassSummary, 0, 0);
+  tables->addWidget(AdvStringGridClasses, 1, 0);
+  tables->addWidget(LabelSpeedSummary, 0, 1);
+  tables->addWidget(AdvStringGridSpeeds, 1, 1);
+  counts->addLayout(tables, 1);
 
   AdvPanelQualityMeters = new QGroupBox(PanelCounts);
   AdvPanelQualityMeters->setObjectName("AdvPanelQualityMeters");
@@ -340,6 +337,30 @@ void TFrameDataOverview::ShowMeters(const overview::QualityFigures& figures, con
     any = any || meter.Show;
   }
   AdvPanelQualityMeters->setVisible(any);
+}
+
+void WriteMeterHelp(QTextEdit& edit) {
+  edit.clear();
+  QTextCursor cursor(edit.document());
+  QTextCharFormat regular;
+  regular.setFontWeight(QFont::Normal);
+  QTextCharFormat bold;
+  bold.setFontWeight(QFont::Bold);
+  bool first = true;
+  for (const overview::HelpSection& section : overview::MeterHelpSections()) {
+    cursor.movePosition(QTextCursor::End);
+    if (!first) cursor.insertBlock();
+    first = false;
+    cursor.insertText(QString::fromStdString(section.heading), bold);
+    cursor.insertBlock();
+    cursor.insertBlock();
+    for (size_t i = 0; i < section.lines.size(); ++i) {
+      cursor.insertBlock();
+      cursor.insertText(QString::fromStdString(section.lines[i]), regular);
+    }
+  }
+  edit.setReadOnly(true);
+  edit.moveCursor(QTextCursor::Start);
 }
 
 }  // namespace lwb

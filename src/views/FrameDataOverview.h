@@ -12,6 +12,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTextEdit;
 
 namespace lwb {
 
@@ -94,5 +95,10 @@ class TFrameDataOverview : public QWidget {
 
   DeviceData* study_ = nullptr;
 };
+
+// Writes the quality-meter help into the main window's help text: the rich text is emptied, then each
+// section gets its heading in bold, two empty lines and its lines in regular weight; the text is left
+// read-only.
+void WriteMeterHelp(QTextEdit& edit);
 
 }  // namespace lwb

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <cmath>
 #include <cstring>
 
@@ -77,7 +79,9 @@ TEST_F(FrameDataOverviewTest, TwoLaneClassStudy) {
   // One class: one row, study-wide counts. Fifteen default bins: eight rows, bin 8 alone in the last.
   ASSERT_EQ(frame.AdvStringGridClasses->rowCount(), 1);
   EXPECT_EQ(Cell(frame.AdvStringGridClasses, 0, 0), "Class 1");
-  EXPECT_EQ(Cell(frame.AdvStringGridClasses, 0, 1), std::to_string(c.ClassCounts[1]));
+  EXPECT_EQ(Cell(frame.AdvStringGridClasses, 0, 1), std::to_string(c.ClassCounts[0]));
+  EXPECT_EQ(Cell(frame.AdvStringGridClasses, 0, 1),
+            std::to_string(c.TotalVehicles));  // every vehicle class 1
   EXPECT_EQ(Cell(frame.AdvStringGridClasses, 0, 2), "");
   ASSERT_EQ(frame.AdvStringGridSpeeds->rowCount(), 8);
   EXPECT_EQ(Cell(frame.AdvStringGridSpeeds, 0, 0), "5-14 MPH");
@@ -104,7 +108,7 @@ TEST_F(FrameDataOverviewTest, FourLaneAndOneLaneStudies) {
     EXPECT_TRUE(frame.StaticTextDirectionVehicles[i]->isVisible()) << i;
   }
   EXPECT_EQ(Text(frame.LabelDirectionVehicles[3]), "Westbound Vehicles:");
-  EXPECT_EQ(Cell(frame.AdvStringGridClasses, 0, 1), std::to_string(four->Counters.ClassCounts[1]));
+  EXPECT_EQ(Cell(frame.AdvStringGridClasses, 0, 1), std::to_string(four->Counters.ClassCounts[0]));
 
   // One lane: no total line, and the tables count lane 1 alone.
   auto one = StudyOnLanes({synth::Lane{{0, 1}}});
@@ -112,7 +116,7 @@ TEST_F(FrameDataOverviewTest, FourLaneAndOneLaneStudies) {
   EXPECT_FALSE(frame.StaticTextTotalVehicles->isVisible());
   EXPECT_FALSE(frame.StaticTextDirectionVehicles[1]->isVisible());
   EXPECT_FALSE(frame.StaticTextHoseCounts[2]->isVisible());
-  EXPECT_EQ(Cell(frame.AdvStringGridClasses, 0, 1), std::to_string(one->Counters.LaneClassCounts[0][1]));
+  EXPECT_EQ(Cell(frame.AdvStringGridClasses, 0, 1), std::to_string(one->Counters.LaneClassCounts[0][0]));
   EXPECT_EQ(Cell(frame.AdvStringGridSpeeds, 1, 1), std::to_string(one->Counters.LaneSpeedBinCounts[0][2]));
 }
 
@@ -201,7 +205,7 @@ TEST_F(FrameDataOverviewTest, EdgeCases) {
       {"nine classes: five rows, 6..9 on the right",
        [](DeviceData& s, MeterSettings&, const MeterSettings*&) {
          s.LoadedScheme->SetClassCount(9);
-         for (int k = 1; k <= 9; ++k) s.Counters.ClassCounts[k] = 10 * k;
+         for (int k = 1; k <= 9; ++k) s.Counters.ClassCounts[k - 1] = 10 * k;
        },
        [](const TFrameDataOverview& f) {
          ASSERT_EQ(f.AdvStringGridClasses->rowCount(), 5);
@@ -354,6 +358,45 @@ TEST(DataOverviewModel, MeterHelpSections) {
             " - Custom classification rules that need to be adjusted for better classifying.");
   EXPECT_NE(sections[1].lines[8].find("This is more likely to cause some mis-classifications"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace lwb
+
+namespace lwb {
+namespace {
+
+QString OverviewShotDir() {
+  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// Pictures for a look by eye: a class study, a volume-only study and the meter help.
+TEST(FrameDataOverviewScreens, Screenshots) {
+  testing::App();
+  const MeterSettings meters = DefaultMeters();
+  TFrameDataOverview frame;
+  frame.resize(820, 640);
+  frame.show();
+  auto study = testing::StudyOnLanes({synth::Lane{{0, 1}}, synth::Lane{{1, 0}}});
+  std::strcpy(study->Settings.Location, "Route 9 north of the bridge");
+  study->Processing.PostedSpeed = 80;
+  frame.ShowStudyOverview(study.get(), &meters);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame.grab().save(OverviewShotDir() + "/overview-class.png"));
+  auto volume = testing::StudyOnLanes({synth::Lane{{0, 1}}}, 0, 0);
+  frame.ShowStudyOverview(volume.get(), &meters);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame.grab().save(OverviewShotDir() + "/overview-volume.png"));
+
+  QTextEdit help;
+  help.resize(560, 700);
+  WriteMeterHelp(help);
+  help.show();
+  EXPECT_TRUE(help.isReadOnly());
+  EXPECT_TRUE(help.toPlainText().startsWith("'Data Quality' Meter\n\n\nThe 'Data Quality' meter"));
+  EXPECT_TRUE(help.grab().save(OverviewShotDir() + "/overview-meter-help.png"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -105,6 +106,24 @@ TEST(FrameDebug, SumsDoNotWrap) {
   const statistics::StatisticsTexts t = statistics::BuildStatistics(c);
   EXPECT_EQ(t.totalTimestamps, "4294967294");
   EXPECT_EQ(t.totalAxles, "4294967294");
+}
+
+}  // namespace
+}  // namespace lwb
+
+namespace lwb {
+namespace {
+
+TEST(FrameDebugScreens, Screenshot) {
+  testing::App();
+  TFrameDebug frame;
+  frame.resize(260, 420);
+  frame.show();
+  auto study = testing::StudyOnLanes({synth::Lane{{0, 1}}, synth::Lane{{1, 0}}});
+  frame.ShowStudyStatistics(study.get());
+  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
+  QDir().mkpath(dir);
+  EXPECT_TRUE(frame.grab().save(dir + "/statistics.png"));
 }
 
 }  // namespace

@@ -3,8 +3,17 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <memory>
 
+#include "device/LWBBase.h"
+#include "export/Exports.h"
 #include "platform/Version.h"
+#include "ui/CallQueuePump.h"
+#include "ui/DesktopForms.h"
+#include "ui/MainForm.h"
+#include "ui/ProgramIcon.h"
 #include "ui/QtUiServices.h"
 
 namespace lwb {
@@ -22,6 +31,55 @@ bool HaveDisplay() {
 
 }  // namespace
 
+int RunGuarded(platform::UiServices& ui, const std::function<int()>& body) {
+  std::string message;
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = "An unexpected error stopped the program.";
+  }
+  if (message.empty()) message = "An unexpected error stopped the program.";
+  std::fprintf(stderr, "larkspur-workbook: %s\n", message.c_str());
+  ui.ShowMessage(message, "Larkspur Workbook", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+  return 1;
+}
+
+int RunDesktopProgram(platform::UiServices& ui, const std::vector<std::string>& args, bool runLoop) {
+  // Random values drawn later (new scheme IDs) differ between runs.
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  // Declared before the application object, so that on every way out the application object (which
+  // stops a running connection and may still report to the window) ends first, then the forms.
+  std::unique_ptr<DesktopForms> forms;
+  std::unique_ptr<CallQueuePump> pump;
+  auto base = std::make_unique<LWBBase>(&ui);
+  auto* qtUi = dynamic_cast<QtUiServices*>(&ui);
+  struct PumpReset {
+    QtUiServices* ui;
+    ~PumpReset() {
+      if (ui) ui->SetExtraPump(nullptr);
+    }
+  } pumpReset{qtUi};
+  if (qtUi) qtUi->SetExtraPump([&base] {
+      if (base) base->Queue().Drain();
+    });
+  if (base->Startup(version::kText, version::kIsBeta, args) != kStartupOk) {
+    if (!base->StartupError().empty()) std::fprintf(stderr, "larkspur-workbook: %s\n", base->StartupError().c_str());
+    return 1;
+  }
+  base->SetExports(std::make_unique<Exports>());
+  pump = std::make_unique<CallQueuePump>(base->Queue());
+  forms = std::make_unique<DesktopForms>(*base, ui);
+  if (qtUi) qtUi->SetParent(forms->MainForm.get());
+  forms->MainForm->show();
+  if (runLoop) QApplication::exec();
+  base.reset();
+  pump.reset();
+  if (qtUi) qtUi->SetParent(nullptr);
+  return 0;
+}
+
 int RunDesktop(int argc, char** argv) {
   if (!HaveDisplay()) {
     std::fprintf(stderr,
@@ -33,11 +91,11 @@ int RunDesktop(int argc, char** argv) {
   QApplication::setApplicationName("Larkspur Workbook");
   QApplication::setOrganizationName("LarkspurWorkbook");
   QApplication::setApplicationVersion(version::kText);
+  QApplication::setDesktopFileName("larkspur-workbook");
+  QApplication::setWindowIcon(ProgramIcon());
   QtUiServices ui;
-  // The main window is not built yet: the desktop program says so and ends.
-  std::printf("Larkspur Workbook %s%s: the main window is not available in this version.\n", version::kText,
-              version::kIsBeta ? " (pre-release)" : "");
-  return 0;
+  const std::vector<std::string> args(argv, argv + argc);
+  return RunGuarded(ui, [&] { return RunDesktopProgram(ui, args); });
 }
 
 }  // namespace lwb

@@ -1,10 +1,29 @@
-// The desktop start of the program: the Qt application object, its names and the window services.
+// The desktop start of the program: the Qt application object, the application object `LWBBase`, the
+// forms, the event loop, and the order in which they end.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace lwb {
+
+namespace platform {
+class UiServices;
+}
 
 // Runs the desktop program and returns its exit code. Without a display it says so on standard error
 // and returns 1.
 int RunDesktop(int argc, char** argv);
+
+// The desktop program inside a running QApplication: `args` is the program path and the arguments.
+// Starts the application object, makes the forms, shows the main window and, when `runLoop`, runs the
+// event loop until the window has closed. Returns the exit code: 0, or 1 when start-up failed (after
+// its message).
+int RunDesktopProgram(platform::UiServices& ui, const std::vector<std::string>& args, bool runLoop = true);
+
+// Runs `body` and returns its result. An exception that escapes it is shown in a message box and
+// gives 1: start-up that failed never ends as a success.
+int RunGuarded(platform::UiServices& ui, const std::function<int()>& body);
 
 }  // namespace lwb

@@ -51,6 +51,9 @@ MessageResult QtUiServices::ShowMessage(const std::string& text, const std::stri
     case MessageButtons::YesNoCancel:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
+    case MessageButtons::RetryCancel:
+      box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+      break;
   }
   // A message must be readable even while the wait cursor is up.
   const bool waiting = waitDepth_ > 0;
@@ -64,7 +67,10 @@ MessageResult QtUiServices::ShowMessage(const std::string& text, const std::stri
       return MessageResult::No;
     case QMessageBox::Cancel:
       return MessageResult::Cancel;
+    case QMessageBox::Retry:
+      return MessageResult::Retry;
     default:
+      if (buttons == MessageButtons::RetryCancel) return MessageResult::Cancel;
       return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
   }
 }

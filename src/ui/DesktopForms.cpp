@@ -1,0 +1,38 @@
+#include "ui/DesktopForms.h"
+
+#include "dialogs/FilenameFormatForm.h"
+#include "dialogs/NYSDOTExportForm.h"
+#include "dialogs/RangeSelectionForm.h"
+#include "dialogs/SaveMultipleFilesForm.h"
+#include "dialogs/SchemePromptForm.h"
+#include "reports/CustomReportsForm.h"
+#include "reports/DailyReportsForm.h"
+#include "ui/MainForm.h"
+
+namespace lwb {
+
+DesktopForms::DesktopForms(LWBBase& base, platform::UiServices& ui) {
+  MainForm = std::make_unique<TMainForm>(base, ui, this);
+  QWidget* main = MainForm.get();
+  AutomaticCounterReportsForm = std::make_unique<TAutomaticCounterReportsForm>();
+  RangeSelectionForm = std::make_unique<TRangeSelectionForm>(ui, main);
+  SchemePromptForm = std::make_unique<TSchemePromptForm>(main);
+  FilenameFormatForm = std::make_unique<TFilenameFormatForm>(main);
+  NYSDOTExportForm = std::make_unique<TNYSDOTExportForm>(main);
+  SaveMultipleFilesForm = std::make_unique<TSaveMultipleFilesForm>(ui, main);
+  CustomReportsFormInstance = std::make_unique<CustomReportsForm>();
+}
+
+DesktopForms::~DesktopForms() {
+  // The dialogs are children of the main window: they go first, while it still stands.
+  CustomReportsFormInstance.reset();
+  SaveMultipleFilesForm.reset();
+  NYSDOTExportForm.reset();
+  FilenameFormatForm.reset();
+  SchemePromptForm.reset();
+  RangeSelectionForm.reset();
+  AutomaticCounterReportsForm.reset();
+  MainForm.reset();
+}
+
+}  // namespace lwb

@@ -1,0 +1,305 @@
+// The program's one top-level window. Every view is a frame inside a floating panel on the client area
+// `AdvPanelMain`; below them lie the bar of large buttons and the status bar, above them the menu. The
+// window receives the communication thread's events and hands the file, print and export commands on.
+//
+// Layout of the code: MainForm.cpp builds the controls (CreatePanels / CreateFrames / CreateMenu) and
+// holds the window's own handlers (first show, closing, positions, recent files, panels, view menu);
+// FrameRouter.cpp holds ShowPanelFrame / ClosePanelFrame and the shared OK and Cancel handlers; each
+// topic of the window keeps its handlers in a file of its own (MainForm<Topic>.cpp). Operations a
+// later topic builds have stand-ins in MainFormStubs.cpp until then.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "device/CommEvents.h"
+#include "widgets/ImageList.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+class QTimer;
+
+namespace lwb {
+
+class DesktopForms;
+class FloatingPanel;
+class LWBBase;
+class PanelRaiser;
+class TBitmapButton;
+class TFrameNotConnected;
+namespace platform {
+class UiServices;
+}
+
+class TMainForm : public QMainWindow, public CommEvents {
+  Q_OBJECT
+
+ public:
+  // `base` and `ui` must outlive the window's use of them (the window never touches `base` from its
+  // destructor). `forms` holds the program's other forms (may be null in tests).
+  TMainForm(LWBBase& base, platform::UiServices& ui, DesktopForms* forms = nullptr, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  LWBBase& Base() const { return base_; }
+  platform::UiServices& Ui() const { return ui_; }
+  DesktopForms* Forms() const { return forms_; }
+
+  // ---- status bar ----
+  QStatusBar* StatusBarMain = nullptr;
+  // Panel 0 port state, 1 device and processing state, 2 program update state.
+  std::array<QLabel*, 3> StatusPanels{};
+  void SetStatusText(int panel, const QString& text);
+  QString StatusText(int panel) const;
+
+  // ---- client area and bottom bar ----
+  QWidget* AdvPanelMain = nullptr;
+  QWidget* AdvPanelBottom = nullptr;
+  ImageList ImageListGlyphs{24, 24};
+  TBitmapButton* ButtonDownloadData = nullptr;
+  TBitmapButton* ButtonResetUnit = nullptr;
+  TBitmapButton* ButtonUnitSettings = nullptr;
+  TBitmapButton* ButtonShowLive = nullptr;
+  TBitmapButton* ButtonOpen = nullptr;
+  TBitmapButton* ButtonPreferences = nullptr;
+  TBitmapButton* ButtonClose = nullptr;
+
+  // ---- floating panels on AdvPanelMain ----
+  FloatingPanel* PanelCommunications = nullptr;
+  FloatingPanel* PanelDataDetail = nullptr;
+  FloatingPanel* PanelDataSetup = nullptr;
+  FloatingPanel* PanelDeviceConfiguration = nullptr;
+  FloatingPanel* PanelPreferences = nullptr;
+  FloatingPanel* PanelLiveData = nullptr;
+  FloatingPanel* PanelProgress = nullptr;
+  FloatingPanel* AdvPanelLog = nullptr;
+  FloatingPanel* AdvPanelTimestampGraphical = nullptr;
+  FloatingPanel* AdvPanelTimestampList = nullptr;
+  FloatingPanel* AdvPanelDebug = nullptr;
+  FloatingPanel* AdvPanelClassificationRules = nullptr;
+  FloatingPanel* AdvPanelHelp = nullptr;
+  FloatingPanel* AdvPanelSoftwareUpdate = nullptr;
+  FloatingPanel* AdvPanelFirmwareUpdate = nullptr;
+  FloatingPanel* AdvPanelUnitProblem = nullptr;
+  FloatingPanel* PanelDatabase = nullptr;
+  FloatingPanel* PanelMessageBox = nullptr;
+  // Every floating panel, in creation order.
+  QList<FloatingPanel*> Panels() const;
+
+  // ---- frames in the panels ----
+  // Each is created in CreateFrames(); a topic that builds a real frame replaces the plain QWidget there
+  // (and the member's type here) under the same name.
+  TFrameNotConnected* FrameNotConnected1 = nullptr;  // PanelCommunications
+  QWidget* FrameAutomaticCounter1 = nullptr;
+  QWidget* FrameTurningMovementCounter1 = nullptr;
+  QWidget* FrameUnknownDevice1 = nullptr;
+  QWidget* FrameGenericDevice1 = nullptr;
+  QWidget* FrameDataOverview1 = nullptr;  // PanelDataDetail
+  QWidget* FrameStudySelection1 = nullptr;
+  QWidget* FrameAutomaticCounterSetup1 = nullptr;  // PanelDataSetup
+  QWidget* FrameAutomaticCounterSetup4Channel1 = nullptr;
+  QWidget* FrameTurningMovementCounterSetup1 = nullptr;
+  QWidget* FrameAutomaticCounterConfiguration1 = nullptr;  // PanelDeviceConfiguration
+  QWidget* FrameHPGTables1 = nullptr;
+  QWidget* FramePreferences1 = nullptr;  // PanelPreferences
+  QWidget* FrameAutomaticCounterLiveView1 = nullptr;  // PanelLiveData
+  QWidget* FrameTurningMovementLiveView1 = nullptr;
+  QWidget* FrameTimestampGraphical1 = nullptr;  // AdvPanelTimestampGraphical
+  QWidget* FrameTimestampList1 = nullptr;       // AdvPanelTimestampList
+  QWidget* FrameDebug1 = nullptr;               // AdvPanelDebug
+  QWidget* FrameClassificationRules1 = nullptr;  // AdvPanelClassificationRules
+  QWidget* FrameDatabaseView1 = nullptr;         // PanelDatabase
+
+  // ---- controls of the panels that hold no frame ----
+  QLabel* LabelProgress = nullptr;  // PanelProgress
+  QProgressBar* ProgressBar = nullptr;
+  QLabel* StaticTextProgress = nullptr;
+  QLabel* StaticTextProgressStatus = nullptr;
+  TBitmapButton* ButtonDownloadAbort = nullptr;
+  QTextEdit* RichEditLog = nullptr;  // AdvPanelLog
+  TBitmapButton* ButtonClearLog = nullptr;
+  QLabel* LabelHelpTitle = nullptr;  // AdvPanelHelp
+  QLabel* LabelHelpChangesSince = nullptr;
+  QComboBox* ComboBoxChangeLogVersions = nullptr;
+  QTextEdit* RichEditHelpText = nullptr;
+  TBitmapButton* BitmapButtonChangeLogPrint = nullptr;
+  QProgressBar* AdvSmoothProgressBarLWBUpdate = nullptr;  // AdvPanelSoftwareUpdate
+  QLabel* StaticTextLWBUpdateStatus = nullptr;
+  TBitmapButton* BitmapButtonLWBUpdateAbort = nullptr;
+  QLabel* LabelUpdateText = nullptr;  // AdvPanelFirmwareUpdate
+  QLabel* LabelFirmwareVersionText = nullptr;
+  QLabel* LabelUpdateWarning = nullptr;
+  QLabel* LabelAfterUpdateNote = nullptr;
+  TBitmapButton* ButtonFirmwareUpdate = nullptr;
+  QLabel* LabelWarningMessage = nullptr;  // AdvPanelUnitProblem
+
+  // ---- menu ----
+  QMenu* File1 = nullptr;
+  QAction* Open1 = nullptr;
+  QAction* Save1 = nullptr;
+  QAction* ExportData1 = nullptr;
+  QAction* PrintReports1 = nullptr;
+  QAction* RecentFilesSeparator = nullptr;
+  QMenu* RecentFileList = nullptr;
+  std::array<QAction*, 10> RecentFile{};  // RecentFile1 .. RecentFile10
+  QMenu* FileAdvanced = nullptr;
+  QAction* SaveDataVersion3 = nullptr;
+  QAction* Preferences1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QMenu* Communications1 = nullptr;
+  QAction* ScanForUnit1 = nullptr;
+  QMenu* Connect1 = nullptr;
+  QAction* Disconnect1 = nullptr;
+  QAction* ConfigureUnit1 = nullptr;
+  QAction* DownloadData1 = nullptr;
+  QAction* ResetUnit1 = nullptr;
+  QAction* ShowLive1 = nullptr;
+  QMenu* View1 = nullptr;
+  QAction* LogFiles1 = nullptr;
+  QMenu* Advanced1 = nullptr;
+  QAction* DebugMode1 = nullptr;
+  QAction* GraphicalTimestampView1 = nullptr;
+  QAction* ShowTimestampList1 = nullptr;
+  QAction* CascadePanels1 = nullptr;
+  QAction* ResetPanels1 = nullptr;
+  QMenu* Online1 = nullptr;
+  QAction* CheckForUpdate1 = nullptr;
+  QAction* DownloadorShareSchemes1 = nullptr;
+  QAction* SendBugReport1 = nullptr;
+  QAction* SendDataFile1 = nullptr;
+  QMenu* Advanced3 = nullptr;
+  QAction* EditClassificationRulesSchemes1 = nullptr;
+  QMenu* Help1 = nullptr;
+  QAction* AboutLarkspurWorkbook1 = nullptr;
+  QAction* ViewChangeLog1 = nullptr;
+  QAction* LarkspurWorkbookWebsite1 = nullptr;
+  QAction* OnlineDocumentation1 = nullptr;
+  QAction* ContactBrindlewood1 = nullptr;
+  QAction* Contactyourdistributor1 = nullptr;
+
+  // ---- timers (all stopped at start, single shot) ----
+  QTimer* TimerUpdateCheck = nullptr;
+  QTimer* TimerOperatorTimedOut = nullptr;
+  QTimer* TimerAutoCloseMessagePanel = nullptr;
+
+  // ---- fields ----
+  QStringList RecentFileNames;  // most recent first, at most 10
+  int ConfigPanelWidth = 0;
+  int ConfigPanelHeight = 0;
+  QWidget* UnitSettingsFrame = nullptr;
+  bool ScanBusy = false;
+  bool FirmwareUpdateBusy = false;
+  bool ChangeLogBusy = false;
+  FloatingPanel* PanelUnderMouse = nullptr;
+  bool ShowAdditionalDetails = false;
+  QWidget* OpenFrame = nullptr;
+  bool UpdateCancelled = false;
+
+  // Whether the machine can reach the update server; asked before the automatic-update question of
+  // the first show. Until the update check is built it answers no, so nothing is asked.
+  std::function<bool()> InternetConnected = [] { return false; };
+
+  // ---- own operations ----
+  void LoadWindowPositions();
+  void SaveWindowPositions();
+  void LoadRecentFiles();
+  void SaveRecentFiles();
+  // Puts `path` at the front of the recent files (moving it there when present), at most 10 kept.
+  void AddRecentFile(const QString& path);
+  void BringPanelsOnScreen();
+  void CascadePanels();
+  // The first show's steps, in order (run once by showEvent).
+  void FormShow();
+  bool FirstShowDone() const { return firstShowDone_; }
+
+  // ---- frame router (FrameRouter.cpp) ----
+  void ShowPanelFrame(QWidget* frame);
+  // mode 0 close, 1 OK, 2 cancel.
+  void ClosePanelFrame(QWidget* frame, int mode);
+  // The frame a button lies on: the widget directly in a floating panel's body; null when none.
+  static QWidget* FrameOfControl(QObject* control);
+  // The shared OK and Cancel of the frames, for `sender` (a button on a frame).
+  void FrameOkButtonClickFrom(QObject* sender);
+  void FrameCancelButtonClickFrom(QObject* sender);
+
+  // ---- operations later topics build (stand-ins in MainFormStubs.cpp) ----
+  // Asks to save the current study when it is modified; the answer never stops the caller.
+  virtual void PromptSaveUnsavedData();
+  virtual void ShowDataOverview();
+  virtual void OpenDataFile(const QString& path);
+  virtual void ShowChangeLog(const std::string& sinceVersion);
+  // Sends one unit request and waits; with `passwordPrompt` a locked unit asks for the password.
+  virtual int RequestUnitCommand(std::atomic<uint8_t>& request, bool passwordPrompt);
+  // Fills FrameDebug1 from the current study.
+  virtual void FrameDebug1ShowStudyStatistics();
+  // The data overview's own close and the graphical view's own close.
+  virtual void FrameDataOverview1ButtonCloseClick();
+  virtual void FrameTimestampGraphical1ButtonCloseClick();
+  virtual void FrameTimestampList1OpenData();
+  virtual void FrameTimestampGraphical1OpenData();
+  virtual void FrameClassificationRules1LoadSchemeList();
+  // The range-selection dialog takes copies of the preferences' report and export settings.
+  virtual void GiveRangeDialogSettings();
+  // The device configuration frame's and the simulator tables frame's OK (router branches); false
+  // keeps the frame open.
+  virtual bool ApplyDeviceConfigurationFrame();
+  virtual bool ApplySimulatorTablesFrame();
+  virtual void FrameHPGTables1Show();
+
+ public slots:
+  // Menu and button handlers of the window itself.
+  void ButtonCloseClick();
+  void ButtonPreferencesClick();
+  void File1Click();
+  void RecentFileClick();
+  void DebugMode1Click();
+  void GraphicalTimestampView1Click();
+  void ShowTimestampList1Click();
+  void AdvPanelTimestampGraphicalClose();
+  void EditClassificationRulesSchemes1Click();
+  void CascadePanels1Click();
+  void ResetPanels1Click();
+  void FrameOkButtonClick();
+  void FrameCancelButtonClick();
+  void FrameNotConnected1ComboBoxComPortChange();
+  void PanelMouseEnter(FloatingPanel* panel);
+  void PanelMouseLeave(FloatingPanel* panel);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void CreateStatusBar();
+  void CreateBottomBar();
+  void CreatePanels();
+  void CreatePanelContents();
+  void CreateFrames();
+  void CreateMenu();
+  void CreateTimers();
+  void BuildPortChoices();
+  void SetStudyCommandsEnabled(bool on);
+  // A placeholder frame: an empty widget with the frame's name, hidden, in `panel` (none: no panel).
+  QWidget* PlaceholderFrame(const char* name, FloatingPanel* panel);
+  FloatingPanel* MakePanel(const char* name, const QString& caption, unsigned buttons, bool sizable);
+
+  LWBBase& base_;
+  platform::UiServices& ui_;
+  DesktopForms* forms_;
+  std::unique_ptr<PanelRaiser> panelRaiser_;
+  QList<FloatingPanel*> panels_;
+  bool firstShowDone_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace lwb

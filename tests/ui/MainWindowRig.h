@@ -1,0 +1,72 @@
+// A started application object and its main window for the ui tests: temporary HOME, the shipped
+// schemes of the source tree, messages recorded instead of shown, no real serial ports.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/LWBBase.h"
+#include "fixtures/TempHome.h"
+#include "platform/UiServices.h"
+#include "ui/DesktopForms.h"
+#include "ui/MainForm.h"
+#include "ui/UiTestApp.h"
+
+namespace lwb::testing {
+
+// The window with the stand-ins of later topics replaced by recorders.
+class RecordingMainForm : public TMainForm {
+ public:
+  using TMainForm::TMainForm;
+  void ShowChangeLog(const std::string& since) override { changeLogs.push_back(since); }
+  void PromptSaveUnsavedData() override { ++savePrompts; }
+  void ShowDataOverview() override {
+    ++overviews;
+    TMainForm::ShowDataOverview();
+  }
+  std::vector<std::string> changeLogs;
+  int savePrompts = 0;
+  int overviews = 0;
+};
+
+class MainWindowRig {
+ public:
+  explicit MainWindowRig(std::string version = "2.4.1.17", bool beta = false, std::vector<PortInfo> ports = {})
+      : version_(std::move(version)), beta_(beta), ports_(std::move(ports)) {
+    UiApp();
+    Start();
+  }
+  ~MainWindowRig() { Stop(); }
+
+  // The application object started and the window made (not shown).
+  void Start() {
+    base = std::make_unique<LWBBase>(&ui);
+    base->SetProgramFolder(LWB_TEST_SOURCE_DIR "/data");
+    base->Startup(version_, beta_, {"larkspur-workbook"});
+    base->SetPorts(PortList(ports_));
+    form = std::make_unique<RecordingMainForm>(*base, ui);
+  }
+  // Closes the window (storing what closing stores) and ends both, the application object first.
+  void Stop() {
+    if (form && form->isVisible()) form->close();
+    base.reset();
+    form.reset();
+  }
+  void Show() {
+    form->resize(954, 800);
+    form->show();
+  }
+
+  TempHome home;
+  platform::RecordingUiServices ui;
+  std::unique_ptr<LWBBase> base;
+  std::unique_ptr<RecordingMainForm> form;
+
+ private:
+  std::string version_;
+  bool beta_;
+  std::vector<PortInfo> ports_;
+};
+
+}  // namespace lwb::testing

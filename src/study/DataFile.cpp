@@ -415,6 +415,7 @@ int DeviceData::LoadFromFile(const std::string& path, const ClassificationScheme
   if (!isLwb && !isLwk && !IsOtherMakersExtension(ext)) return kWrongExtension;
 
   // Nothing of a study loaded before may survive into this one, not even the parts Clear keeps.
+  ++DataGeneration;
   Layout.Reset();
   std::memset(OldSetup, 0, sizeof OldSetup);
 

@@ -142,6 +142,7 @@ void DeviceData::Clear() {
 }
 
 void DeviceData::FreeProcessedData() {
+  ++DataGeneration;
   NewestChunk.Clear();
   DayClassTableStart.clear();  // keyed by the chunks' memory
   MergedHits.Clear();
@@ -161,6 +162,7 @@ void DeviceData::FreeProcessedData() {
 }
 
 void DeviceData::FreeRawMemory() {
+  ++DataGeneration;
   RawMemory.reset();
   RawMemoryLength = 0;
 }

@@ -123,6 +123,10 @@ class DeviceData {
   // Class-table counts as each processed day began, keyed by the day chunk's memory, so that a day
   // processed again on its own gets the same vehicles as in the whole run.
   std::vector<std::pair<const uint8_t*, std::array<uint32_t, 256>>> DayClassTableStart;
+  // Raised by everything that clears, refills or frees the day lists, the day chunks or the raw memory
+  // (processing, clearing, loading, a new download or scheme); never reset. Views that show a day note
+  // it and load their day again when it has moved on.
+  uint64_t DataGeneration = 0;
 
   // ---- data file (DataFile.cpp; result codes in study/DataFile.h) ----
   // Writes the study as a version-4 ".lwb" file; an existing file is replaced only by a complete one.

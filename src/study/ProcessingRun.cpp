@@ -125,6 +125,7 @@ int DeviceData::ProcessDay(COUNTER_DATA* statistics, bool volumeMode, bool freeF
                            KMDateTime dayStart, const uint8_t counterAtStart[6], int32_t length,
                            const uint8_t* data) {
   (void)dayStart;
+  ++DataGeneration;
   COUNTER_DATA scratch;
   COUNTER_DATA& st = statistics ? *statistics : scratch;
   const LAYOUT_DATA& layout = Layout;
@@ -285,6 +286,7 @@ int DeviceData::ProcessDay(COUNTER_DATA* statistics, bool volumeMode, bool freeF
 }
 
 int DeviceData::ProcessData(bool showWarnings, platform::UiServices* ui) {
+  ++DataGeneration;
   // 1. Flags by model.
   switch (Header.ModelNumber) {
     case 1:

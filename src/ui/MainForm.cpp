@@ -382,7 +382,6 @@ void TMainForm::CreateFrames() {
   FrameTurningMovementCounter1 = PlaceholderFrame("FrameTurningMovementCounter1", PanelCommunications);
   FrameUnknownDevice1 = PlaceholderFrame("FrameUnknownDevice1", PanelCommunications);
   FrameGenericDevice1 = PlaceholderFrame("FrameGenericDevice1", PanelCommunications);
-  FrameDataOverview1 = PlaceholderFrame("FrameDataOverview1", PanelDataDetail);
   FrameStudySelection1 = PlaceholderFrame("FrameStudySelection1", PanelDataDetail);
   FrameAutomaticCounterSetup1 = PlaceholderFrame("FrameAutomaticCounterSetup1", PanelDataSetup);
   FrameAutomaticCounterSetup4Channel1 = PlaceholderFrame("FrameAutomaticCounterSetup4Channel1", PanelDataSetup);
@@ -390,14 +389,13 @@ void TMainForm::CreateFrames() {
   FrameAutomaticCounterConfiguration1 =
       PlaceholderFrame("FrameAutomaticCounterConfiguration1", PanelDeviceConfiguration);
   FrameHPGTables1 = PlaceholderFrame("FrameHPGTables1", PanelDeviceConfiguration);
-  FramePreferences1 = PlaceholderFrame("FramePreferences1", PanelPreferences);
   FrameAutomaticCounterLiveView1 = PlaceholderFrame("FrameAutomaticCounterLiveView1", PanelLiveData);
   FrameTurningMovementLiveView1 = PlaceholderFrame("FrameTurningMovementLiveView1", PanelLiveData);
   FrameTimestampGraphical1 = PlaceholderFrame("FrameTimestampGraphical1", AdvPanelTimestampGraphical);
   FrameTimestampList1 = PlaceholderFrame("FrameTimestampList1", AdvPanelTimestampList);
-  FrameDebug1 = PlaceholderFrame("FrameDebug1", AdvPanelDebug);
   FrameClassificationRules1 = PlaceholderFrame("FrameClassificationRules1", AdvPanelClassificationRules);
   FrameDatabaseView1 = PlaceholderFrame("FrameDatabaseView1", PanelDatabase);
+  CreateViewFrames();
 
   connect(FrameNotConnected1->ComboBoxComPort, &QComboBox::activated, this,
           &TMainForm::FrameNotConnected1ComboBoxComPortChange);
@@ -495,11 +493,11 @@ void TMainForm::CreateMenu() {
     a->setEnabled(false);
 
   // Commands whose screens are not built yet: each topic enables its own when it lands.
-  for (QAction* a : {Open1, Preferences1, LogFiles1, CheckForUpdate1, EditClassificationRulesSchemes1,
+  for (QAction* a : {Open1, LogFiles1, CheckForUpdate1, EditClassificationRulesSchemes1,
                      AboutLarkspurWorkbook1, ViewChangeLog1, LarkspurWorkbookWebsite1, OnlineDocumentation1})
     a->setEnabled(false);
   for (QAction* a : {ScanForUnit1, Connect1->menuAction()}) a->setEnabled(false);
-  for (TBitmapButton* b : {ButtonOpen, ButtonPreferences}) b->setEnabled(false);
+  for (TBitmapButton* b : {ButtonOpen}) b->setEnabled(false);
 }
 
 void TMainForm::SetStudyCommandsEnabled(bool on) {

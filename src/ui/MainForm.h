@@ -18,6 +18,10 @@
 #include <string>
 
 #include "device/CommEvents.h"
+#include "views/FrameDataOverview.h"
+#include "views/FrameDebug.h"
+#include "views/FramePreferences.h"
+#include "views/OverviewHost.h"
 #include "widgets/ImageList.h"
 
 class QAction;
@@ -103,19 +107,19 @@ class TMainForm : public QMainWindow, public CommEvents {
   QWidget* FrameTurningMovementCounter1 = nullptr;
   QWidget* FrameUnknownDevice1 = nullptr;
   QWidget* FrameGenericDevice1 = nullptr;
-  QWidget* FrameDataOverview1 = nullptr;  // PanelDataDetail
+  TFrameDataOverview* FrameDataOverview1 = nullptr;  // PanelDataDetail
   QWidget* FrameStudySelection1 = nullptr;
   QWidget* FrameAutomaticCounterSetup1 = nullptr;  // PanelDataSetup
   QWidget* FrameAutomaticCounterSetup4Channel1 = nullptr;
   QWidget* FrameTurningMovementCounterSetup1 = nullptr;
   QWidget* FrameAutomaticCounterConfiguration1 = nullptr;  // PanelDeviceConfiguration
   QWidget* FrameHPGTables1 = nullptr;
-  QWidget* FramePreferences1 = nullptr;  // PanelPreferences
+  TFramePreferences* FramePreferences1 = nullptr;  // PanelPreferences
   QWidget* FrameAutomaticCounterLiveView1 = nullptr;  // PanelLiveData
   QWidget* FrameTurningMovementLiveView1 = nullptr;
   QWidget* FrameTimestampGraphical1 = nullptr;  // AdvPanelTimestampGraphical
   QWidget* FrameTimestampList1 = nullptr;       // AdvPanelTimestampList
-  QWidget* FrameDebug1 = nullptr;               // AdvPanelDebug
+  TFrameDebug* FrameDebug1 = nullptr;           // AdvPanelDebug
   QWidget* FrameClassificationRules1 = nullptr;  // AdvPanelClassificationRules
   QWidget* FrameDatabaseView1 = nullptr;         // PanelDatabase
 
@@ -203,6 +207,8 @@ class TMainForm : public QMainWindow, public CommEvents {
   bool ShowAdditionalDetails = false;
   QWidget* OpenFrame = nullptr;
   bool UpdateCancelled = false;
+  // What the overview, statistics and preferences frames ask of the window (MainFormViews.cpp).
+  std::unique_ptr<OverviewHost> ViewsHost;
 
   // Whether the machine can reach the update server; asked before the automatic-update question of
   // the first show. Until the update check is built it answers no, so nothing is asked.
@@ -273,6 +279,8 @@ class TMainForm : public QMainWindow, public CommEvents {
   void FrameNotConnected1ComboBoxComPortChange();
   void PanelMouseEnter(FloatingPanel* panel);
   void PanelMouseLeave(FloatingPanel* panel);
+  // MainFormViews.cpp: the quality-meter help in the help panel.
+  void FrameDataOverview1BitmapButtonDataQualityHelpClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -285,6 +293,7 @@ class TMainForm : public QMainWindow, public CommEvents {
   void CreatePanels();
   void CreatePanelContents();
   void CreateFrames();
+  void CreateViewFrames();  // MainFormViews.cpp
   void CreateMenu();
   void CreateTimers();
   void BuildPortChoices();

@@ -34,10 +34,6 @@ bool TMainForm::ApplySimulatorTablesFrame() { return true; }
 
 // ---- views ----
 
-void TMainForm::FrameDebug1ShowStudyStatistics() {}
-
-void TMainForm::FrameDataOverview1ButtonCloseClick() {}
-
 void TMainForm::FrameTimestampGraphical1ButtonCloseClick() {}
 
 void TMainForm::FrameTimestampGraphical1OpenData() {}

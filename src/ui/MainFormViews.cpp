@@ -1,0 +1,94 @@
+// The main window's side of the data overview, the processing statistics frame and the preferences
+// screen: the frames made in their panels, the overview's close and meter-help buttons, and what the
+// three frames ask of the window (status text, the overview, the timestamp list, the update check).
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "device/LWBBase.h"
+#include "ui/MainForm.h"
+#include "views/FrameDataOverview.h"
+#include "views/FrameDebug.h"
+#include "views/FramePreferences.h"
+#include "views/OverviewHost.h"
+#include "widgets/FloatingPanel.h"
+
+namespace lwb {
+
+namespace {
+
+class MainFormViewsHost : public OverviewHost {
+ public:
+  explicit MainFormViewsHost(TMainForm& form) : form_(form) {}
+  void SetStatusText(int panel, const std::string& text) override {
+    form_.SetStatusText(panel, QString::fromStdString(text));
+  }
+  void ShowDataOverview(DeviceData* study) override {
+    if (study != nullptr && study == form_.Base().currentStudy) form_.ShowDataOverview();
+  }
+  void OpenTimestampList(DeviceData* study) override {
+    if (study == nullptr) return;
+    form_.FrameTimestampList1OpenData();
+    form_.AdvPanelTimestampList->show();
+    form_.AdvPanelTimestampList->raise();
+  }
+  // The "Check For Updates" command of the menu, as the user would choose it.
+  void CheckForUpdates() override { form_.CheckForUpdate1->trigger(); }
+
+ private:
+  TMainForm& form_;
+};
+
+}  // namespace
+
+void TMainForm::CreateViewFrames() {
+  ViewsHost = std::make_unique<MainFormViewsHost>(*this);
+
+  FrameDataOverview1 = new TFrameDataOverview;
+  FrameDataOverview1->setObjectName("FrameDataOverview1");
+  PanelDataDetail->AddFrame(FrameDataOverview1);
+  FrameDataOverview1->hide();
+  // The overview's buttons are answered here; its print, export, save and data-settings buttons are
+  // bound where those commands are made.
+  connect(FrameDataOverview1->ButtonClose, &QPushButton::clicked, this, &TMainForm::FrameOkButtonClick);
+  connect(FrameDataOverview1->BitmapButtonDataQualityHelp, &QPushButton::clicked, this,
+          &TMainForm::FrameDataOverview1BitmapButtonDataQualityHelpClick);
+
+  FrameDebug1 = new TFrameDebug;
+  FrameDebug1->setObjectName("FrameDebug1");
+  FrameDebug1->SetHost(ViewsHost.get(), &ui_);
+  AdvPanelDebug->AddFrame(FrameDebug1);
+  FrameDebug1->hide();
+
+  FramePreferences1 = new TFramePreferences(ui_);
+  FramePreferences1->setObjectName("FramePreferences1");
+  FramePreferences1->SetSources(base_.registryRoot, &base_.schemeList);
+  FramePreferences1->SetHost(ViewsHost.get());
+  PanelPreferences->AddFrame(FramePreferences1);
+  FramePreferences1->hide();
+  connect(FramePreferences1->ButtonSave, &QPushButton::clicked, this, &TMainForm::FrameOkButtonClick);
+  connect(FramePreferences1->ButtonCancel, &QPushButton::clicked, this, &TMainForm::FrameCancelButtonClick);
+}
+
+void TMainForm::FrameDebug1ShowStudyStatistics() {
+  FrameDebug1->ShowStudyStatistics(base_.currentStudy);
+}
+
+void TMainForm::FrameDataOverview1ButtonCloseClick() {
+  FrameDataOverview1->ButtonCloseClick();
+}
+
+void TMainForm::FrameDataOverview1BitmapButtonDataQualityHelpClick() {
+  FrameDataOverview1->BitmapButtonDataQualityHelpClick();
+  AdvPanelHelp->SetCaption(QStringLiteral("Help"));
+  LabelHelpTitle->setText(QStringLiteral("Quality meters"));
+  ComboBoxChangeLogVersions->hide();
+  LabelHelpChangesSince->hide();
+  WriteMeterHelp(*RichEditHelpText);
+  AdvPanelHelp->show();
+  AdvPanelHelp->raise();
+}
+
+}  // namespace lwb

@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools
   fonts-liberation2 poppler-utils
-  python3 binutils xvfb
+  python3 binutils xvfb desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -25,6 +25,7 @@
 #include "platform/UiServices.h"
 #include "ui/DesktopForms.h"
 #include "ui/ProgramIcon.h"
+#include "ui/SmallFrames.h"
 #include "ui/DeviceFrames.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
@@ -364,6 +365,13 @@ void TMainForm::CreatePanelContents() {
   AdvPanelUnitProblem->AddFrame(problem);
 }
 
+template <class Frame>
+Frame* TMainForm::AddFrame(Frame* frame, FloatingPanel* panel) {
+  panel->AddFrame(frame);
+  frame->hide();
+  return frame;
+}
+
 QWidget* TMainForm::PlaceholderFrame(const char* name, FloatingPanel* panel) {
   auto* frame = new QWidget;
   frame->setObjectName(name);
@@ -375,22 +383,20 @@ QWidget* TMainForm::PlaceholderFrame(const char* name, FloatingPanel* panel) {
 void TMainForm::CreateFrames() {
   // The one place where the frames are made. A topic that builds a frame replaces its placeholder line
   // by the real frame under the same member name (and binds its buttons here or in its own file).
-  FrameNotConnected1 = new TFrameNotConnected;
-  PanelCommunications->AddFrame(FrameNotConnected1);
-  FrameNotConnected1->hide();
+  FrameNotConnected1 = AddFrame(new TFrameNotConnected, PanelCommunications);
   FrameAutomaticCounter1 = PlaceholderFrame("FrameAutomaticCounter1", PanelCommunications);
-  FrameTurningMovementCounter1 = PlaceholderFrame("FrameTurningMovementCounter1", PanelCommunications);
-  FrameUnknownDevice1 = PlaceholderFrame("FrameUnknownDevice1", PanelCommunications);
+  FrameTurningMovementCounter1 = AddFrame(new TFrameTurningMovementCounter, PanelCommunications);
+  FrameUnknownDevice1 = AddFrame(new TFrameUnknownDevice, PanelCommunications);
   FrameGenericDevice1 = PlaceholderFrame("FrameGenericDevice1", PanelCommunications);
-  FrameStudySelection1 = PlaceholderFrame("FrameStudySelection1", PanelDataDetail);
+  FrameStudySelection1 = AddFrame(new TFrameStudySelection, PanelDataDetail);
   FrameAutomaticCounterSetup1 = PlaceholderFrame("FrameAutomaticCounterSetup1", PanelDataSetup);
   FrameAutomaticCounterSetup4Channel1 = PlaceholderFrame("FrameAutomaticCounterSetup4Channel1", PanelDataSetup);
-  FrameTurningMovementCounterSetup1 = PlaceholderFrame("FrameTurningMovementCounterSetup1", PanelDataSetup);
+  FrameTurningMovementCounterSetup1 = AddFrame(new TFrameTurningMovementCounterSetup, PanelDataSetup);
   FrameAutomaticCounterConfiguration1 =
       PlaceholderFrame("FrameAutomaticCounterConfiguration1", PanelDeviceConfiguration);
   FrameHPGTables1 = PlaceholderFrame("FrameHPGTables1", PanelDeviceConfiguration);
   FrameAutomaticCounterLiveView1 = PlaceholderFrame("FrameAutomaticCounterLiveView1", PanelLiveData);
-  FrameTurningMovementLiveView1 = PlaceholderFrame("FrameTurningMovementLiveView1", PanelLiveData);
+  FrameTurningMovementLiveView1 = AddFrame(new TFrameTurningMovementLiveView, PanelLiveData);
   FrameTimestampGraphical1 = PlaceholderFrame("FrameTimestampGraphical1", AdvPanelTimestampGraphical);
   FrameTimestampList1 = PlaceholderFrame("FrameTimestampList1", AdvPanelTimestampList);
   FrameClassificationRules1 = PlaceholderFrame("FrameClassificationRules1", AdvPanelClassificationRules);

@@ -300,6 +300,9 @@ class TMainForm : public QMainWindow, public CommEvents {
   void SetStudyCommandsEnabled(bool on);
   // A placeholder frame: an empty widget with the frame's name, hidden, in `panel` (none: no panel).
   QWidget* PlaceholderFrame(const char* name, FloatingPanel* panel);
+  // A real frame, hidden, in `panel`.
+  template <class Frame>
+  Frame* AddFrame(Frame* frame, FloatingPanel* panel);
   FloatingPanel* MakePanel(const char* name, const QString& caption, unsigned buttons, bool sizable);
 
   LWBBase& base_;

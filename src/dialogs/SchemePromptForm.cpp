@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "widgets/BitmapButton.h"
 #include "widgets/ScreenScale.h"
@@ -46,7 +47,8 @@ TSchemePromptForm::TSchemePromptForm(QWidget* parent) : QDialog(parent) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(AdvPanel1);
-  resize(Scaled(344), Scaled(153));
+  // The designed size, wider where the button texts need it.
+  resize(std::max(Scaled(344), sizeHint().width()), Scaled(153));
 
   connect(BitmapButtonFileScheme, &QPushButton::clicked, this, &TSchemePromptForm::BitmapButtonFileSchemeClick);
   connect(BitmapButtonListScheme, &QPushButton::clicked, this, &TSchemePromptForm::BitmapButtonListSchemeClick);
@@ -65,6 +67,7 @@ void TSchemePromptForm::Prepare(const QString& caption, const QString& message, 
     button->setText(text);
     button->setVisible(!text.isEmpty());
   }
+  resize(std::max(width(), sizeHint().width()), height());
 }
 
 uint32_t TSchemePromptForm::Ask() {

@@ -328,6 +328,7 @@ void TMainForm::ShowPanelFrame(QWidget* frame) {
     front(PanelPreferences);
   }
   frame->show();
+  frame->raise();
   const QWidget* notWorking[] = {FrameAutomaticCounter1, FrameTurningMovementCounter1, FrameGenericDevice1,
                                  FrameNotConnected1,     FrameDatabaseView1,           FrameDataOverview1};
   if (std::find(std::begin(notWorking), std::end(notWorking), frame) == std::end(notWorking)) OpenFrame = frame;

@@ -83,11 +83,11 @@ FloatingPanel::FloatingPanel(const QString& name, const QString& caption, unsign
   bar->addWidget(captionLabel_, 1);
   const int h = std::max(Scaled(18), QFontMetrics(f).height() + 4);
   captionBar_->setFixedHeight(h);
-  auto makeButton = [&](const char* objName, QStyle::StandardPixmap icon, const QString& tip) {
+  auto makeButton = [&](const char* objName, const QString& glyph, const QString& tip) {
     auto* b = new QToolButton(captionBar_);
     b->setObjectName(objName);
     b->setAutoRaise(true);
-    b->setIcon(style()->standardIcon(icon, nullptr, b));
+    b->setText(glyph);
     b->setToolTip(tip);
     b->setFixedSize(h, h);
     b->setFocusPolicy(Qt::NoFocus);
@@ -95,11 +95,11 @@ FloatingPanel::FloatingPanel(const QString& name, const QString& caption, unsign
     return b;
   };
   if (buttons & MinimizeButton) {
-    minimizeButton_ = makeButton("MinimizeButton", QStyle::SP_TitleBarMinButton, tr("Minimize"));
+    minimizeButton_ = makeButton("MinimizeButton", QString::fromUtf8("\u2013"), tr("Minimize"));
     connect(minimizeButton_, &QToolButton::clicked, this, [this] { SetCollapsed(!collapsed_); });
   }
   if (buttons & CloseButton) {
-    closeButton_ = makeButton("CloseButton", QStyle::SP_TitleBarCloseButton, tr("Close"));
+    closeButton_ = makeButton("CloseButton", QString::fromUtf8("\u00d7"), tr("Close"));
     connect(closeButton_, &QToolButton::clicked, this, [this] {
       hide();
       emit Closed(this);
@@ -149,15 +149,14 @@ void FloatingPanel::SetCollapsed(bool collapsed) {
     if (sizable_ && expandedSize_.isValid()) resize(expandedSize_);
   }
   layout_->activate();
-  if (minimizeButton_)
-    minimizeButton_->setIcon(style()->standardIcon(collapsed ? QStyle::SP_TitleBarNormalButton
-                                                             : QStyle::SP_TitleBarMinButton,
-                                                   nullptr, minimizeButton_));
+  if (minimizeButton_) minimizeButton_->setText(collapsed ? QString::fromUtf8("\u25a1") : QString::fromUtf8("\u2013"));
   emit CollapsedChanged(this, collapsed);
 }
 
 void FloatingPanel::AddFrame(QWidget* frame) {
   frame->setParent(body_);
+  // Frames share one place: the one in front covers the others.
+  frame->setAutoFillBackground(true);
   bodyLayout_->addWidget(frame, 0, 0);
 }
 

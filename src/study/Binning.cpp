@@ -23,10 +23,13 @@ int ChannelOfHose(const LAYOUT_DATA& layout, int hose) {
 
 class DayBinner {
  public:
-  DayBinner(const BinningContext& ctx, COUNTER_DATA& stats, int minutes, BinnedList& bins)
+  // Continuing the study's list; with `afterGap` the list is the day's own (empty) and the first item
+  // opens a record at the start of its interval, as it does after a record whose interval has ended.
+  DayBinner(const BinningContext& ctx, COUNTER_DATA& stats, int minutes, BinnedList& bins, bool afterGap)
       : ctx_(ctx), stats_(stats), bins_(bins), step_(static_cast<uint64_t>(std::max(minutes, 1))) {
     speedBins_ = ctx.Speed ? ClampBinCount(ctx.Speed->NumBins) : 0;
     gapBins_ = ctx.Gap ? ClampBinCount(ctx.Gap->NumBins) : 0;
+    if (afterGap) return;
     if (bins_.Empty()) {
       current_ = NewRecord(ctx.StudyStart);
       cur_ = ctx.StudyStart;
@@ -48,6 +51,13 @@ class DayBinner {
 
   // The record that an item at `time` is counted in.
   BINNED_DATA& RecordFor(const KMDateTime& time) {
+    if (!current_) {
+      first_ = time;
+      cur_ = time.RoundDownToMinutes(step_);
+      end_ = cur_;
+      end_.AddMinutes(step_);
+      return *(current_ = NewRecord(cur_));
+    }
     while (time >= end_) {
       if (cur_ != current_->Start) ++current_->EmptyIntervalsAfter;
       cur_ = end_;
@@ -57,7 +67,9 @@ class DayBinner {
     return *current_;
   }
 
-  void CountVehicle(const VEHICLE_DATA& v) {
+  void CountVehicle(const VEHICLE_DATA& v) { CountVehicle(v, v.Older); }
+  // `older` is the vehicle before v in the day's time order (null for the first).
+  void CountVehicle(const VEHICLE_DATA& v, const VEHICLE_DATA* older) {
     BINNED_DATA& r = RecordFor(ctx_.StudyStart.AddSeconds(v.FirstOnA.Seconds()));
     if (v.Lane < 1 || v.Lane > 4) return;
     const int lane = v.Lane - 1;
@@ -70,7 +82,7 @@ class DayBinner {
     if (b >= 1 && cls >= 1) r.AddSpeedClass(lane, b, cls);
     ++stats_.SpeedBinCounts[b];
     ++stats_.LaneSpeedBinCounts[lane][b];
-    if (v.Older) CountGap(r, v.FirstOnA.Seconds() - v.Older->LastOnB.Seconds());
+    if (older) CountGap(r, v.FirstOnA.Seconds() - older->LastOnB.Seconds());
     r.Axles[lane] += v.AxleCount;
     stats_.LaneAxles[lane] += v.AxleCount;
     stats_.UsedAxles += v.AxleCount;
@@ -82,6 +94,9 @@ class DayBinner {
     if (ctx_.DirectionalVolume) PairHit(r, h);
     if (h.Older) CountGap(r, h.Time.Seconds() - h.Older->Time.Seconds());
   }
+
+  // Time of the first item counted after an `afterGap` start.
+  const KMDateTime& FirstItem() const { return first_; }
 
  private:
   BINNED_DATA* NewRecord(const KMDateTime& start) {
@@ -127,6 +142,7 @@ class DayBinner {
   BINNED_DATA* current_ = nullptr;
   KMDateTime cur_;
   KMDateTime end_;
+  KMDateTime first_;
   const TIMESTAMP_DATA* pending_ = nullptr;
 };
 
@@ -146,15 +162,91 @@ void BinningContext::SetLanes(const LAYOUT_DATA& layout) {
   }
 }
 
+namespace {
+
+void CountHits(DayBinner& binner, const HitList& hits) {
+  for (const TIMESTAMP_DATA* h = hits.Oldest(); h; h = h->Newer) binner.CountHit(*h);
+}
+
+void CountDay(DayBinner& binner, const VehicleList& vehicles, const HitList& hits) {
+  if (vehicles.Empty()) return CountHits(binner, hits);
+  for (const VEHICLE_DATA* v = vehicles.Oldest(); v; v = v->Newer) binner.CountVehicle(*v);
+}
+
+void CountDay(DayBinner& binner, const VehicleOrder& vehicles, const HitList& hits) {
+  if (vehicles.empty()) return CountHits(binner, hits);
+  const VEHICLE_DATA* older = nullptr;
+  for (const VEHICLE_DATA* v : vehicles) {
+    binner.CountVehicle(*v, older);
+    older = v;
+  }
+}
+
+template <typename Vehicles>
+bool BinApart(const BinningContext& ctx, COUNTER_DATA& stats, const Vehicles& vehicles, int minutes,
+              BinnedList& dayBins, const HitList& hits, KMDateTime* firstItem) {
+  dayBins.Clear();
+  DayBinner binner(ctx, stats, minutes, dayBins, true);
+  CountDay(binner, vehicles, hits);
+  if (firstItem) *firstItem = binner.FirstItem();
+  return !dayBins.Empty();
+}
+
+}  // namespace
+
 int BinDay(const BinningContext& ctx, COUNTER_DATA& stats, const VehicleList& vehicles, int minutes,
            BinnedList& bins, const HitList& hits) {
-  DayBinner binner(ctx, stats, minutes, bins);
-  if (!vehicles.Empty()) {
-    for (const VEHICLE_DATA* v = vehicles.Oldest(); v; v = v->Newer) binner.CountVehicle(*v);
-  } else {
-    for (const TIMESTAMP_DATA* h = hits.Oldest(); h; h = h->Newer) binner.CountHit(*h);
-  }
+  DayBinner binner(ctx, stats, minutes, bins, false);
+  CountDay(binner, vehicles, hits);
   return 0;
+}
+
+int BinDay(const BinningContext& ctx, COUNTER_DATA& stats, const VehicleOrder& vehicles, int minutes,
+           BinnedList& bins, const HitList& hits) {
+  DayBinner binner(ctx, stats, minutes, bins, false);
+  CountDay(binner, vehicles, hits);
+  return 0;
+}
+
+bool BinDayAfterGap(const BinningContext& ctx, COUNTER_DATA& stats, const VehicleList& vehicles, int minutes,
+                    BinnedList& dayBins, const HitList& hits, KMDateTime* firstItem) {
+  return BinApart(ctx, stats, vehicles, minutes, dayBins, hits, firstItem);
+}
+
+bool BinDayAfterGap(const BinningContext& ctx, COUNTER_DATA& stats, const VehicleOrder& vehicles, int minutes,
+                    BinnedList& dayBins, const HitList& hits, KMDateTime* firstItem) {
+  return BinApart(ctx, stats, vehicles, minutes, dayBins, hits, firstItem);
+}
+
+bool AppendDayBins(BinnedList& bins, BinnedList& dayBins, const KMDateTime& firstItem, int minutes) {
+  if (dayBins.Empty()) return true;
+  if (bins.Empty()) return false;
+  // The walk BinDay makes from the newest record to the first item's interval.
+  const uint64_t step = static_cast<uint64_t>(std::max(minutes, 1));
+  BINNED_DATA& newest = *bins.Newest();
+  KMDateTime cur = newest.Start;
+  KMDateTime end = cur.RoundDownToMinutes(step);
+  end.AddMinutes(step);
+  if (firstItem < end) return false;  // the first item belongs to the newest record
+  int32_t empty = 0;
+  while (firstItem >= end) {
+    if (cur != newest.Start) ++empty;
+    cur = end;
+    end.AddMinutes(step);
+  }
+  if (cur != dayBins.Oldest()->Start) return false;
+  newest.EmptyIntervalsAfter += empty;
+  AppendRecordCopies(bins, dayBins);
+  dayBins.Clear();
+  return true;
+}
+
+void AppendRecordCopies(BinnedList& bins, const BinnedList& records) {
+  for (const BINNED_DATA* r = records.Oldest(); r; r = r->Newer) {
+    BINNED_DATA* n = bins.NewNode();
+    *n = *r;
+    bins.LinkNewest(n);
+  }
 }
 
 void VolumeStep(BINNED_DATA& record, float carry[4], const LAYOUT_DATA& layout,

@@ -211,7 +211,9 @@ class DeviceData {
   // ---- processing (defined with the processing run) ----
   // Decodes and processes the whole study: day chunks, interval records, statistics, data start. With
   // showWarnings the warnings go to ui as message boxes. Returns 0, or -1 for a family it cannot decode.
-  int ProcessData(bool showWarnings, platform::UiServices* ui = nullptr);
+  // The days are processed on `workers` threads (0: one per hardware thread; 1: one after the other on
+  // the calling thread); the results do not depend on it. Warnings come from the calling thread.
+  int ProcessData(bool showWarnings, platform::UiServices* ui = nullptr, int workers = 0);
   // One day chunk: decodes, filters, pairs, classifies and bins it (see the processing code).
   int ProcessDay(COUNTER_DATA* statistics, bool volumeMode, bool freeFilteredLists, KMDateTime dayStart,
                  const uint8_t counterAtStart[6], int32_t length, const uint8_t* data);

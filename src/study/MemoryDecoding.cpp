@@ -1,5 +1,6 @@
 #include "study/MemoryDecoding.h"
 
+#include <algorithm>
 #include <new>
 
 namespace lwb {
@@ -222,9 +223,10 @@ int32_t MemoryPass(const Reader& read, double rate, const uint8_t* data, int32_t
   return pos;
 }
 
-template <typename Reader>
+// Walks a chunk's records; hit(channel, data type, amplitude, record start, time) takes each hit.
+template <typename Reader, typename HitSink>
 void ChunkPass(const Reader& read, double rate, const uint8_t* data, int32_t length, uint64_t counter,
-               HitList& hits) {
+               HitSink&& hit) {
   const uint64_t lastGood = LastGoodCounter(rate);
   int32_t pos = 0;
   MemoryRecord r;
@@ -250,7 +252,25 @@ void ChunkPass(const Reader& read, double rate, const uint8_t* data, int32_t len
     }
     if (r.Channel < 0) continue;
     time.SetCounter(counter, rate);
-    AppendHit(hits, static_cast<uint8_t>(r.Channel), r.DataType, 0, r.Amplitude, start, time);
+    hit(static_cast<uint8_t>(r.Channel), r.DataType, r.Amplitude, start, time);
+  }
+}
+
+template <typename HitSink>
+void ChunkPassByFormat(MemoryFormat format, bool highRes, const uint8_t* data, int32_t length,
+                       const uint8_t counterAtStart[6], HitSink&& hit) {
+  if (!data || length < 0) length = 0;
+  const uint64_t counter = counterAtStart ? LoadLittleEndian(counterAtStart, 6) : 0;
+  const double rate = TickRateFor(format, highRes);
+  switch (format) {
+    case MemoryFormat::TickRecord:
+      return ChunkPass(TickReader{highRes}, rate, data, length, counter, hit);
+    case MemoryFormat::FixedRecord:
+      return ChunkPass(FixedReader{}, rate, data, length, counter, hit);
+    case MemoryFormat::Packed:
+      return ChunkPass(PackedReader{}, rate, data, length, counter, hit);
+    case MemoryFormat::None:
+      break;
   }
 }
 
@@ -312,19 +332,24 @@ int32_t DecodeMemoryPass(MemoryFormat format, bool highRes, const uint8_t* data,
 void DecodeChunkPass(MemoryFormat format, bool highRes, const uint8_t* data, int32_t length,
                      const uint8_t counterAtStart[6], HitList& hits) {
   hits.Clear();
-  if (!data || length < 0) length = 0;
-  const uint64_t counter = counterAtStart ? LoadLittleEndian(counterAtStart, 6) : 0;
-  const double rate = TickRateFor(format, highRes);
-  switch (format) {
-    case MemoryFormat::TickRecord:
-      return ChunkPass(TickReader{highRes}, rate, data, length, counter, hits);
-    case MemoryFormat::FixedRecord:
-      return ChunkPass(FixedReader{}, rate, data, length, counter, hits);
-    case MemoryFormat::Packed:
-      return ChunkPass(PackedReader{}, rate, data, length, counter, hits);
-    case MemoryFormat::None:
-      break;
-  }
+  ChunkPassByFormat(format, highRes, data, length, counterAtStart,
+                    [&hits](uint8_t channel, uint8_t dataType, uint8_t amplitude, int32_t offset,
+                            const TimestampValue& time) {
+                      AppendHit(hits, channel, dataType, 0, amplitude, offset, time);
+                    });
+}
+
+void DecodeChunkByChannel(MemoryFormat format, bool highRes, const uint8_t* data, int32_t length,
+                          const uint8_t counterAtStart[6], int channelCount, const uint8_t laneMasks[4],
+                          int32_t counts[4], HoseHitList lists[4]) {
+  const int n = std::clamp(channelCount, 0, 4);
+  for (int ch = 0; ch < n; ++ch) lists[ch].Clear();
+  ChunkPassByFormat(format, highRes, data, length, counterAtStart,
+                    [&](uint8_t channel, uint8_t dataType, uint8_t amplitude, int32_t, const TimestampValue& time) {
+                      if (channel >= n) return;
+                      if (AppendHoseHit(lists[channel], laneMasks[channel], dataType, 0, amplitude, time) == 0)
+                        ++counts[channel];
+                    });
 }
 
 int AppendHit(HitList& hits, uint8_t channel, uint8_t dataType, uint8_t kind, uint8_t amplitude,

@@ -68,6 +68,13 @@ int32_t DecodeMemoryPass(MemoryFormat format, bool highRes, const uint8_t* data,
 void DecodeChunkPass(MemoryFormat format, bool highRes, const uint8_t* data, int32_t length,
                      const uint8_t counterAtStart[6], HitList& hits);
 
+// The chunk pass and SplitHitsByChannel in one, without the day's hit list: appends each hit of a
+// channel below channelCount to that channel's list (cleared first) with the channel's lane mask, adding
+// 1 to its count.
+void DecodeChunkByChannel(MemoryFormat format, bool highRes, const uint8_t* data, int32_t length,
+                          const uint8_t counterAtStart[6], int channelCount, const uint8_t laneMasks[4],
+                          int32_t counts[4], HoseHitList lists[4]);
+
 // Appends a hit at the newest end; 1 when no memory could be had (the hit is lost), else 0.
 int AppendHit(HitList& hits, uint8_t channel, uint8_t dataType, uint8_t kind, uint8_t amplitude,
               int32_t offset, const TimestampValue& time);

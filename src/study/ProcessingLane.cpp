@@ -501,7 +501,7 @@ void MakeVehicle(const LaneVehicleContext& ctx, const CLUSTER_DATA& c, int cls, 
   v.Speed = ctx.Metric ? c.Speed : static_cast<uint8_t>(static_cast<int>(c.Speed * 0.621371192 + 0.5));
   v.AxleCount = AxleByte(c.AxleCount);
   v.AxleSpacings.clear();
-  if (!withSpacings || v.AxleCount < 2 || !c.FirstOnA || !c.FirstOnB) return;
+  if (!withSpacings || !ctx.Spacings || v.AxleCount < 2 || !c.FirstOnA || !c.FirstOnB) return;
   const double d = std::fabs(T(c.FirstOnB) - T(c.FirstOnA));
   v.AxleSpacings.resize(v.AxleCount - 1);
   const Hit* h = c.FirstOnA;

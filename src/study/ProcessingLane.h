@@ -15,6 +15,7 @@ struct LaneVehicleContext {
   PairingParams Pairing;
   bool Metric = true;  // vehicle speeds in km/h, else mph
   int LaneCount = 1;   // of the layout: one-lane layouts cut clusters at vehicle gaps
+  bool Spacings = true;  // vehicles of the rule tree get their axle spacings (only counts need none)
   // Vehicles given each class by the class-table method over the whole study (class c at c - 1).
   uint32_t* ClassTableCounts = nullptr;  // [256]
   uint32_t* ClassTableTotal = nullptr;

@@ -28,12 +28,17 @@ BINNED_DATA& BINNED_DATA::operator=(const BINNED_DATA& other) {
   speedBinCount_ = other.speedBinCount_;
   gapBinCount_ = other.gapBinCount_;
   tables_ = other.tables_;
-  counts_.reset();
-  capacity_ = 0;
   if (other.tables_) {
-    capacity_ = static_cast<uint32_t>(TableSize());
-    counts_ = std::make_unique<int32_t[]>(capacity_);
-    std::memcpy(counts_.get(), other.counts_.get(), TableSize() * sizeof(int32_t));
+    // A record that is reused keeps its memory when the tables fit.
+    const std::size_t size = TableSize();
+    if (!counts_ || capacity_ < size) {
+      counts_ = std::make_unique<int32_t[]>(size);
+      capacity_ = static_cast<uint32_t>(size);
+    }
+    std::memcpy(counts_.get(), other.counts_.get(), size * sizeof(int32_t));
+  } else {
+    counts_.reset();
+    capacity_ = 0;
   }
   speedClass_ = other.speedClass_;
   return *this;

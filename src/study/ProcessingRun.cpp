@@ -1,8 +1,10 @@
 #include "study/ProcessingRun.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/UiServices.h"
 #include "study/Binning.h"
@@ -10,6 +12,7 @@
 #include "study/DeviceData.h"
 #include "study/ProcessingAlign.h"
 #include "study/ProcessingAxles.h"
+#include "study/ProcessingDay.h"
 #include "study/ProcessingLane.h"
 
 namespace lwb {
@@ -51,8 +54,12 @@ int FilterDwellHits(const HoseHitList& hits, double dwell, bool removeDwells, in
   return 0;
 }
 
-void MergeLaneVehicles(const VehicleList lanes[], int laneCount, VehicleList& merged) {
-  merged.Clear();
+namespace {
+
+// Calls take(vehicle) for the lanes' vehicles by the time of the first axle on hose A, the lower lane
+// first on equal times.
+template <typename Take>
+void WalkLaneVehiclesInOrder(const VehicleList lanes[], int laneCount, Take&& take) {
   const VEHICLE_DATA* cur[DeviceData::kLanes] = {};
   const int n = std::clamp(laneCount, 0, DeviceData::kLanes);
   for (int i = 0; i < n; ++i) cur[i] = lanes[i].Oldest();
@@ -61,7 +68,21 @@ void MergeLaneVehicles(const VehicleList lanes[], int laneCount, VehicleList& me
     for (int i = 0; i < n; ++i)
       if (cur[i] && (pick < 0 || cur[i]->FirstOnA.Seconds() < cur[pick]->FirstOnA.Seconds())) pick = i;
     if (pick < 0) break;
-    const VEHICLE_DATA& src = *cur[pick];
+    take(*cur[pick]);
+    cur[pick] = cur[pick]->Newer;
+  }
+}
+
+}  // namespace
+
+void OrderLaneVehicles(const VehicleList lanes[], int laneCount, VehicleOrder& order) {
+  order.clear();
+  WalkLaneVehiclesInOrder(lanes, laneCount, [&order](const VEHICLE_DATA& v) { order.push_back(&v); });
+}
+
+void MergeLaneVehicles(const VehicleList lanes[], int laneCount, VehicleList& merged) {
+  merged.Clear();
+  WalkLaneVehiclesInOrder(lanes, laneCount, [&merged](const VEHICLE_DATA& src) {
     VEHICLE_DATA* v = merged.Append();
     v->FirstOnA = src.FirstOnA;
     v->LastOnB = src.LastOnB;
@@ -72,8 +93,7 @@ void MergeLaneVehicles(const VehicleList lanes[], int laneCount, VehicleList& me
     v->AxleCount = src.AxleCount;
     v->AxleSpacings = src.AxleSpacings;
     if (src.AxleCount >= 2) v->AxleSpacings.resize(src.AxleCount - 1, 0);
-    cur[pick] = src.Newer;
-  }
+  });
 }
 
 void MergeChannelHits(const HoseHitList channels[], int channelCount, HitList& merged) {
@@ -121,171 +141,282 @@ std::string Percent(double v) {
 
 }  // namespace
 
+bool UsesClassTable(const DeviceData& study) {
+  const ClassificationScheme* scheme = study.WorkingScheme.get();
+  return scheme && (scheme->Unclassified.Method == kUnclassifiedClassTable ||
+                    scheme->Unclassified.Otherwise == kFallbackClassTable ||
+                    scheme->Unclassified.AfterRecluster == kFallbackClassTable);
+}
+
+void RunDay(const DeviceData& study, const DayLists& lists, const DayRun& run, const uint8_t counterAtStart[6],
+            int32_t length, const uint8_t* data) {
+  COUNTER_DATA& st = *run.Stats;
+  const LAYOUT_DATA& layout = study.Layout;
+  const ProcessingSettings& processing = study.Processing;
+  const int hoseCount = HoseCountOf(layout);
+  const int laneCount = LaneCountOf(layout);
+  constexpr int kLanes = DeviceData::kLanes;
+  constexpr int kChannels = DeviceData::kChannels;
+
+  // 1. The previous day's lists; clusters go first, they point into the filtered hits.
+  if (lists.Order) lists.Order->clear();
+  for (int k = 0; k < kLanes; ++k) {
+    lists.LaneClusters[k].Clear();
+    lists.LaneVehicles[k].Clear();
+  }
+  lists.MergedHits->Clear();
+  lists.MergedVehicles->Clear();
+  for (int ch = 0; ch < kChannels; ++ch) {
+    lists.SpareHoseHits[ch].Clear();
+    lists.ChannelHits[ch].Clear();
+    lists.FilteredChannelHits[ch].Clear();
+  }
+  lists.DayHits->Clear();
+
+  // 2. Hits of the day, per channel.
+  uint8_t zero[6] = {};
+  if (!counterAtStart) counterAtStart = zero;
+  if (run.Lean) {
+    // Straight into the lists that are filtered in place below.
+    uint8_t masks[4];
+    study.ChannelLaneMasks(masks);
+    DecodeChunkByChannel(study.Format(), study.HighRes != 0, data, length, counterAtStart, hoseCount, masks,
+                         st.RawHits, lists.FilteredChannelHits);
+  } else {
+    DecodeChunkPass(study.Format(), study.HighRes != 0, data, length, counterAtStart, *lists.DayHits);
+    study.SplitHitsByChannel(*lists.DayHits, hoseCount, st.RawHits, lists.ChannelHits);
+  }
+
+  // 3. Dwell of a channel: dwell B for a hose that begins beyond the median.
+  auto dwellOf = [&](int ch) {
+    if (layout.Median == 0) return processing.DwellA;
+    const HOSE_DATA& hose = layout.GetHoseForChannel(ch + 1);
+    return hose.FirstLane > layout.Median ? processing.DwellB : processing.DwellA;
+  };
+
+  if (run.Volume) {
+    // 4. Volume counting: the hits thinned by the dwell are all that is kept.
+    for (int ch = 0; ch < hoseCount; ++ch) {
+      if (!run.Lean) {
+        lists.FilteredChannelHits[ch] = std::move(lists.ChannelHits[ch]);
+        lists.ChannelHits[ch] = HoseHitList();
+      }
+      if (study.RemoveDwells) RemoveDwellHits(lists.FilteredChannelHits[ch], &st.EchoesRemoved, dwellOf(ch));
+      st.KeptHits[ch] += static_cast<int32_t>(lists.FilteredChannelHits[ch].Size());
+    }
+  } else {
+    // 5. Pairing and classifying. A lean day filters in place: the same hits stay.
+    for (int ch = 0; ch < hoseCount; ++ch) {
+      if (run.Lean) {
+        if (study.RemoveDwells) RemoveDwellHits(lists.FilteredChannelHits[ch], &st.EchoesRemoved, dwellOf(ch));
+      } else {
+        FilterDwellHits(lists.ChannelHits[ch], dwellOf(ch), study.RemoveDwells != 0, &st.EchoesRemoved,
+                        lists.FilteredChannelHits[ch]);
+      }
+    }
+
+    PairingParams pairing;
+    pairing.HoseSpacing = ToInt32(layout.GetHoseSpacing(true, 1));
+    pairing.MaxAxleSpacing = study.MaxAxleSpacing;
+    pairing.GroupAxleSpacing = study.GroupAxleSpacing;
+    for (int i = 0; i < 4; ++i)
+      pairing.MaxRuleIndex[i] = static_cast<uint32_t>(std::max(study.MaxRuleIndex[i], 0));
+
+    for (int k = 0; k < laneCount; ++k) {
+      const LANE_DATA& lane = layout.Lanes[k];
+      if (layout.GetHoseSpacing(true, k + 1) == 0 || lane.SubtractHose1 == 0 || lane.SubtractHose2 == 0)
+        continue;
+      AlignFourHoseLane(lists.FilteredChannelHits, ChannelOfHose(layout, lane.SubtractHose1),
+                        ChannelOfHose(layout, lane.SecondHose), ChannelOfHose(layout, lane.PrimaryHose),
+                        ChannelOfHose(layout, lane.SubtractHose2), pairing.HoseSpacing, study.MaxAxleSpacing);
+    }
+    LaneVehicleContext ctx;
+    ctx.Scheme = study.WorkingScheme.get();
+    ctx.Pairing = pairing;
+    ctx.Metric = study.Settings.Metric != 0;
+    ctx.LaneCount = laneCount;
+    ctx.Spacings = !run.Lean;
+    ctx.ClassTableCounts = run.TableCounts;
+    ctx.ClassTableTotal = run.TableTotal;
+    auto buildClusters = [&](int k, ClusterList& clusters) {
+      const int p = ChannelOfHose(layout, layout.Lanes[k].PrimaryHose);
+      const int q = ChannelOfHose(layout, layout.Lanes[k].SecondHose);
+      if (p == 0 || q == 0) return;
+      const int r = BuildClusters(pairing, k + 1, &clusters, lists.FilteredChannelHits[q - 1].Oldest(),
+                                  lists.FilteredChannelHits[p - 1].Oldest());
+      if (r >= 0) st.LaneClusterCounts[k] += r;
+    };
+    auto measureClusters = [&](int k, ClusterList& clusters) {
+      GroupAxlesInLane(pairing, k + 1, clusters);
+      MeasureLaneClusters(pairing, clusters);
+    };
+    auto buildVehicles = [&](int k, ClusterList& clusters) {
+      BuildLaneVehicles(ctx, clusters, lists.LaneVehicles[k],
+                        {&st.LaneReclusteredClusters[k], &st.LaneReclusterings[k], &st.LaneUnusedAxles[k],
+                         &st.LaneUnclassifiedClusters[k]},
+                        k + 1);
+    };
+    auto countKeptHits = [&] {
+      for (int ch = 0; ch < hoseCount; ++ch)
+        for (const TIMESTAMP_HOSE_DATA2* h = lists.FilteredChannelHits[ch].Oldest(); h; h = h->Newer)
+          if (h->LaneMask != 0) ++st.KeptHits[ch];
+    };
+    if (run.Lean) {
+      // The lanes one after the other through one cluster list: the hit lists stay as they are from
+      // here on, so each lane's clusters and vehicles come out as in the steps below.
+      countKeptHits();
+      if (run.TableTurn) run.TableTurn->Begin();
+      for (int k = 0; k < laneCount; ++k) {
+        ClusterList& clusters = lists.LaneClusters[0];
+        clusters.Clear();
+        buildClusters(k, clusters);
+        measureClusters(k, clusters);
+        buildVehicles(k, clusters);
+      }
+      lists.LaneClusters[0].Clear();
+      if (run.TableTurn) run.TableTurn->End();
+    } else {
+      for (int k = 0; k < laneCount; ++k) buildClusters(k, lists.LaneClusters[k]);
+      countKeptHits();
+      for (int k = 0; k < laneCount; ++k) measureClusters(k, lists.LaneClusters[k]);
+      if (run.TableTurn) run.TableTurn->Begin();
+      for (int k = 0; k < laneCount; ++k) buildVehicles(k, lists.LaneClusters[k]);
+      if (run.TableTurn) run.TableTurn->End();
+    }
+
+    // A lean day bins its vehicles in time order where they are, without the merged copies.
+    st.UnusedAxles = 0;
+    if (run.Lean)
+      OrderLaneVehicles(lists.LaneVehicles, laneCount, *lists.Order);
+    else
+      MergeLaneVehicles(lists.LaneVehicles, laneCount, *lists.MergedVehicles);
+    for (int k = 0; k < laneCount; ++k) {
+      if (ChannelOfHose(layout, layout.Lanes[k].SecondHose) == 0) continue;
+      for (const VEHICLE_DATA* v = lists.LaneVehicles[k].Oldest(); v; v = v->Newer) st.UsedHits += 2 * v->AxleCount;
+    }
+    for (int k = 0; k < kLanes; ++k) st.UnusedAxles += st.LaneUnusedAxles[k];
+    auto countVehicle = [&st](const VEHICLE_DATA& v) {
+      if (v.Class == 0 || v.Lane < 1 || v.Lane > kLanes) return;
+      ++st.ClassCounts[v.Class - 1];
+      ++st.LaneClassCounts[v.Lane - 1][v.Class - 1];
+      ++st.LaneVehicleTotals[v.Lane - 1];
+      ++st.TotalVehicles;
+    };
+    if (run.Lean)
+      for (const VEHICLE_DATA* v : *lists.Order) countVehicle(*v);
+    else
+      for (const VEHICLE_DATA* v = lists.MergedVehicles->Oldest(); v; v = v->Newer) countVehicle(*v);
+  }
+  const bool noVehicles = run.Lean ? lists.Order->empty() : lists.MergedVehicles->Empty();
+
+  // 6. The filtered hits of all channels in time order (a lean day needs them only to bin them).
+  if (!run.Lean || noVehicles)
+    MergeChannelHits(lists.FilteredChannelHits, hoseCount, *lists.MergedHits);
+
+  // 7. Interval records, only in the run over the whole memory.
+  if (run.Binning != DayBinning::None) {
+    BinningContext bc;
+    bc.StudyStart = study.StudyStart;
+    bc.Speed = &study.SpeedBinSettings;
+    bc.Gap = &study.GapBinSettings;
+    bc.Metric = study.Settings.Metric != 0;
+    bc.ClassCount = study.WorkingScheme ? study.WorkingScheme->ClassCount : 0;
+    bc.DirectionalVolume = processing.DirectionalVolume != 0;
+    bc.SetLanes(layout);
+    auto bin = [&](const auto& vehicles) {
+      if (run.Binning == DayBinning::Continue)
+        BinDay(bc, st, vehicles, 1, *run.Bins, *lists.MergedHits);
+      else
+        BinDayAfterGap(bc, st, vehicles, 1, *run.Bins, *lists.MergedHits, run.FirstItem);
+    };
+    if (run.Lean)
+      bin(*lists.Order);
+    else
+      bin(*lists.MergedVehicles);
+  }
+
+  // 8. The filtered hits go, and with them the clusters that point into them.
+  if (run.FreeFilteredLists) {
+    for (int k = 0; k < kLanes; ++k) lists.LaneClusters[k].Clear();
+    for (int ch = 0; ch < kChannels; ++ch) lists.FilteredChannelHits[ch].Clear();
+  }
+}
+
+void KeepDayTableStart(DeviceData& study, const uint8_t* data, const std::array<uint32_t, 256>& counts) {
+  auto it = std::find_if(study.DayClassTableStart.begin(), study.DayClassTableStart.end(),
+                         [data](const auto& e) { return e.first == data; });
+  if (it == study.DayClassTableStart.end())
+    study.DayClassTableStart.emplace_back(data, counts);
+  else
+    it->second = counts;
+}
+
+namespace {
+
+// The class-table counts of a day processed in the memory pass are kept as the day began; a day processed
+// again on its own starts from them and leaves the study-wide counts as the whole run left them.
+class SequentialTableTurn : public ClassTableTurn {
+ public:
+  SequentialTableTurn(DeviceData& study, const uint8_t* data, bool wholeRun)
+      : study_(study), data_(data), wholeRun_(wholeRun) {}
+  void Begin() override {
+    std::copy(std::begin(study_.ClassTableCounts), std::end(study_.ClassTableCounts), saved_.begin());
+    savedTotal_ = study_.ClassTableTotal;
+    if (wholeRun_) {
+      KeepDayTableStart(study_, data_, saved_);
+    } else {
+      auto it = std::find_if(study_.DayClassTableStart.begin(), study_.DayClassTableStart.end(),
+                             [this](const auto& e) { return e.first == data_; });
+      const std::array<uint32_t, 256>& start = it != study_.DayClassTableStart.end() ? it->second : saved_;
+      std::copy(start.begin(), start.end(), study_.ClassTableCounts);
+      study_.ClassTableTotal = 0;
+      for (uint32_t c : start) study_.ClassTableTotal += c;
+    }
+  }
+  void End() override {
+    if (wholeRun_) return;
+    std::copy(saved_.begin(), saved_.end(), study_.ClassTableCounts);
+    study_.ClassTableTotal = savedTotal_;
+  }
+
+ private:
+  DeviceData& study_;
+  const uint8_t* data_;
+  bool wholeRun_;
+  std::array<uint32_t, 256> saved_{};
+  uint32_t savedTotal_ = 0;
+};
+
+}  // namespace
+
 int DeviceData::ProcessDay(COUNTER_DATA* statistics, bool volumeMode, bool freeFilteredLists,
                            KMDateTime dayStart, const uint8_t counterAtStart[6], int32_t length,
                            const uint8_t* data) {
   (void)dayStart;
   ++DataGeneration;
   COUNTER_DATA scratch;
-  COUNTER_DATA& st = statistics ? *statistics : scratch;
-  const LAYOUT_DATA& layout = Layout;
-  const int hoseCount = HoseCountOf(layout);
-  const int laneCount = LaneCountOf(layout);
-
-  // 1. The previous day's lists; clusters go first, they point into the filtered hits.
-  for (int k = 0; k < kLanes; ++k) {
-    LaneClusters[k].Clear();
-    LaneVehicles[k].Clear();
-  }
-  MergedHits.Clear();
-  MergedVehicles.Clear();
-  for (int ch = 0; ch < kChannels; ++ch) {
-    SpareHoseHits[ch].Clear();
-    ChannelHits[ch].Clear();
-    FilteredChannelHits[ch].Clear();
-  }
-  DayHits.Clear();
-
-  // 2. Hits of the day, per channel.
-  uint8_t zero[6] = {};
-  DecodeChunkHits(data, length, DayHits, counterAtStart ? counterAtStart : zero);
-  SplitHitsByChannel(DayHits, hoseCount, st.RawHits, ChannelHits);
-
-  // 3. Dwell of a channel: dwell B for a hose that begins beyond the median.
-  auto dwellOf = [&](int ch) {
-    if (layout.Median == 0) return Processing.DwellA;
-    const HOSE_DATA& hose = layout.GetHoseForChannel(ch + 1);
-    return hose.FirstLane > layout.Median ? Processing.DwellB : Processing.DwellA;
-  };
-
-  if (volumeMode) {
-    // 4. Volume counting: the hits thinned by the dwell are all that is kept.
-    for (int ch = 0; ch < hoseCount; ++ch) {
-      if (RemoveDwells) RemoveDwellHits(ChannelHits[ch], &st.EchoesRemoved, dwellOf(ch));
-      FilteredChannelHits[ch] = std::move(ChannelHits[ch]);
-      ChannelHits[ch] = HoseHitList();
-      st.KeptHits[ch] += static_cast<int32_t>(FilteredChannelHits[ch].Size());
-    }
-  } else {
-    // 5. Pairing and classifying.
-    for (int ch = 0; ch < hoseCount; ++ch)
-      FilterDwellHits(ChannelHits[ch], dwellOf(ch), RemoveDwells != 0, &st.EchoesRemoved,
-                      FilteredChannelHits[ch]);
-
-    PairingParams pairing;
-    pairing.HoseSpacing = ToInt32(layout.GetHoseSpacing(true, 1));
-    pairing.MaxAxleSpacing = MaxAxleSpacing;
-    pairing.GroupAxleSpacing = GroupAxleSpacing;
-    for (int i = 0; i < 4; ++i) pairing.MaxRuleIndex[i] = static_cast<uint32_t>(std::max(MaxRuleIndex[i], 0));
-
-    for (int k = 0; k < laneCount; ++k) {
-      const LANE_DATA& lane = layout.Lanes[k];
-      if (layout.GetHoseSpacing(true, k + 1) == 0 || lane.SubtractHose1 == 0 || lane.SubtractHose2 == 0)
-        continue;
-      AlignFourHoseLane(FilteredChannelHits, ChannelOfHose(layout, lane.SubtractHose1),
-                        ChannelOfHose(layout, lane.SecondHose), ChannelOfHose(layout, lane.PrimaryHose),
-                        ChannelOfHose(layout, lane.SubtractHose2), pairing.HoseSpacing, MaxAxleSpacing);
-    }
-    for (int k = 0; k < laneCount; ++k) {
-      const int p = ChannelOfHose(layout, layout.Lanes[k].PrimaryHose);
-      const int q = ChannelOfHose(layout, layout.Lanes[k].SecondHose);
-      if (p == 0 || q == 0) continue;
-      const int r = BuildClusters(pairing, k + 1, &LaneClusters[k], FilteredChannelHits[q - 1].Oldest(),
-                                  FilteredChannelHits[p - 1].Oldest());
-      if (r >= 0) st.LaneClusterCounts[k] += r;
-    }
-    for (int ch = 0; ch < hoseCount; ++ch)
-      for (const TIMESTAMP_HOSE_DATA2* h = FilteredChannelHits[ch].Oldest(); h; h = h->Newer)
-        if (h->LaneMask != 0) ++st.KeptHits[ch];
-    for (int k = 0; k < laneCount; ++k) {
-      GroupAxlesInLane(pairing, k + 1, LaneClusters[k]);
-      MeasureLaneClusters(pairing, LaneClusters[k]);
-    }
-
-    // A day processed again starts from the class-table counts it started from in the whole run.
-    const bool tableMethod =
-        WorkingScheme && (WorkingScheme->Unclassified.Method == kUnclassifiedClassTable ||
-                          WorkingScheme->Unclassified.Otherwise == kFallbackClassTable ||
-                          WorkingScheme->Unclassified.AfterRecluster == kFallbackClassTable);
-    std::array<uint32_t, 256> savedCounts{};
-    uint32_t savedTotal = ClassTableTotal;
-    if (tableMethod) {
-      std::copy(std::begin(ClassTableCounts), std::end(ClassTableCounts), savedCounts.begin());
-      auto it = std::find_if(DayClassTableStart.begin(), DayClassTableStart.end(),
-                             [data](const auto& e) { return e.first == data; });
-      if (statistics) {
-        if (it == DayClassTableStart.end())
-          DayClassTableStart.emplace_back(data, savedCounts);
-        else
-          it->second = savedCounts;
-      } else {
-        const std::array<uint32_t, 256>& start = it != DayClassTableStart.end() ? it->second : savedCounts;
-        std::copy(start.begin(), start.end(), ClassTableCounts);
-        ClassTableTotal = 0;
-        for (uint32_t c : start) ClassTableTotal += c;
-      }
-    }
-    LaneVehicleContext ctx;
-    ctx.Scheme = WorkingScheme.get();
-    ctx.Pairing = pairing;
-    ctx.Metric = Settings.Metric != 0;
-    ctx.LaneCount = laneCount;
-    ctx.ClassTableCounts = ClassTableCounts;
-    ctx.ClassTableTotal = &ClassTableTotal;
-    for (int k = 0; k < laneCount; ++k) {
-      BuildLaneVehicles(ctx, LaneClusters[k], LaneVehicles[k],
-                        {&st.LaneReclusteredClusters[k], &st.LaneReclusterings[k], &st.LaneUnusedAxles[k],
-                         &st.LaneUnclassifiedClusters[k]},
-                        k + 1);
-    }
-    if (tableMethod && !statistics) {
-      // A single day leaves the study-wide counts as the whole run left them.
-      std::copy(savedCounts.begin(), savedCounts.end(), ClassTableCounts);
-      ClassTableTotal = savedTotal;
-    }
-
-    st.UnusedAxles = 0;
-    MergeLaneVehicles(LaneVehicles, laneCount, MergedVehicles);
-    for (int k = 0; k < laneCount; ++k) {
-      if (ChannelOfHose(layout, layout.Lanes[k].SecondHose) == 0) continue;
-      for (const VEHICLE_DATA* v = LaneVehicles[k].Oldest(); v; v = v->Newer) st.UsedHits += 2 * v->AxleCount;
-    }
-    for (int k = 0; k < kLanes; ++k) st.UnusedAxles += st.LaneUnusedAxles[k];
-    for (const VEHICLE_DATA* v = MergedVehicles.Oldest(); v; v = v->Newer) {
-      if (v->Class == 0 || v->Lane < 1 || v->Lane > kLanes) continue;
-      ++st.ClassCounts[v->Class - 1];
-      ++st.LaneClassCounts[v->Lane - 1][v->Class - 1];
-      ++st.LaneVehicleTotals[v->Lane - 1];
-      ++st.TotalVehicles;
-    }
-  }
-
-  // 6. The filtered hits of all channels in time order.
-  MergeChannelHits(FilteredChannelHits, hoseCount, MergedHits);
-
-  // 7. Interval records, only in the run over the whole memory.
+  const MemoryFormat format = Format();
+  if (format != MemoryFormat::None) TickRate = TickRateFor(format, HighRes != 0);
+  SequentialTableTurn turn(*this, data, statistics != nullptr);
+  DayRun run;
+  run.Stats = statistics ? statistics : &scratch;
+  run.Volume = volumeMode;
+  run.FreeFilteredLists = freeFilteredLists;
   if (statistics) {
     MinuteBinInterval = 1;
-    BinningContext bc;
-    bc.StudyStart = StudyStart;
-    bc.Speed = &SpeedBinSettings;
-    bc.Gap = &GapBinSettings;
-    bc.Metric = Settings.Metric != 0;
-    bc.ClassCount = WorkingScheme ? WorkingScheme->ClassCount : 0;
-    bc.DirectionalVolume = Processing.DirectionalVolume != 0;
-    bc.SetLanes(layout);
-    BinDay(bc, *statistics, MergedVehicles, 1, MinuteBins, MergedHits);
+    run.Binning = DayBinning::Continue;
+    run.Bins = &MinuteBins;
   }
-
-  // 8. The filtered hits go, and with them the clusters that point into them.
-  if (freeFilteredLists) {
-    for (int k = 0; k < kLanes; ++k) LaneClusters[k].Clear();
-    for (int ch = 0; ch < kChannels; ++ch) FilteredChannelHits[ch].Clear();
-  }
+  run.TableCounts = ClassTableCounts;
+  run.TableTotal = &ClassTableTotal;
+  if (UsesClassTable(*this)) run.TableTurn = &turn;
+  DayLists lists{&DayHits, SpareHoseHits, ChannelHits, FilteredChannelHits, LaneClusters, LaneVehicles,
+                 &MergedVehicles, &MergedHits};
+  RunDay(*this, lists, run, counterAtStart, length, data);
   return 0;
 }
 
-int DeviceData::ProcessData(bool showWarnings, platform::UiServices* ui) {
+int DeviceData::ProcessData(bool showWarnings, platform::UiServices* ui, int workers) {
   ++DataGeneration;
   // 1. Flags by model.
   switch (Header.ModelNumber) {
@@ -331,10 +462,16 @@ int DeviceData::ProcessData(bool showWarnings, platform::UiServices* ui) {
   // 6. and 7.
   StudyStart = DeviceDateToDateTime(Status.StudyStart);
   const bool volume = Layout.IsVolumeOnly();
-  // 8. Decoding processes each day as soon as its chunk is complete.
+  // 8. Decoding processes each day as soon as its chunk is complete; with more than one worker the
+  // days are processed once the memory is cut into chunks.
   int32_t damaged = 0, backwards = 0, consumed = 0;
-  ChunkCallback onChunk = [this, volume](MEMORY_CHUNK_LLIST& chunk) {
-    ProcessDay(&Counters, volume, true, chunk.DayStart, chunk.StartCounter, chunk.Length, chunk.Start);
+  const bool sequential = workers == 1;
+  std::vector<MEMORY_CHUNK_LLIST*> chunks;
+  ChunkCallback onChunk = [&](MEMORY_CHUNK_LLIST& chunk) {
+    if (sequential)
+      ProcessDay(&Counters, volume, true, chunk.DayStart, chunk.StartCounter, chunk.Length, chunk.Start);
+    else
+      chunks.push_back(&chunk);
   };
   switch (Header.DeviceFamily) {
     case 5:
@@ -347,6 +484,7 @@ int DeviceData::ProcessData(bool showWarnings, platform::UiServices* ui) {
     default:
       return -1;
   }
+  if (!sequential) ProcessDaysOnWorkers(*this, chunks, volume, workers);
   // 9.
   auto warn = [&](const std::string& text, const std::string& caption) {
     if (showWarnings && ui)

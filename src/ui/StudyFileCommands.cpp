@@ -34,6 +34,22 @@ class WaitCursor {
   platform::UiServices& ui_;
 };
 
+// Reads the scheme list from its folders into `fresh`; the reason when a scheme file is of a newer
+// version (the list in use is then left as it was).
+std::string ReadSchemeList(const LWBBase& base, ClassificationSchemeList& fresh) {
+  try {
+    fresh.SetFolders(base.schemesFolder, base.defaultFolder);
+  } catch (const SchemeVersionError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+void ReportListUnreadable(platform::UiServices& ui, const std::string& reason) {
+  ui.ShowMessage("The scheme list could not be read again:\n\n" + reason, "Error: Could not read scheme list!",
+                 MessageButtons::Ok, MessageIcon::Error);
+}
+
 }  // namespace
 
 void PushRecentFile(std::vector<std::string>& list, const std::string& path) {
@@ -132,10 +148,9 @@ void StudyFileCommands::OpenDataFile(const std::string& name) {
   // The scheme list as the folders hold it now; a scheme file of a newer version stops the open
   // before anything changed.
   ClassificationSchemeList fresh;
-  try {
-    fresh.SetFolders(base_.schemesFolder, base_.defaultFolder);
-  } catch (const SchemeVersionError& e) {
-    ReportLoadFailure(path, std::string("\n\n") + e.what());
+  const std::string listError = ReadSchemeList(base_, fresh);
+  if (!listError.empty()) {
+    ReportLoadFailure(path, "\n\n" + listError);
     return;
   }
 
@@ -157,8 +172,7 @@ void StudyFileCommands::OpenDataFile(const std::string& name) {
   } catch (const SchemeVersionError& e) {
     // The list could not be read again after a scheme file was written: the study keeps its own scheme.
     study.SchemeListIndex = -1;
-    ui_.ShowMessage(std::string("The scheme list could not be read again:\n\n") + e.what(),
-                    "Error: Could not read scheme list!", MessageButtons::Ok, MessageIcon::Error);
+    ReportListUnreadable(ui_, e.what());
   }
   window_.AddRecentFile(path);
 
@@ -178,22 +192,30 @@ void StudyFileCommands::ProcessAndShow(DeviceData& study) {
   window_.SetStatusText(1, "");
 }
 
-int StudyFileCommands::SaveDataFileAs(DeviceData* study) {
-  if (!study) return -10;
+std::string StudyFileCommands::ChooseSaveTarget(const std::string& title, const std::string& filter, bool* declined) {
   FileChoice choice;
-  choice.Title = "Save Data As...";
-  choice.Filter = kSaveFilter;
+  choice.Title = title;
+  choice.Filter = filter;
   choice.StartFolder = base_.dataFolder;
   choice.FileName = lastSaveName_;
   const std::string path = window_.ChooseSaveFile(choice);
-  if (path.empty()) return 0;
+  if (path.empty()) return path;
   lastSaveName_ = fs::path(path).filename().string();
   base_.dataFolder = FolderOfFile(path);
-
   std::error_code ec;
   if (fs::exists(path, ec) &&
-      !Confirm("A file already exists with that name!  Would you like to overwrite it?", "Overwrite file?"))
-    return 1;
+      !Confirm("A file already exists with that name!  Would you like to overwrite it?", "Overwrite file?")) {
+    *declined = true;
+    return {};
+  }
+  return path;
+}
+
+int StudyFileCommands::SaveDataFileAs(DeviceData* study) {
+  if (!study) return -10;
+  bool declined = false;
+  const std::string path = ChooseSaveTarget("Save Data As...", kSaveFilter, &declined);
+  if (path.empty()) return declined ? 1 : 0;
   int result;
   {
     WaitCursor wait(ui_);
@@ -220,23 +242,14 @@ void StudyFileCommands::PromptSaveUnsavedData(DeviceData* study) {
 int StudyFileCommands::SaveOldFormatFile(DeviceData* study, bool* cancelled) {
   if (cancelled) *cancelled = false;
   if (!study) return -10;
-  FileChoice choice;
-  choice.Title = "Save as old v1.3.x.x data file";
-  choice.Filter = "Old Larkspur Workbook Data File (*.lwb)|*.lwb";
-  choice.StartFolder = base_.dataFolder;
-  choice.FileName = lastSaveName_;
-  const std::string path = window_.ChooseSaveFile(choice);
+  bool declined = false;
+  const std::string path =
+      ChooseSaveTarget("Save as old v1.3.x.x data file", "Old Larkspur Workbook Data File (*.lwb)|*.lwb", &declined);
   if (path.empty()) {
+    if (declined) return 1;
     if (cancelled) *cancelled = true;
     return 0;
   }
-  lastSaveName_ = fs::path(path).filename().string();
-  base_.dataFolder = FolderOfFile(path);
-
-  std::error_code ec;
-  if (fs::exists(path, ec) &&
-      !Confirm("A file already exists with that name!  Would you like to overwrite it?", "Overwrite file?"))
-    return 1;
   if (datafile::FileExtension(path) != ".lwb") return datafile::kWrongExtension;
 
   std::array<int32_t, 4> version{};
@@ -279,14 +292,11 @@ void StudyFileCommands::SaveDataClick() {
 int StudyFileCommands::ReloadSchemeList() {
   window_.CloseSchemeListUsers();
   ClassificationSchemeList fresh;
-  try {
-    fresh.SetFolders(base_.schemesFolder, base_.defaultFolder);
-  } catch (const SchemeVersionError& e) {
-    ui_.ShowMessage(std::string("The scheme list could not be read again:\n\n") + e.what(),
-                    "Error: Could not read scheme list!", MessageButtons::Ok, MessageIcon::Error);
-    return 0;
-  }
-  base_.schemeList = std::move(fresh);
+  const std::string listError = ReadSchemeList(base_, fresh);
+  if (listError.empty())
+    base_.schemeList = std::move(fresh);
+  else
+    ReportListUnreadable(ui_, listError);
   return 0;
 }
 

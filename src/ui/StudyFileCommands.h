@@ -85,6 +85,9 @@ class StudyFileCommands {
 
  private:
   bool Confirm(const std::string& text, const std::string& caption);
+  // The save dialog (sharing its last name between both save commands); remembers the chosen folder
+  // and asks before a file is replaced. Empty when cancelled or when the user declined (*declined).
+  std::string ChooseSaveTarget(const std::string& title, const std::string& filter, bool* declined);
   void ReportLoadFailure(const std::string& path, const std::string& detail);
 
   LWBBase& base_;

@@ -1,6 +1,7 @@
 #include "ui/UpdateCheck.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <sstream>
@@ -79,6 +80,17 @@ std::string WebAddresses::UpdateFileUrl(bool beta) const {
 
 std::string UpdateAgent(bool beta) {
   return beta ? "Larkspur Workbook Beta Updater" : "Larkspur Workbook Updater";
+}
+
+bool HaveNetworkConnection() {
+  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+    const auto flags = i.flags();
+    if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+        (flags & QNetworkInterface::IsLoopBack))
+      continue;
+    if (!i.addressEntries().isEmpty()) return true;
+  }
+  return false;
 }
 
 UpdateAnswer ParseUpdateAnswer(const std::string& text) {

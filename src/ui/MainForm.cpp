@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -27,6 +28,7 @@
 #include "ui/ProgramIcon.h"
 #include "ui/SmallFrames.h"
 #include "ui/DeviceFrames.h"
+#include "ui/MainFormFile.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
 #include "widgets/ScreenScale.h"
@@ -102,6 +104,7 @@ TMainForm::TMainForm(LWBBase& base, platform::UiServices& ui, DesktopForms* form
   CreateFrames();
   CreateMenu();
   CreateTimers();
+  CreateFileCommands();
   resize(Scaled(954), Scaled(764) + menuBar()->sizeHint().height());
 
   // A left press anywhere brings the floating panel under it to the front; the press goes on.
@@ -271,10 +274,10 @@ void TMainForm::CreatePanelContents() {
   // The communication log.
   auto* log = new QWidget;
   log->setObjectName("LogContents");
-  RichEditLog = new QTextEdit(log);
+  RichEditLog = new QPlainTextEdit(log);
   RichEditLog->setObjectName("RichEditLog");
   RichEditLog->setReadOnly(true);
-  RichEditLog->setLineWrapMode(QTextEdit::NoWrap);
+  RichEditLog->setLineWrapMode(QPlainTextEdit::NoWrap);
   ButtonClearLog = NamedButton("ButtonClearLog", "Clear Log", log);
   {
     auto* v = new QVBoxLayout(log);
@@ -571,9 +574,9 @@ void TMainForm::FormShow() {
       prefs.SaveToRegistry(base_.registryRoot);
     } else if (InternetConnected && InternetConnected()) {
       const auto answer = ui_.ShowMessage(
-          "It is recommended that you allow Larkspur Workbook to automatically check for, download, and install "
-          "new updates\nso that you are always using the latest version of software.\n\nWould you like to turn "
-          "on automatic updating?\n\n(If you click \"No\" you can always change this later in \"Preferences\")",
+          "It is recommended that you allow Larkspur Workbook to automatically check for new updates\nso that you "
+          "always know when a newer version of software is available.\n\nWould you like to turn on automatic "
+          "update checks?\n\n(If you click \"No\" you can always change this later in \"Preferences\")",
           "Larkspur Workbook: Enable auto-updating?", platform::MessageButtons::YesNo,
           platform::MessageIcon::Question);
       if (answer == platform::MessageResult::Yes) {

@@ -28,6 +28,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
@@ -36,6 +37,8 @@ class QTimer;
 namespace lwb {
 
 class DesktopForms;
+class DeviceData;
+struct MainFormFileCommands;
 class FloatingPanel;
 class LWBBase;
 class PanelRaiser;
@@ -129,7 +132,7 @@ class TMainForm : public QMainWindow, public CommEvents {
   QLabel* StaticTextProgress = nullptr;
   QLabel* StaticTextProgressStatus = nullptr;
   TBitmapButton* ButtonDownloadAbort = nullptr;
-  QTextEdit* RichEditLog = nullptr;  // AdvPanelLog
+  QPlainTextEdit* RichEditLog = nullptr;  // AdvPanelLog
   TBitmapButton* ButtonClearLog = nullptr;
   QLabel* LabelHelpTitle = nullptr;  // AdvPanelHelp
   QLabel* LabelHelpChangesSince = nullptr;
@@ -237,12 +240,31 @@ class TMainForm : public QMainWindow, public CommEvents {
   void FrameOkButtonClickFrom(QObject* sender);
   void FrameCancelButtonClickFrom(QObject* sender);
 
-  // ---- operations later topics build (stand-ins in MainFormStubs.cpp) ----
+  // ---- files, print, export, log, web pages, About, change log, update check (MainFormFile.cpp) ----
+  // The command objects and the dialogs and openers they go through (tests replace those).
+  std::unique_ptr<MainFormFileCommands> FileCommands;
   // Asks to save the current study when it is modified; the answer never stops the caller.
   virtual void PromptSaveUnsavedData();
+  // The overview of the current study.
   virtual void ShowDataOverview();
+  // Fills the data overview from the study, sizes its panel and shows it; the overview's result.
+  int ShowDataOverview(DeviceData* study);
+  // Empty path: asks with the open dialog.
   virtual void OpenDataFile(const QString& path);
+  // Empty or "All versions": the complete change log.
   virtual void ShowChangeLog(const std::string& sinceVersion);
+  // The scheme prompt: 0 file's scheme, 1 the list's, 2 update the list; a button with an empty text is
+  // hidden.
+  int AskSchemeChoice(const std::string& message, const std::string& caption, const std::string& fileButton,
+                      const std::string& listButton, const std::string& updateButton);
+  // After the scheme editor changed the scheme files; 0.
+  int ReloadSchemeList();
+  // After the scheme editor saved the current study's scheme; -1 when it is no longer in the list.
+  int ReapplySchemeAndProcess();
+  // Asks first; an empty address does nothing.
+  void OpenWebPage(const std::string& address);
+  // The update check; interactive when the user asked for it.
+  void CheckForUpdate1Click(bool interactive);
   // Sends one unit request and waits; with `passwordPrompt` a locked unit asks for the password.
   virtual int RequestUnitCommand(std::atomic<uint8_t>& request, bool passwordPrompt);
   // Fills FrameDebug1 from the current study.
@@ -281,6 +303,23 @@ class TMainForm : public QMainWindow, public CommEvents {
   void PanelMouseLeave(FloatingPanel* panel);
   // MainFormViews.cpp: the quality-meter help in the help panel.
   void FrameDataOverview1BitmapButtonDataQualityHelpClick();
+  // MainFormFile.cpp
+  void ButtonOpenClick();
+  void FrameDataOverview1ButtonEditHeaderClick();
+  void FrameDataOverview1ButtonSaveClick();
+  void SaveDataVersion3Click();
+  void FrameDataOverview1ButtonPrintClick();
+  void FrameDataOverview1ButtonExportClick();
+  void LogFiles1Click();
+  void AdvPanelLogClose();
+  void ButtonClearLogClick();
+  void OnlineDocumentation1Click();
+  void LarkspurWorkbookWebsite1Click();
+  void AboutLarkspurWorkbook1Click();
+  void ViewChangeLog1Click();
+  void ComboBoxChangeLogVersionsChange();
+  void BitmapButtonChangeLogPrintClick();
+  void TimerUpdateCheckTimer();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -296,6 +335,7 @@ class TMainForm : public QMainWindow, public CommEvents {
   void CreateViewFrames();  // MainFormViews.cpp
   void CreateMenu();
   void CreateTimers();
+  void CreateFileCommands();  // MainFormFile.cpp
   void BuildPortChoices();
   void SetStudyCommandsEnabled(bool on);
   // A placeholder frame: an empty widget with the frame's name, hidden, in `panel` (none: no panel).

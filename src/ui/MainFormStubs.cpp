@@ -7,18 +7,6 @@
 
 namespace lwb {
 
-// ---- opening and saving studies ----
-
-void TMainForm::PromptSaveUnsavedData() {}
-
-void TMainForm::ShowDataOverview() { ShowPanelFrame(FrameDataOverview1); }
-
-void TMainForm::OpenDataFile(const QString&) {}
-
-// ---- change log and update check ----
-
-void TMainForm::ShowChangeLog(const std::string&) {}
-
 // ---- unit commands ----
 
 int TMainForm::RequestUnitCommand(std::atomic<uint8_t>& request, bool) {

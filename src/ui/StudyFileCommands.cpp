@@ -1,12 +1,10 @@
 #include "ui/StudyFileCommands.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
 #include "device/LWBBase.h"
-#include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "study/DataFile.h"
 #include "study/OldFormatFile.h"
@@ -51,15 +49,6 @@ void ReportListUnreadable(platform::UiServices& ui, const std::string& reason) {
 }
 
 }  // namespace
-
-void PushRecentFile(std::vector<std::string>& list, const std::string& path) {
-  const std::string key = platform::AsciiLower(path);
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](const std::string& f) { return platform::AsciiLower(f) == key; }),
-             list.end());
-  list.insert(list.begin(), path);
-  if (list.size() > 10) list.resize(10);
-}
 
 std::string FolderOfFile(const std::string& path) {
   std::string folder = fs::path(path).parent_path().string();

@@ -51,9 +51,6 @@ class StudyFileWindow {
   virtual void CloseSchemeListUsers() = 0;
 };
 
-// The recent-file list: newest first, at most 10, names compared without regard to letter case.
-void PushRecentFile(std::vector<std::string>& list, const std::string& path);
-
 // The folder of a chosen file as the program remembers it (no trailing separator).
 std::string FolderOfFile(const std::string& path);
 

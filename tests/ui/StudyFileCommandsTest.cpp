@@ -33,7 +33,7 @@ class ScriptedWindow : public StudyFileWindow {
   }
   void CloseTimestampViews() override { ++viewsClosed; }
   void SetDataDetailCaption(const std::string& c) override { caption = c; }
-  void AddRecentFile(const std::string& p) override { PushRecentFile(recent, p); }
+  void AddRecentFile(const std::string& p) override { recent.insert(recent.begin(), p); }
   void SetStatusText(int panel, const std::string& t) override { status.push_back(std::to_string(panel) + ":" + t); }
   int ShowDataOverview(DeviceData& s) override {
     shown.push_back(&s);
@@ -163,18 +163,6 @@ TEST_F(FileCommandsTest, StudyWithoutMemoryIsListedButNotShown) {
   EXPECT_EQ(window_.recent.size(), 1u);
   EXPECT_EQ(window_.status, std::vector<std::string>{"1:No data to process!"});
   EXPECT_TRUE(window_.shown.empty());
-}
-
-TEST_F(FileCommandsTest, RecentFilesKeepTenNewestFirst) {
-  std::vector<std::string> list;
-  for (int i = 1; i <= 11; ++i) PushRecentFile(list, "/d/f" + std::to_string(i) + ".lwb");
-  ASSERT_EQ(list.size(), 10u);
-  EXPECT_EQ(list.front(), "/d/f11.lwb");
-  EXPECT_EQ(list.back(), "/d/f2.lwb");
-  PushRecentFile(list, "/D/F5.LWB");
-  EXPECT_EQ(list.size(), 10u);
-  EXPECT_EQ(list.front(), "/D/F5.LWB");
-  EXPECT_EQ(std::count(list.begin(), list.end(), "/d/f5.lwb"), 0);
 }
 
 TEST_F(FileCommandsTest, SaveAsAnswersAndFailures) {

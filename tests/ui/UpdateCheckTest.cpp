@@ -5,7 +5,6 @@
 
 #include <QEventLoop>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <filesystem>
 #include <optional>
@@ -15,43 +14,13 @@
 #include "platform/UiServices.h"
 #include "ui/UiTestApp.h"
 #include "ui/UiTestFixtures.h"
+#include "ui/LocalHttpServer.h"
 #include "ui/UpdateCheck.h"
 
 namespace lwb {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Answers every request with one fixed HTTP response, or never when `silent`.
-class TinyServer {
- public:
-  TinyServer() { server_.listen(QHostAddress::LocalHost, 0); }
-  void Answer(int status, const QByteArray& body) {
-    response_ = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/plain\r\nContent-Length: " +
-                QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      QTcpSocket* s = server_.nextPendingConnection();
-      QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
-        request_ += s->readAll();
-        if (!request_.contains("\r\n\r\n") || silent_) return;
-        s->write(response_);
-        s->disconnectFromHost();
-      });
-    });
-  }
-  void Silent() {
-    silent_ = true;
-    Answer(200, "");
-  }
-  QUrl Url() const { return QUrl(QString("http://127.0.0.1:%1/update/LarkspurWorkbook_update.INF").arg(server_.serverPort())); }
-  const QByteArray& Request() const { return request_; }
-
- private:
-  QTcpServer server_;
-  QByteArray response_;
-  QByteArray request_;
-  bool silent_ = false;
-};
 
 UpdateResult Check(const QUrl& url, int timeoutMs = 10000) {
   UpdateCheck check;
@@ -91,7 +60,7 @@ TEST(UpdateCheck, AnswersOfALocalServer) {
       {200, "version=9.0.0.0\n" + QByteArray(70 * 1024, '#'), UpdateOutcome::Failed, ""},
   };
   for (const Case& c : cases) {
-    TinyServer server;
+    testing::LocalHttpServer server;
     server.Answer(c.status, c.body);
     const UpdateResult r = Check(server.Url());
     EXPECT_EQ(r.Outcome, c.outcome) << c.body.left(40).toStdString();
@@ -108,7 +77,7 @@ TEST(UpdateCheck, AnswersOfALocalServer) {
   }
   EXPECT_EQ(Check(QUrl(QString("http://127.0.0.1:%1/update/x.INF").arg(closedPort))).Outcome,
             UpdateOutcome::NoConnection);
-  TinyServer silent;
+  testing::LocalHttpServer silent;
   silent.Silent();
   EXPECT_EQ(Check(silent.Url(), 300).Outcome, UpdateOutcome::NoConnection);
 

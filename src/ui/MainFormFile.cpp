@@ -1,0 +1,354 @@
+// The main window's file, print, export, log, web-page, About, change-log and update-check handlers.
+#include "ui/MainFormFile.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTextEdit>
+#include <QTimer>
+#include <filesystem>
+
+#include "device/LWBBase.h"
+#include "dialogs/RangeSelectionForm.h"
+#include "dialogs/SchemePromptForm.h"
+#include "platform/UiServices.h"
+#include "ui/AboutForm.h"
+#include "ui/ChangeLog.h"
+#include "ui/ChangeLogView.h"
+#include "ui/DesktopForms.h"
+#include "ui/LogFile.h"
+#include "ui/LogPanel.h"
+#include "ui/MainForm.h"
+#include "views/FrameDataOverview.h"
+#include "views/PanelFrame.h"
+#include "widgets/BitmapButton.h"
+#include "widgets/FloatingPanel.h"
+
+namespace lwb {
+
+namespace fs = std::filesystem;
+using platform::MessageButtons;
+using platform::MessageIcon;
+using platform::MessageResult;
+
+QString QtFileFilter(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    const int paren = description.lastIndexOf(" (");
+    if (paren > 0 && description.endsWith(')')) description.truncate(paren);
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    out << description + " (" + patterns + ")";
+  }
+  return out.join(";;");
+}
+
+MainFormFileCommands::MainFormFileCommands() = default;
+MainFormFileCommands::~MainFormFileCommands() = default;
+
+namespace {
+
+std::string RunFileDialog(QWidget* parent, const FileChoice& c, QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(parent, QString::fromStdString(c.Title), QString::fromStdString(c.StartFolder));
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setNameFilters(QtFileFilter(c.Filter).split(";;"));
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);  // the commands ask themselves
+  if (!c.DefaultSuffix.empty()) dialog.setDefaultSuffix(QString::fromStdString(c.DefaultSuffix));
+  if (!c.FileName.empty()) dialog.selectFile(QString::fromStdString(c.FileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first().toStdString();
+}
+
+// The window as the file commands see it.
+class FileWindow : public StudyFileWindow {
+ public:
+  explicit FileWindow(TMainForm& form) : f_(form) {}
+  std::string ChooseOpenFile(const FileChoice& c) override { return f_.FileCommands->ChooseOpenFile(c); }
+  std::string ChooseSaveFile(const FileChoice& c) override { return f_.FileCommands->ChooseSaveFile(c); }
+  int AskSchemeChoice(const SchemePromptTexts& t) override {
+    return f_.AskSchemeChoice(t.Message, t.Caption, t.FileButton, t.ListButton, t.UpdateButton);
+  }
+  void CloseTimestampViews() override {
+    if (f_.AdvPanelTimestampGraphical->isVisible()) {
+      f_.FrameTimestampGraphical1ButtonCloseClick();
+      f_.AdvPanelTimestampGraphical->hide();
+    }
+    if (f_.AdvPanelTimestampList->isVisible()) f_.AdvPanelTimestampList->hide();
+  }
+  void SetDataDetailCaption(const std::string& caption) override {
+    f_.PanelDataDetail->SetCaption(QString::fromStdString(caption));
+  }
+  void AddRecentFile(const std::string& path) override { f_.AddRecentFile(QString::fromStdString(path)); }
+  void SetStatusText(int panel, const std::string& text) override {
+    f_.SetStatusText(panel, QString::fromStdString(text));
+  }
+  int ShowDataOverview(DeviceData& study) override { return f_.ShowDataOverview(&study); }
+  void ReloadRangeDialogOptions() override {
+    if (f_.Forms() && f_.Forms()->RangeSelectionForm) f_.Forms()->RangeSelectionForm->OptionsLoaded = true;
+  }
+  void CloseSchemeListUsers() override {
+    for (QWidget* frame : {f_.FrameAutomaticCounterSetup1, f_.FrameAutomaticCounterSetup4Channel1,
+                           f_.FramePreferences1})
+      if (frame && f_.OpenFrame == frame) f_.ClosePanelFrame(frame, 2);
+  }
+
+ private:
+  TMainForm& f_;
+};
+
+}  // namespace
+
+void TMainForm::CreateFileCommands() {
+  auto& c = *(FileCommands = std::make_unique<MainFormFileCommands>());
+  c.Addresses = WebAddresses::Read(base_.registryRoot, base_.isBeta);
+  c.ChooseOpenFile = [this](const FileChoice& ch) { return RunFileDialog(this, ch, QFileDialog::AcceptOpen); };
+  c.ChooseSaveFile = [this](const FileChoice& ch) { return RunFileDialog(this, ch, QFileDialog::AcceptSave); };
+  c.ChooseFolder = [this](const std::string& caption, const std::string& prompt, const std::string& start) {
+    QFileDialog dialog(this, QString::fromStdString(caption), QString::fromStdString(start));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setLabelText(QFileDialog::LookIn, QString::fromStdString(prompt));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
+    return dialog.selectedFiles().first().toStdString();
+  };
+  c.OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  c.Now = [] {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+  };
+  c.RunModal = [](QDialog& d) { return d.exec(); };
+  c.PrintHelpText = [](QTextEdit& text, const QString& title) {
+    QPrinter printer;  // the default printer, no dialog
+    printer.setDocName(title);
+    text.print(&printer);
+  };
+
+  c.Window = std::make_unique<FileWindow>(*this);
+  c.Files = std::make_unique<StudyFileCommands>(base_, ui_, *c.Window);
+  if (forms_) {
+    PrintExportForms pf{forms_->RangeSelectionForm.get(), forms_->SaveMultipleFilesForm.get(),
+                        forms_->AutomaticCounterReportsForm.get(), forms_->CustomReportsFormInstance.get()};
+    PrintExportRunners runners;
+    runners.ChooseSaveFile = [this](const FileChoice& ch) { return FileCommands->ChooseSaveFile(ch); };
+    runners.ChooseFolder = [this](const std::string& a, const std::string& b, const std::string& s) {
+      return FileCommands->ChooseFolder(a, b, s);
+    };
+    c.PrintExport = std::make_unique<PrintExportCommands>(base_, ui_, pf, runners);
+  }
+  c.Updates = std::make_unique<UpdateCheck>(this);
+  connect(c.Updates.get(), &UpdateCheck::Finished, this, [this](const UpdateResult& r) {
+    ShowUpdateResult(
+        r, FileCommands->UpdateInteractive, ui_, [this](const std::string& s) { SetStatusText(2, QString::fromStdString(s)); },
+        [this](const std::string& page) { FileCommands->OpenUrl(QUrl(QString::fromStdString(page))); });
+  });
+  c.About = std::make_unique<TAboutForm>(this);
+  c.About->SetVersion(base_.versionText, base_.isBeta);
+  c.About->SetWebsite(c.Addresses.MakerWebsite);
+  c.About->OpenWebPage = [this](const std::string& url) { OpenWebPage(url); };
+  InternetConnected = [] { return HaveNetworkConnection(); };
+
+  // The log view shows plain text.
+  SetUpLogView(*RichEditLog);
+
+  connect(ButtonOpen, &QPushButton::clicked, this, &TMainForm::ButtonOpenClick);
+  connect(Open1, &QAction::triggered, this, &TMainForm::ButtonOpenClick);
+  connect(Save1, &QAction::triggered, this, &TMainForm::FrameDataOverview1ButtonSaveClick);
+  connect(SaveDataVersion3, &QAction::triggered, this, &TMainForm::SaveDataVersion3Click);
+  connect(PrintReports1, &QAction::triggered, this, &TMainForm::FrameDataOverview1ButtonPrintClick);
+  connect(ExportData1, &QAction::triggered, this, &TMainForm::FrameDataOverview1ButtonExportClick);
+  connect(LogFiles1, &QAction::triggered, this, &TMainForm::LogFiles1Click);
+  connect(AdvPanelLog, &FloatingPanel::Closed, this, &TMainForm::AdvPanelLogClose);
+  connect(ButtonClearLog, &QPushButton::clicked, this, &TMainForm::ButtonClearLogClick);
+  connect(OnlineDocumentation1, &QAction::triggered, this, &TMainForm::OnlineDocumentation1Click);
+  connect(LarkspurWorkbookWebsite1, &QAction::triggered, this, &TMainForm::LarkspurWorkbookWebsite1Click);
+  connect(AboutLarkspurWorkbook1, &QAction::triggered, this, &TMainForm::AboutLarkspurWorkbook1Click);
+  connect(ViewChangeLog1, &QAction::triggered, this, &TMainForm::ViewChangeLog1Click);
+  connect(ComboBoxChangeLogVersions, &QComboBox::activated, this, &TMainForm::ComboBoxChangeLogVersionsChange);
+  connect(BitmapButtonChangeLogPrint, &QPushButton::clicked, this, &TMainForm::BitmapButtonChangeLogPrintClick);
+  connect(CheckForUpdate1, &QAction::triggered, this, [this] { CheckForUpdate1Click(true); });
+  connect(TimerUpdateCheck, &QTimer::timeout, this, &TMainForm::TimerUpdateCheckTimer);
+  if (auto* overview = qobject_cast<TFrameDataOverview*>(FrameDataOverview1)) {
+    connect(overview->ButtonEditHeader, &QPushButton::clicked, this, &TMainForm::FrameDataOverview1ButtonEditHeaderClick);
+    connect(overview->ButtonPrint, &QPushButton::clicked, this, &TMainForm::FrameDataOverview1ButtonPrintClick);
+    connect(overview->ButtonExport, &QPushButton::clicked, this, &TMainForm::FrameDataOverview1ButtonExportClick);
+    connect(overview->ButtonSave, &QPushButton::clicked, this, &TMainForm::FrameDataOverview1ButtonSaveClick);
+  }
+}
+
+// ---- opening, saving, the scheme list ----
+
+void TMainForm::ButtonOpenClick() { OpenDataFile(QString()); }
+
+void TMainForm::OpenDataFile(const QString& path) { FileCommands->Files->OpenDataFile(path.toStdString()); }
+
+void TMainForm::PromptSaveUnsavedData() { FileCommands->Files->PromptSaveUnsavedData(base_.currentStudy); }
+
+int TMainForm::AskSchemeChoice(const std::string& message, const std::string& caption, const std::string& fileButton,
+                               const std::string& listButton, const std::string& updateButton) {
+  if (!forms_ || !forms_->SchemePromptForm) return kChoiceFileScheme;
+  TSchemePromptForm& prompt = *forms_->SchemePromptForm;
+  prompt.Prepare(QString::fromStdString(caption), QString::fromStdString(message), QString::fromStdString(fileButton),
+                 QString::fromStdString(listButton), QString::fromStdString(updateButton));
+  // Scheme names are shown as they are, never as markup, and the prompt grows to fit them.
+  prompt.LabelMessageText->setTextFormat(Qt::PlainText);
+  prompt.LabelMessageText->setWordWrap(true);
+  prompt.adjustSize();
+  return static_cast<int>(prompt.Ask());
+}
+
+int TMainForm::ShowDataOverview(DeviceData* study) {
+  auto* overview = qobject_cast<TFrameDataOverview*>(FrameDataOverview1);
+  int result = 0;
+  if (overview) {
+    result = overview->ShowStudyOverview(study, &base_.preferences.QualityMeters);
+    PanelDataDetail->resize(PanelDataDetail->width(), overview->PanelCounts->height() + PanelDataDetail->CaptionHeight() +
+                                                          overview->PanelCounts->y() + 4);
+  }
+  ShowPanelFrame(FrameDataOverview1);
+  if (AdvPanelDebug->isVisible()) FrameDebug1ShowStudyStatistics();
+  return result;
+}
+
+void TMainForm::ShowDataOverview() {
+  if (base_.currentStudy) ShowDataOverview(base_.currentStudy);
+}
+
+int TMainForm::ReloadSchemeList() { return FileCommands->Files->ReloadSchemeList(); }
+
+int TMainForm::ReapplySchemeAndProcess() { return FileCommands->Files->ReapplySchemeAndProcess(); }
+
+void TMainForm::FrameDataOverview1ButtonEditHeaderClick() {
+  DeviceData* study = base_.currentStudy;
+  if (!study) return;
+  QWidget* frame = base_.preferences.UseOldSetup && study->Header.ModelNumber != 5 ? FrameAutomaticCounterSetup1
+                                                                                    : FrameAutomaticCounterSetup4Channel1;
+  if (auto* setup = dynamic_cast<StudySetupFrame*>(frame)) {
+    setup->LoadSetup(study, &study->Layout, study->FileSchemeName, study->LoadedScheme ? &study->FileScheme : nullptr,
+                     study->SchemeListIndex, static_cast<int>(base_.preferences.DwellCalcSpacing), &study->Settings,
+                     &study->Processing);
+  }
+  ShowPanelFrame(frame);
+}
+
+void TMainForm::FrameDataOverview1ButtonSaveClick() { FileCommands->Files->SaveDataClick(); }
+
+void TMainForm::SaveDataVersion3Click() { FileCommands->Files->SaveDataVersion3Click(); }
+
+// ---- print and export ----
+
+void TMainForm::FrameDataOverview1ButtonPrintClick() {
+  if (FileCommands->PrintExport) FileCommands->PrintExport->PrintClick();
+}
+
+void TMainForm::FrameDataOverview1ButtonExportClick() {
+  if (FileCommands->PrintExport) FileCommands->PrintExport->ExportClick();
+}
+
+// ---- log panel ----
+
+void TMainForm::LogFiles1Click() {
+  if (LogFiles1->isChecked()) {
+    AdvPanelLog->show();
+    AdvPanelLog->raise();
+    RichEditLog->show();
+    LoadLogIntoView(*RichEditLog, base_.logPath);
+  } else {
+    AdvPanelLog->hide();
+    RichEditLog->hide();
+  }
+}
+
+void TMainForm::AdvPanelLogClose() {
+  LogFiles1->setChecked(false);
+  RichEditLog->hide();
+}
+
+void TMainForm::ButtonClearLogClick() {
+  const std::tm now = FileCommands->Now();
+  std::error_code ec;
+  if (!fs::exists(base_.logPath, ec)) {
+    RichEditLog->clear();
+    return;
+  }
+  if (ui_.ShowMessage("Clearing the log will erase the current contents of your log file and start a new one.\n\n"
+                      "The old contents will be put in a file with today's date in case it is needed for later "
+                      "retreival.\n\nAre you sure you would like to clear the log?",
+                      "Clear log file?", MessageButtons::YesNo, MessageIcon::Question) != MessageResult::Yes)
+    return;
+  if (logfile::ArchiveLog(base_.logPath, now) == logfile::kArchived)
+    RichEditLog->clear();
+  else
+    ui_.ShowMessage("Error renaming log file!", "Error");
+}
+
+// ---- web pages and About ----
+
+void TMainForm::OpenWebPage(const std::string& address) {
+  if (address.empty()) return;
+  if (ui_.ShowMessage("Doing this will open up a web page using your default web browser.\n\nWould you like to "
+                      "continue?",
+                      "Open web browser?", MessageButtons::YesNo, MessageIcon::Question) == MessageResult::No)
+    return;
+  FileCommands->OpenUrl(QUrl(QString::fromStdString(address)));
+}
+
+void TMainForm::OnlineDocumentation1Click() { OpenWebPage(FileCommands->Addresses.Manual); }
+
+void TMainForm::LarkspurWorkbookWebsite1Click() { OpenWebPage(FileCommands->Addresses.Website); }
+
+void TMainForm::AboutLarkspurWorkbook1Click() { FileCommands->RunModal(*FileCommands->About); }
+
+// ---- change log ----
+
+void TMainForm::ShowChangeLog(const std::string& sinceVersion) {
+  if (ChangeLogBusy) return;
+  ChangeLogBusy = true;
+  // The change log lies beside the shipped schemes' folder, in the program's data.
+  const auto lines = changelog::ReadLines((fs::path(base_.defaultFolder).parent_path() / "change_log.txt").string());
+  HelpPanelControls controls{AdvPanelHelp, LabelHelpTitle, LabelHelpChangesSince, ComboBoxChangeLogVersions,
+                             RichEditHelpText};
+  const changelog::View view = changelog::BuildView(lines, sinceVersion, FileCommands->Addresses.Website);
+  FillHelpPanel(controls, view);
+  AdvPanelHelp->SetCaption(QString::fromStdString(view.Caption));
+  AdvPanelHelp->show();
+  AdvPanelHelp->raise();
+  ChangeLogBusy = false;
+}
+
+void TMainForm::ViewChangeLog1Click() { ShowChangeLog(""); }
+
+void TMainForm::ComboBoxChangeLogVersionsChange() { ShowChangeLog(ComboBoxChangeLogVersions->currentText().toStdString()); }
+
+void TMainForm::BitmapButtonChangeLogPrintClick() {
+  FileCommands->PrintHelpText(*RichEditHelpText, LabelHelpTitle->text());
+}
+
+// ---- update check ----
+
+void TMainForm::CheckForUpdate1Click(bool interactive) {
+  MainFormFileCommands& c = *FileCommands;
+  if (c.Updates->Running()) return;  // one check at a time; the running one answers
+  c.UpdateInteractive = interactive;
+  const WebAddresses& a = c.Addresses;
+  c.Updates->Start(QUrl(QString::fromStdString(a.UpdateFileUrl(base_.isBeta))),
+                   QString::fromStdString(UpdateAgent(base_.isBeta)), base_.versionText, a.Website);
+}
+
+void TMainForm::TimerUpdateCheckTimer() {
+  TimerUpdateCheck->stop();
+  if (!base_.preferences.AutoUpdate) return;
+  if (InternetConnected && InternetConnected())
+    CheckForUpdate1Click(false);
+  else
+    SetStatusText(2, UpdateTexts::kNoConnection);
+}
+
+}  // namespace lwb

@@ -1,0 +1,49 @@
+// What the main window keeps for its file, print, export, log, web-page, About, change-log and
+// update-check commands (the handlers are TMainForm's, in MainFormFile.cpp): the command objects, the
+// web addresses, the About box, and the dialogs and openers they go through, which tests replace.
+#pragma once
+
+#include <QUrl>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/PrintExportCommands.h"
+#include "ui/StudyFileCommands.h"
+#include "ui/UpdateCheck.h"
+
+class QDialog;
+class QTextEdit;
+
+namespace lwb {
+
+class TAboutForm;
+
+struct MainFormFileCommands {
+  MainFormFileCommands();
+  ~MainFormFileCommands();
+
+  std::unique_ptr<StudyFileWindow> Window;  // the window as the file commands see it
+  std::unique_ptr<StudyFileCommands> Files;
+  std::unique_ptr<PrintExportCommands> PrintExport;
+  std::unique_ptr<UpdateCheck> Updates;
+  std::unique_ptr<TAboutForm> About;
+  WebAddresses Addresses;
+  bool UpdateInteractive = false;  // the running check was asked for by the user
+
+  // ---- what the commands go through; each has a default that shows the real dialog ----
+  std::function<std::string(const FileChoice&)> ChooseOpenFile;
+  std::function<std::string(const FileChoice&)> ChooseSaveFile;
+  // caption, prompt, start folder
+  std::function<std::string(const std::string&, const std::string&, const std::string&)> ChooseFolder;
+  std::function<void(const QUrl&)> OpenUrl;
+  std::function<std::tm()> Now;  // local time
+  std::function<int(QDialog&)> RunModal;
+  std::function<void(QTextEdit&, const QString& title)> PrintHelpText;  // on the default printer
+};
+
+// A "description|patterns|..." filter as Qt file dialogs take it ("description (*.a *.b);;...").
+QString QtFileFilter(const std::string& filter);
+
+}  // namespace lwb

@@ -235,6 +235,24 @@ class ClassificationScheme {
   // A new rule with the given values, placed under `parent` (nullptr: top level) right after `after`
   // (nullptr: as the first of its siblings). Returns the scheme's node.
   RULE_DATA* AddRule(const RULE_DATA& values, RULE_DATA* parent, RULE_DATA* after);
+  // Editing the tree (the scheme editor): every operation keeps the four links of all nodes in step
+  // and the root on the first top-level rule. A node that is not this scheme's changes nothing.
+  // Whether the node is one of this scheme's.
+  bool OwnsRule(const RULE_DATA* rule) const;
+  // The last rule of `parent`'s sub-rules (nullptr: of the top level); nullptr when there are none.
+  RULE_DATA* LastRule(RULE_DATA* parent);
+  // Removes the rule with all its sub-rules; pointers to them are invalid afterwards. False when the
+  // node is not this scheme's.
+  bool DeleteRule(RULE_DATA* rule);
+  // Moves a rule with its sub-rules: up or down past its neighbour, left to right after its parent,
+  // right to the end of its previous sibling's sub-rules. False when it has no place to go.
+  bool MoveRuleUp(RULE_DATA* rule);
+  bool MoveRuleDown(RULE_DATA* rule);
+  bool MoveRuleLeft(RULE_DATA* rule);
+  bool MoveRuleRight(RULE_DATA* rule);
+  // A copy of the rule's values placed right after it, with copies of its sub-rules when asked;
+  // returns the copy (nullptr when the node is not this scheme's).
+  RULE_DATA* DuplicateRule(RULE_DATA* rule, bool withSubRules);
 
   // --- files ---
   // Reads a ".lwq" file (with or without the magic): -2 when it cannot be opened, else ReadFromHandle's
@@ -271,6 +289,8 @@ class ClassificationScheme {
   void WriteRecord(platform::ByteWriter& out) const;
   void CopyRuleTree(const ClassificationScheme& source);
   RULE_DATA* NewNode();
+  // Takes the rule (with its sub-rules) out of its chain; its own links to the chain are cleared.
+  void Unlink(RULE_DATA* rule);
 
   std::vector<std::unique_ptr<RULE_DATA>> rules_;  // owns every node
   RULE_DATA* root_ = nullptr;

@@ -23,6 +23,7 @@
 #include "ui/LogPanel.h"
 #include "ui/MainForm.h"
 #include "views/FrameDataOverview.h"
+#include "views/FramePreferences.h"
 #include "views/PanelFrame.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
@@ -93,8 +94,9 @@ class FileWindow : public StudyFileWindow {
     if (f_.Forms() && f_.Forms()->RangeSelectionForm) f_.Forms()->RangeSelectionForm->OptionsLoaded = true;
   }
   void CloseSchemeListUsers() override {
-    for (QWidget* frame : {f_.FrameAutomaticCounterSetup1, f_.FrameAutomaticCounterSetup4Channel1,
-                           f_.FramePreferences1})
+    for (QWidget* frame : {static_cast<QWidget*>(f_.FrameAutomaticCounterSetup1),
+                           static_cast<QWidget*>(f_.FrameAutomaticCounterSetup4Channel1),
+                           static_cast<QWidget*>(f_.FramePreferences1)})
       if (frame && f_.OpenFrame == frame) f_.ClosePanelFrame(frame, 2);
   }
 

@@ -34,6 +34,7 @@ TEST(MainFormViews, PreferencesSaveReachesTheProgramOnlyWhenAccepted) {
   rig.Show();
   TMainForm& f = *rig.form;
   ASSERT_EQ(f.FramePreferences1->objectName(), "FramePreferences1");
+  rig.ui.messages.clear();  // the first show's questions
 
   // A refusal keeps the screen open and changes nothing.
   EXPECT_TRUE(f.Preferences1->isEnabled());

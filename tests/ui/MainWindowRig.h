@@ -46,6 +46,8 @@ class MainWindowRig {
     base->Startup(version_, beta_, {"larkspur-workbook"});
     base->SetPorts(PortList(ports_));
     form = std::make_unique<RecordingMainForm>(*base, ui);
+    // Tests never look for a network: the first show asks no update question.
+    form->InternetConnected = [] { return false; };
   }
   // Closes the window (storing what closing stores) and ends both, the application object first.
   void Stop() {

@@ -99,7 +99,10 @@ TFrameClassificationRules::TFrameClassificationRules(LWBBase& base, platform::Ui
   setMinimumSize(Scaled(1040), Scaled(640));
 }
 
-TFrameClassificationRules::~TFrameClassificationRules() = default;
+TFrameClassificationRules::~TFrameClassificationRules() {
+  // The controls are destroyed after this object's own part: none of their signals may reach a handler.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 void TFrameClassificationRules::BuildTopBar() {
   AdvPanelTop = Named(new QWidget(this), "AdvPanelTop");

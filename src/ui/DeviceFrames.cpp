@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <cstring>
 
 #include "study/DeviceData.h"
 #include "widgets/ScreenScale.h"
@@ -134,7 +133,7 @@ TFrameGenericUnitInfo::TFrameGenericUnitInfo(QWidget* parent) : QFrame(parent) {
   QFont bold = StaticTextUnitModel->font();
   bold.setBold(true);
   StaticTextUnitModel->setFont(bold);
-  StaticTextUnitModel->setMinimumWidth(Scaled(170));
+  StaticTextUnitModel->setMinimumWidth(Scaled(200));
   StaticTextUnitID->setMinimumWidth(Scaled(150));
   for (QLabel* l : {StaticTextUnitVersion, StaticTextUnitDate, StaticTextUnitTime, StaticTextPCDate,
                     StaticTextPCTime})
@@ -243,6 +242,9 @@ TFrameGenericDevice::TFrameGenericDevice(QWidget* parent) : QFrame(parent) {
   PanelNote->setWordWrap(true);
   PanelNote->setFrameStyle(QFrame::Panel | QFrame::Raised);
   PanelNote->setMargin(Scaled(6));
+  // The panel takes its size from its frames: a wrapped note needs its height for a fixed width.
+  PanelNote->setFixedWidth(Scaled(300));
+  PanelNote->setMinimumHeight(PanelNote->heightForWidth(Scaled(300)) + Scaled(4));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->addWidget(FrameGenericUnitInfo1);
@@ -422,29 +424,12 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& hea
   grid->verticalHeader()->hide();
   grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  grid->verticalHeader()->setDefaultSectionSize(Scaled(22));
   return grid;
 }
 
 void SetCell(QTableWidget* grid, int row, int column, unsigned value) {
   grid->setItem(row, column, new QTableWidgetItem(QString::number(value)));
-}
-
-// The cell as a byte: its low 8 bits; an empty cell is 0. False for text that is no whole number.
-bool CellByte(const QTableWidget* grid, int row, int column, uint8_t& value, std::string* error) {
-  const QTableWidgetItem* item = grid->item(row, column);
-  const QString text = item ? item->text().trimmed() : QString();
-  if (text.isEmpty()) {
-    value = 0;
-    return true;
-  }
-  bool ok = false;
-  const qlonglong n = text.toLongLong(&ok);
-  if (!ok) {
-    if (error) *error = "'" + text.toStdString() + "' is not a valid integer value";
-    return false;
-  }
-  value = static_cast<uint8_t>(n & 0xFF);
-  return true;
 }
 
 }  // namespace
@@ -466,7 +451,7 @@ TFrameHPGTables::TFrameHPGTables(QWidget* parent) : QFrame(parent) {
   ButtonCancel = MakeButton(this, "ButtonCancel", "Cancel");
   BitmapButtonResetToDefaults = MakeButton(this, "BitmapButtonResetToDefaults", "Reset To Defaults");
   BitmapButtonResetToDefaults->hide();
-  AdvStringGridPatterns->setMinimumSize(Scaled(900), Scaled(330));
+  AdvStringGridPatterns->setMinimumSize(Scaled(900), Scaled(400));
 
   auto* v = new QVBoxLayout(this);
   v->addWidget(Label1);
@@ -496,20 +481,6 @@ void TFrameHPGTables::FillTables(const DeviceData& unit) {
     SetCell(AdvStringGridVehicles, i, 0, i + 1);
     for (int c = 1; c < kVehicleColumns; ++c) SetCell(AdvStringGridVehicles, i, c, r[c - 1]);
   }
-}
-
-bool TFrameHPGTables::StoreTables(DeviceData& study, std::string* error) const {
-  uint8_t patterns[DeviceData::kGeneratorPatterns][DeviceData::kGeneratorPatternSize];
-  uint8_t vehicles[DeviceData::kGeneratorVehicles][DeviceData::kGeneratorVehicleSize];
-  for (int i = 0; i < DeviceData::kGeneratorPatterns; ++i)
-    for (int c = 1; c < kPatternColumns; ++c)
-      if (!CellByte(AdvStringGridPatterns, i, c, patterns[i][c - 1], error)) return false;
-  for (int i = 0; i < DeviceData::kGeneratorVehicles; ++i)
-    for (int c = 1; c < kVehicleColumns; ++c)
-      if (!CellByte(AdvStringGridVehicles, i, c, vehicles[i][c - 1], error)) return false;
-  std::memcpy(study.GeneratorPatternTable, patterns, sizeof patterns);
-  std::memcpy(study.GeneratorVehicleTable, vehicles, sizeof vehicles);
-  return true;
 }
 
 }  // namespace lwb

@@ -189,11 +189,8 @@ class TFrameHPGTables : public QFrame, public PanelFrame {
   bool ButtonSaveClick() override { return true; }
   void ButtonCancelClick() override {}
 
-  // Fills both grids from the simulator's tables.
+  // Fills both grids from the simulator's tables (the window's Save reads them back).
   void FillTables(const DeviceData& unit);
-  // Copies both grids into the study's tables, each cell as its low 8 bits, an empty cell as 0. A cell
-  // that holds no whole number stops the copy: false, with the message in *error, the study unchanged.
-  bool StoreTables(DeviceData& study, std::string* error) const;
 };
 
 }  // namespace lwb

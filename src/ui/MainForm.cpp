@@ -25,10 +25,10 @@
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "ui/DesktopForms.h"
-#include "ui/ProgramIcon.h"
 #include "ui/SmallFrames.h"
 #include "ui/DeviceFrames.h"
 #include "ui/MainFormFile.h"
+#include "ui/ProgramIcon.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
 #include "widgets/ScreenScale.h"
@@ -105,6 +105,7 @@ TMainForm::TMainForm(LWBBase& base, platform::UiServices& ui, DesktopForms* form
   CreateMenu();
   CreateTimers();
   CreateFileCommands();
+  BindDeviceCommands();
   resize(Scaled(954), Scaled(764) + menuBar()->sizeHint().height());
 
   // A left press anywhere brings the floating panel under it to the front; the press goes on.
@@ -387,24 +388,18 @@ void TMainForm::CreateFrames() {
   // The one place where the frames are made. A topic that builds a frame replaces its placeholder line
   // by the real frame under the same member name (and binds its buttons here or in its own file).
   FrameNotConnected1 = AddFrame(new TFrameNotConnected, PanelCommunications);
-  FrameAutomaticCounter1 = PlaceholderFrame("FrameAutomaticCounter1", PanelCommunications);
   FrameTurningMovementCounter1 = AddFrame(new TFrameTurningMovementCounter, PanelCommunications);
   FrameUnknownDevice1 = AddFrame(new TFrameUnknownDevice, PanelCommunications);
-  FrameGenericDevice1 = PlaceholderFrame("FrameGenericDevice1", PanelCommunications);
   FrameStudySelection1 = AddFrame(new TFrameStudySelection, PanelDataDetail);
   FrameAutomaticCounterSetup1 = PlaceholderFrame("FrameAutomaticCounterSetup1", PanelDataSetup);
   FrameAutomaticCounterSetup4Channel1 = PlaceholderFrame("FrameAutomaticCounterSetup4Channel1", PanelDataSetup);
   FrameTurningMovementCounterSetup1 = AddFrame(new TFrameTurningMovementCounterSetup, PanelDataSetup);
-  FrameAutomaticCounterConfiguration1 =
-      PlaceholderFrame("FrameAutomaticCounterConfiguration1", PanelDeviceConfiguration);
-  FrameHPGTables1 = PlaceholderFrame("FrameHPGTables1", PanelDeviceConfiguration);
-  FrameAutomaticCounterLiveView1 = PlaceholderFrame("FrameAutomaticCounterLiveView1", PanelLiveData);
   FrameTurningMovementLiveView1 = AddFrame(new TFrameTurningMovementLiveView, PanelLiveData);
   FrameTimestampGraphical1 = PlaceholderFrame("FrameTimestampGraphical1", AdvPanelTimestampGraphical);
   FrameTimestampList1 = PlaceholderFrame("FrameTimestampList1", AdvPanelTimestampList);
   FrameClassificationRules1 = PlaceholderFrame("FrameClassificationRules1", AdvPanelClassificationRules);
-  FrameDatabaseView1 = PlaceholderFrame("FrameDatabaseView1", PanelDatabase);
   CreateViewFrames();
+  CreateDeviceFrames();
 
   connect(FrameNotConnected1->ComboBoxComPort, &QComboBox::activated, this,
           &TMainForm::FrameNotConnected1ComboBoxComPortChange);
@@ -553,7 +548,8 @@ void TMainForm::FormShow() {
   // 6. The port choices.
   BuildPortChoices();
   // 7. The not-connected frame in front of the device frames.
-  for (QWidget* f : {FrameAutomaticCounter1, FrameTurningMovementCounter1, static_cast<QWidget*>(FrameNotConnected1)})
+  for (QWidget* f : {static_cast<QWidget*>(FrameAutomaticCounter1), FrameTurningMovementCounter1,
+                     static_cast<QWidget*>(FrameNotConnected1)})
     f->lower();
   ShowPanelFrame(FrameNotConnected1);
   // 8.
@@ -626,7 +622,11 @@ void TMainForm::FrameNotConnected1ComboBoxComPortChange() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  // Closing cannot be cancelled.
+  // Closing cannot be cancelled; asked while the window waits for the unit, it runs when the wait ends.
+  if (DeferCloseWhileBusy()) {
+    event->ignore();
+    return;
+  }
   event->accept();
   if (closed_) return;
   closed_ = true;

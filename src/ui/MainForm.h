@@ -43,7 +43,15 @@ class FloatingPanel;
 class LWBBase;
 class PanelRaiser;
 class TBitmapButton;
+class TFrameAutomaticCounter;
+class TFrameAutomaticCounterConfiguration;
+class TFrameAutomaticCounterLiveView;
+class TFrameDatabaseView;
+class TFrameGenericDevice;
+class TFrameHPGTables;
 class TFrameNotConnected;
+class UnitPasswordPrompt;
+struct ProgressView;
 namespace platform {
 class UiServices;
 }
@@ -106,25 +114,25 @@ class TMainForm : public QMainWindow, public CommEvents {
   // Each is created in CreateFrames(); a topic that builds a real frame replaces the plain QWidget there
   // (and the member's type here) under the same name.
   TFrameNotConnected* FrameNotConnected1 = nullptr;  // PanelCommunications
-  QWidget* FrameAutomaticCounter1 = nullptr;
+  TFrameAutomaticCounter* FrameAutomaticCounter1 = nullptr;
   QWidget* FrameTurningMovementCounter1 = nullptr;
   QWidget* FrameUnknownDevice1 = nullptr;
-  QWidget* FrameGenericDevice1 = nullptr;
+  TFrameGenericDevice* FrameGenericDevice1 = nullptr;
   TFrameDataOverview* FrameDataOverview1 = nullptr;  // PanelDataDetail
   QWidget* FrameStudySelection1 = nullptr;
   QWidget* FrameAutomaticCounterSetup1 = nullptr;  // PanelDataSetup
   QWidget* FrameAutomaticCounterSetup4Channel1 = nullptr;
   QWidget* FrameTurningMovementCounterSetup1 = nullptr;
-  QWidget* FrameAutomaticCounterConfiguration1 = nullptr;  // PanelDeviceConfiguration
-  QWidget* FrameHPGTables1 = nullptr;
+  TFrameAutomaticCounterConfiguration* FrameAutomaticCounterConfiguration1 = nullptr;  // PanelDeviceConfiguration
+  TFrameHPGTables* FrameHPGTables1 = nullptr;
   TFramePreferences* FramePreferences1 = nullptr;  // PanelPreferences
-  QWidget* FrameAutomaticCounterLiveView1 = nullptr;  // PanelLiveData
+  TFrameAutomaticCounterLiveView* FrameAutomaticCounterLiveView1 = nullptr;  // PanelLiveData
   QWidget* FrameTurningMovementLiveView1 = nullptr;
   QWidget* FrameTimestampGraphical1 = nullptr;  // AdvPanelTimestampGraphical
   QWidget* FrameTimestampList1 = nullptr;       // AdvPanelTimestampList
   TFrameDebug* FrameDebug1 = nullptr;           // AdvPanelDebug
   QWidget* FrameClassificationRules1 = nullptr;  // AdvPanelClassificationRules
-  QWidget* FrameDatabaseView1 = nullptr;         // PanelDatabase
+  TFrameDatabaseView* FrameDatabaseView1 = nullptr;         // PanelDatabase
 
   // ---- controls of the panels that hold no frame ----
   QLabel* LabelProgress = nullptr;  // PanelProgress
@@ -265,7 +273,8 @@ class TMainForm : public QMainWindow, public CommEvents {
   void OpenWebPage(const std::string& address);
   // The update check; interactive when the user asked for it.
   void CheckForUpdate1Click(bool interactive);
-  // Sends one unit request and waits; with `passwordPrompt` a locked unit asks for the password.
+  // Sends one unit request and waits (MainFormDevice.cpp); with `passwordPrompt` a locked unit asks for
+  // the password.
   virtual int RequestUnitCommand(std::atomic<uint8_t>& request, bool passwordPrompt);
   // Fills FrameDebug1 from the current study.
   virtual void FrameDebug1ShowStudyStatistics();
@@ -283,6 +292,33 @@ class TMainForm : public QMainWindow, public CommEvents {
   virtual bool ApplySimulatorTablesFrame();
   virtual void FrameHPGTables1Show();
 
+  // ---- counter connection, thread events and unit commands (MainFormDevice.cpp) ----
+  void OnThreadStarted() override;
+  void OnThreadEnded() override;
+  void OnPortOpened(const std::string& port) override;
+  void OnPortClosed(const std::string& port) override;
+  void OnDeviceConnected() override;
+  void OnDeviceDisconnected(bool operatorTimedOut) override;
+  void OnDeviceInfoRead(DeviceData& unit) override;
+  void OnDeviceInfoError(const std::string& text) override;
+  void OnStatusMessage(const std::string& text) override;
+  void OnDownloadStarted() override;
+  void OnDownloadProgress(DeviceData& unit, int32_t block, int32_t page, int32_t retry) override;
+  void OnDownloadError(DeviceData& unit, const std::string& text) override;
+  void OnDownloadComplete(DeviceData& unit) override;
+  void OnFirmwareUpdateStarted() override;
+  void OnFirmwareUpdateProgress(const UPLOAD_PROGRESS& progress) override;
+  void OnFirmwareUpdateMessage(const std::string& text) override;
+  void OnFirmwareUpdateComplete() override;
+  void OnLiveDataChanged(DeviceData& unit) override;
+  void OnLiveViewStarted(DeviceData& unit) override;
+  void OnLiveViewEnded(DeviceData& unit) override;
+  void OnTablesRead(DeviceData& unit) override;
+  // The password dialog of the unit commands; null puts the window's own dialog back (tests script it).
+  void SetUnitPasswordPrompt(UnitPasswordPrompt* prompt);
+  // A wait for the communication thread runs (a request, Connect, Auto-Detect or Disconnect).
+  bool DeviceBusy() const;
+
  public slots:
   // Menu and button handlers of the window itself.
   void ButtonCloseClick();
@@ -299,6 +335,21 @@ class TMainForm : public QMainWindow, public CommEvents {
   void FrameOkButtonClick();
   void FrameCancelButtonClick();
   void FrameNotConnected1ComboBoxComPortChange();
+  void FrameNotConnected1ButtonScanClick();
+  void FrameNotConnected1ButtonConnectClick();
+  void ComPortItemClick(QAction* item);
+  void Disconnect1Click();
+  void ButtonDownloadAbortClick();
+  void PanelLiveDataClose();
+  void TimerOperatorTimedOutTimer();
+  void TimerAutoCloseMessagePanelTimer();
+  void ButtonResetUnitClick();
+  void ButtonDownloadDataClick();
+  void ButtonUnitSettingsClick();
+  void ButtonShowLiveClick();
+  void FrameAutomaticCounterLiveView1ButtonRestartLiveClick();
+  void FrameAutomaticCounterLiveView1ButtonLeaveLiveClick();
+  void ButtonFirmwareUpdateClick();
   void PanelMouseEnter(FloatingPanel* panel);
   void PanelMouseLeave(FloatingPanel* panel);
   // MainFormViews.cpp: the quality-meter help in the help panel.
@@ -345,6 +396,25 @@ class TMainForm : public QMainWindow, public CommEvents {
   Frame* AddFrame(Frame* frame, FloatingPanel* panel);
   FloatingPanel* MakePanel(const char* name, const QString& caption, unsigned buttons, bool sizable);
 
+  // The device frames and the connection's bindings (MainFormDevice.cpp).
+  struct DeviceState;
+  struct DeviceStateDeleter {
+    void operator()(DeviceState* state) const;
+  };
+  class DeviceWait;
+  void CreateDeviceFrames();
+  void BindDeviceCommands();
+  UnitPasswordPrompt& PasswordPromptInUse();
+  void BeginDeviceWait();
+  void EndDeviceWait();
+  // Closing during a wait runs when the wait ends: true when the close was put off.
+  bool DeferCloseWhileBusy();
+  void SetConnectedLook(bool connected);
+  void CloseDeviceFrames();
+  void ShowNotConnectedLook();
+  void ShowProgress(const ProgressView& progress);
+  void LeaveLiveView();
+
   LWBBase& base_;
   platform::UiServices& ui_;
   DesktopForms* forms_;
@@ -352,6 +422,7 @@ class TMainForm : public QMainWindow, public CommEvents {
   QList<FloatingPanel*> panels_;
   bool firstShowDone_ = false;
   bool closed_ = false;
+  std::unique_ptr<DeviceState, DeviceStateDeleter> device_;
 };
 
 }  // namespace lwb

@@ -7,18 +7,6 @@
 
 namespace lwb {
 
-// ---- unit commands ----
-
-int TMainForm::RequestUnitCommand(std::atomic<uint8_t>& request, bool) {
-  ui_.SetWaitCursor(true);
-  const int result = base_.RunCommand(request);
-  ui_.SetWaitCursor(false);
-  return result;
-}
-
-bool TMainForm::ApplyDeviceConfigurationFrame() { return true; }
-
-bool TMainForm::ApplySimulatorTablesFrame() { return true; }
 
 // ---- views ----
 

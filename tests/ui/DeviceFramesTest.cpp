@@ -132,7 +132,7 @@ TEST(DeviceFrames, ConfigurationPasswordOptionsFollowTheUsersChoiceOnly) {
   EXPECT_FALSE(frame.LabelDwellNotes->isVisible());
 }
 
-TEST(DeviceFrames, SimulatorTablesRoundTripAndRefuseText) {
+TEST(DeviceFrames, SimulatorTablesShowTheUnitsTables) {
   UiApp();
   TFrameHPGTables frame;
   EXPECT_EQ(frame.AdvStringGridPatterns->columnCount(), 33);
@@ -153,22 +153,6 @@ TEST(DeviceFrames, SimulatorTablesRoundTripAndRefuseText) {
   EXPECT_EQ(frame.AdvStringGridPatterns->item(15, 32)->text(), QString::number(15 * 7 + 31));
   EXPECT_EQ(frame.AdvStringGridVehicles->item(39, 11)->text(), QString::number(255 - 39 - 10));
 
-  DeviceData config;
-  std::string error;
-  frame.AdvStringGridPatterns->item(0, 1)->setText("258");  // low 8 bits
-  frame.AdvStringGridPatterns->item(0, 2)->setText("");     // empty is 0
-  ASSERT_TRUE(frame.StoreTables(config, &error));
-  EXPECT_EQ(config.GeneratorPatternTable[0][0], 2);
-  EXPECT_EQ(config.GeneratorPatternTable[0][1], 0);
-  EXPECT_EQ(0, std::memcmp(config.GeneratorPatternTable[1], unit->GeneratorPatternTable[1], 32));
-  EXPECT_EQ(0, std::memcmp(config.GeneratorVehicleTable, unit->GeneratorVehicleTable,
-                           sizeof config.GeneratorVehicleTable));
-
-  frame.AdvStringGridVehicles->item(3, 4)->setText("abc");
-  config.GeneratorPatternTable[0][0] = 99;
-  EXPECT_FALSE(frame.StoreTables(config, &error));
-  EXPECT_EQ(error, "'abc' is not a valid integer value");
-  EXPECT_EQ(config.GeneratorPatternTable[0][0], 99);  // nothing copied
 }
 
 TEST(PasswordForm, MaskedDefaultOkEscCancelsNormalCursor) {

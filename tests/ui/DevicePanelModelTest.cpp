@@ -223,7 +223,9 @@ TEST(DevicePanelModel, DwellAndPasswordsByModelAndFirmware) {
     EXPECT_EQ(v.dwellShown, c.dwellShown) << c.model << " " << c.firmware;
     EXPECT_EQ(v.passwordsShown, c.passwords) << c.model << " " << c.firmware;
     EXPECT_EQ(v.savedPassword.has_value(), c.passwords) << c.model << " " << c.firmware;
-    if (c.dwellShown) EXPECT_EQ(v.dwellText, std::to_string(c.dwell));
+    if (c.dwellShown) {
+      EXPECT_EQ(v.dwellText, std::to_string(c.dwell));
+    }
   }
   auto unit = UnitStudy(5);
   DeviceInfoView v = DecideDeviceInfo(*unit, {nullptr, false, false, "M\xC3\xBCller"});
@@ -349,11 +351,12 @@ TEST(DevicePanelModel, UnitProblemOnLowSupply) {
     unit->Extra.BatteryVoltage = c.centivolts;
     const DeviceInfoView v = DecideDeviceInfo(*unit, {});
     EXPECT_EQ(v.unitProblem, c.shown) << c.model << " " << c.centivolts;
-    if (c.shown)
+    if (c.shown) {
       EXPECT_EQ(v.unitProblemText,
                 "An early indicator that this unit may soon fail has been detected.  It is advised that after you "
                 "have downloaded and saved any data from this unit that you contact " +
                     std::string(kSupportContact) + " for a replacement unit.");
+    }
   }
 }
 

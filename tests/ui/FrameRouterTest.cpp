@@ -8,6 +8,7 @@
 #include "study/ClassificationSchemeList.h"
 #include "study/KMDateTime.h"
 #include "synth/Synth.h"
+#include "ui/DeviceFrames.h"
 #include "ui/FrameRouter.h"
 #include "ui/MainWindowRig.h"
 #include "views/PanelFrame.h"

@@ -11,6 +11,7 @@
 #include "platform/UiServices.h"
 #include "ui/DesktopForms.h"
 #include "ui/MainForm.h"
+#include "ui/MainFormFile.h"
 #include "ui/UiTestApp.h"
 
 namespace lwb::testing {
@@ -46,8 +47,10 @@ class MainWindowRig {
     base->Startup(version_, beta_, {"larkspur-workbook"});
     base->SetPorts(PortList(ports_));
     form = std::make_unique<RecordingMainForm>(*base, ui);
-    // Tests never look for a network: the first show asks no update question.
+    // No test reaches the internet: no connection for the first-start question, and an update check
+    // goes to a local port where nothing listens.
     form->InternetConnected = [] { return false; };
+    form->FileCommands->Addresses.UpdateServer = "http://127.0.0.1:9";
   }
   // Closes the window (storing what closing stores) and ends both, the application object first.
   void Stop() {

@@ -76,7 +76,7 @@ TEST(UnitCommands, LockedUnitAsksUntilThePasswordFitsThenSendsAgain) {
   block.savedPasswordValid = 1;
   block.SetSavedPassword("stale");
   ScriptedPrompt prompt;
-  prompt.answers = {{true, "wrong"}, {true, "  work1  "}};
+  prompt.answers = {{true, "wrong", {}}, {true, "  work1  ", {}}};
   EXPECT_EQ(RunUnitCommand(*rig.base, block.resetUnit, true, &prompt), 0);
   ASSERT_EQ(prompt.notes.size(), 2u);
   EXPECT_EQ(prompt.notes[0],

@@ -1,0 +1,673 @@
+// The counter connection in the main window: connecting and disconnecting, the communication thread's
+// events, the device panels, the unit commands of the bottom bar and the Communications menu, and the
+// rule that nothing re-enters while the window waits for the thread.
+#include <QAbstractButton>
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "device/CommThread.h"
+#include "device/LWBBase.h"
+#include "device/ProtocolStatus.h"
+#include "platform/UiServices.h"
+#include "study/DeviceData.h"
+#include "study/Preferences.h"
+#include "ui/DeviceFrames.h"
+#include "ui/DevicePanelModel.h"
+#include "ui/FrameRouter.h"
+#include "ui/MainForm.h"
+#include "ui/PasswordForm.h"
+#include "ui/QtUiServices.h"
+#include "ui/UnitCommands.h"
+#include "views/PanelFrame.h"
+#include "widgets/BitmapButton.h"
+#include "widgets/FloatingPanel.h"
+
+namespace lwb {
+
+using platform::MessageButtons;
+using platform::MessageIcon;
+using platform::MessageResult;
+
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+// What the window keeps for the connection besides its published fields.
+struct TMainForm::DeviceState {
+  QtPasswordPrompt dialog;
+  UnitPasswordPrompt* prompt = nullptr;  // a replacement of the dialog (tests); null: the dialog
+  QActionGroup* gate = nullptr;          // the commands that may not run while the window waits
+  int waits = 0;
+  bool closePending = false;
+  QList<QPointer<QWidget>> disabled;  // controls a wait disabled, enabled again when it ends
+  bool firmwareEvent = false;         // a firmware event came during the running update request
+
+  explicit DeviceState(QWidget* window) : dialog(window) {}
+};
+
+void TMainForm::DeviceStateDeleter::operator()(DeviceState* state) const {
+  delete state;
+}
+
+// One wait for the communication thread: the hourglass, and no command that would re-enter. Waits
+// nest; the cursor goes back to what it was, also when the thread's calls raised it meanwhile.
+class TMainForm::DeviceWait {
+ public:
+  explicit DeviceWait(TMainForm& form)
+      : form_(form), qt_(dynamic_cast<QtUiServices*>(&form.ui_)), depth_(qt_ ? qt_->WaitCursorDepth() : 0) {
+    form_.BeginDeviceWait();
+    form_.ui_.SetWaitCursor(true);
+  }
+  ~DeviceWait() {
+    if (qt_) {
+      while (qt_->WaitCursorDepth() > depth_) qt_->SetWaitCursor(false);
+    } else {
+      form_.ui_.SetWaitCursor(false);
+    }
+    form_.EndDeviceWait();
+  }
+  DeviceWait(const DeviceWait&) = delete;
+  DeviceWait& operator=(const DeviceWait&) = delete;
+
+ private:
+  TMainForm& form_;
+  QtUiServices* qt_;
+  int depth_;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Set-up
+
+void TMainForm::CreateDeviceFrames() {
+  FrameAutomaticCounter1 = new TFrameAutomaticCounter;
+  FrameGenericDevice1 = new TFrameGenericDevice;
+  FrameAutomaticCounterConfiguration1 = new TFrameAutomaticCounterConfiguration;
+  FrameHPGTables1 = new TFrameHPGTables;
+  FrameAutomaticCounterLiveView1 = new TFrameAutomaticCounterLiveView;
+  FrameDatabaseView1 = new TFrameDatabaseView;
+  const std::pair<QWidget*, FloatingPanel*> places[] = {
+      {FrameAutomaticCounter1, PanelCommunications},
+      {FrameGenericDevice1, PanelCommunications},
+      {FrameAutomaticCounterConfiguration1, PanelDeviceConfiguration},
+      {FrameHPGTables1, PanelDeviceConfiguration},
+      {FrameAutomaticCounterLiveView1, PanelLiveData},
+      {FrameDatabaseView1, PanelDatabase},
+  };
+  for (const auto& [frame, panel] : places) {
+    panel->AddFrame(frame);
+    frame->hide();
+  }
+}
+
+void TMainForm::BindDeviceCommands() {
+  device_.reset(new DeviceState(this));
+  device_->gate = new QActionGroup(this);
+  device_->gate->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+  for (QAction* a : {Open1, RecentFileList->menuAction(), Save1, PrintReports1, ExportData1, SaveDataVersion3,
+                     Preferences1, Exit1, ScanForUnit1, Connect1->menuAction(), Disconnect1, ConfigureUnit1,
+                     ResetUnit1, ShowLive1})
+    device_->gate->addAction(a);
+
+  SetConnectedLook(false);
+  TFrameNotConnected* nc = FrameNotConnected1;
+  connect(nc->ButtonScan, &QPushButton::clicked, this, &TMainForm::FrameNotConnected1ButtonScanClick);
+  connect(nc->ButtonConnect, &QPushButton::clicked, this, &TMainForm::FrameNotConnected1ButtonConnectClick);
+  connect(ScanForUnit1, &QAction::triggered, this, &TMainForm::FrameNotConnected1ButtonScanClick);
+  connect(Disconnect1, &QAction::triggered, this, &TMainForm::Disconnect1Click);
+  connect(Connect1, &QMenu::triggered, this, &TMainForm::ComPortItemClick);
+  connect(ButtonDownloadAbort, &QPushButton::clicked, this, &TMainForm::ButtonDownloadAbortClick);
+  connect(PanelLiveData, &FloatingPanel::Closed, this, &TMainForm::PanelLiveDataClose);
+  connect(TimerOperatorTimedOut, &QTimer::timeout, this, &TMainForm::TimerOperatorTimedOutTimer);
+  connect(TimerAutoCloseMessagePanel, &QTimer::timeout, this, &TMainForm::TimerAutoCloseMessagePanelTimer);
+
+  connect(ButtonResetUnit, &QPushButton::clicked, this, &TMainForm::ButtonResetUnitClick);
+  connect(ResetUnit1, &QAction::triggered, this, &TMainForm::ButtonResetUnitClick);
+  connect(ButtonDownloadData, &QPushButton::clicked, this, &TMainForm::ButtonDownloadDataClick);
+  connect(DownloadData1, &QAction::triggered, this, &TMainForm::ButtonDownloadDataClick);
+  connect(ButtonUnitSettings, &QPushButton::clicked, this, &TMainForm::ButtonUnitSettingsClick);
+  connect(ConfigureUnit1, &QAction::triggered, this, &TMainForm::ButtonUnitSettingsClick);
+  connect(ButtonShowLive, &QPushButton::clicked, this, &TMainForm::ButtonShowLiveClick);
+  connect(ShowLive1, &QAction::triggered, this, &TMainForm::ButtonShowLiveClick);
+  connect(FrameAutomaticCounterLiveView1->ButtonRestartLive, &QPushButton::clicked, this,
+          &TMainForm::FrameAutomaticCounterLiveView1ButtonRestartLiveClick);
+  connect(FrameAutomaticCounterLiveView1->ButtonLeaveLive, &QPushButton::clicked, this,
+          &TMainForm::FrameAutomaticCounterLiveView1ButtonLeaveLiveClick);
+  connect(ButtonFirmwareUpdate, &QPushButton::clicked, this, &TMainForm::ButtonFirmwareUpdateClick);
+
+  for (QPushButton* b : {FrameAutomaticCounterConfiguration1->ButtonSave, FrameHPGTables1->ButtonSave})
+    connect(b, &QPushButton::clicked, this, &TMainForm::FrameOkButtonClick);
+  for (QPushButton* b : {FrameAutomaticCounterConfiguration1->ButtonCancel, FrameHPGTables1->ButtonCancel})
+    connect(b, &QPushButton::clicked, this, &TMainForm::FrameCancelButtonClick);
+}
+
+void TMainForm::SetUnitPasswordPrompt(UnitPasswordPrompt* prompt) {
+  device_->prompt = prompt;
+}
+
+UnitPasswordPrompt& TMainForm::PasswordPromptInUse() {
+  return device_->prompt ? *device_->prompt : device_->dialog;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Waits
+
+bool TMainForm::DeviceBusy() const {
+  return device_ && device_->waits > 0;
+}
+
+void TMainForm::BeginDeviceWait() {
+  if (device_->waits++ > 0) return;
+  device_->gate->setEnabled(false);
+  // The window's own buttons and every button of the working frames; the progress panel keeps Abort,
+  // and Download stays: pressed during a download it only shows the progress.
+  QList<QWidget*> controls = {ButtonOpen, ButtonPreferences, ButtonClose, ButtonResetUnit, ButtonUnitSettings,
+                              ButtonShowLive, ButtonFirmwareUpdate};
+  for (FloatingPanel* panel : Panels()) {
+    if (panel == PanelProgress) continue;
+    for (QAbstractButton* b : panel->Body()->findChildren<QAbstractButton*>()) controls.push_back(b);
+    for (QComboBox* c : panel->Body()->findChildren<QComboBox*>()) controls.push_back(c);
+  }
+  for (QWidget* w : controls) {
+    if (!w->isEnabled()) continue;
+    w->setEnabled(false);
+    device_->disabled.push_back(w);
+  }
+}
+
+void TMainForm::EndDeviceWait() {
+  if (--device_->waits > 0) return;
+  device_->gate->setEnabled(true);
+  for (const QPointer<QWidget>& w : device_->disabled)
+    if (w) w->setEnabled(true);
+  device_->disabled.clear();
+  if (device_->closePending) {
+    device_->closePending = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+}
+
+bool TMainForm::DeferCloseWhileBusy() {
+  if (!DeviceBusy()) return false;
+  device_->closePending = true;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Connecting
+
+void TMainForm::SetConnectedLook(bool connected) {
+  FrameNotConnected1->ButtonConnect->setText(connected ? "Disconnect" : "Connect");
+  Disconnect1->setEnabled(connected);
+  Connect1->menuAction()->setEnabled(!connected);
+  ScanForUnit1->setEnabled(!connected);
+}
+
+void TMainForm::FrameNotConnected1ButtonScanClick() {
+  if (ScanBusy) return;
+  ScanBusy = true;
+  {
+    DeviceWait wait(*this);
+    if (base_.Connect(0) != 0)
+      SetStatusText(1, "All ports scanned, no device detected.");
+    else
+      SetConnectedLook(true);
+  }
+  ScanBusy = false;
+}
+
+void TMainForm::FrameNotConnected1ButtonConnectClick() {
+  if (base_.CommThread() != nullptr) {
+    DeviceWait wait(*this);
+    if (base_.Disconnect() == 0) SetConnectedLook(false);
+    return;
+  }
+  const int32_t port = base_.selectedPort;
+  if (port <= 0) return;
+  DeviceWait wait(*this);
+  if (base_.Connect(port) == 0) SetConnectedLook(true);
+}
+
+void TMainForm::ComPortItemClick(QAction* item) {
+  const int port = item ? item->data().toInt() : 0;
+  if (port <= 0) return;
+  QComboBox* combo = FrameNotConnected1->ComboBoxComPort;
+  const int index = combo->findData(port);
+  if (index < 0) return;
+  combo->setCurrentIndex(index);
+  base_.selectedPort = port;
+  FrameNotConnected1ButtonConnectClick();
+}
+
+void TMainForm::Disconnect1Click() {
+  FrameNotConnected1ButtonConnectClick();
+}
+
+void TMainForm::ButtonDownloadAbortClick() {
+  RaiseRequest(base_.CommandBlock().abortDownload);
+}
+
+void TMainForm::PanelLiveDataClose() {
+  PanelLiveData->hide();
+  base_.CommandBlock().liveActive.store(0);
+  base_.CommandBlock().liveFailed.store(0);
+}
+
+void TMainForm::TimerOperatorTimedOutTimer() {
+  TimerOperatorTimedOut->stop();
+  FrameNotConnected1ButtonConnectClick();
+}
+
+void TMainForm::TimerAutoCloseMessagePanelTimer() {
+  TimerAutoCloseMessagePanel->stop();
+  AdvPanelFirmwareUpdate->hide();
+  AdvPanelUnitProblem->hide();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Thread events
+
+void TMainForm::OnThreadStarted() {}
+
+void TMainForm::CloseDeviceFrames() {
+  if (!FrameAutomaticCounter1->isHidden()) {
+    ClosePanelFrame(FrameAutomaticCounter1, 0);
+    if (!FrameAutomaticCounterConfiguration1->isHidden()) ClosePanelFrame(FrameAutomaticCounterConfiguration1, 2);
+  } else if (!FrameGenericDevice1->isHidden()) {
+    ClosePanelFrame(FrameGenericDevice1, 0);
+    if (!FrameHPGTables1->isHidden()) ClosePanelFrame(FrameHPGTables1, 0);
+  } else if (!FrameTurningMovementCounter1->isHidden()) {
+    ClosePanelFrame(FrameTurningMovementCounter1, 0);
+  }
+}
+
+void TMainForm::ShowNotConnectedLook() {
+  ShowPanelFrame(FrameNotConnected1);
+  PanelProgress->hide();
+  for (QWidget* b : {ButtonResetUnit, ButtonDownloadData, ButtonShowLive, ButtonUnitSettings}) b->hide();
+  for (QAction* a : {ResetUnit1, DownloadData1, ShowLive1, ConfigureUnit1}) a->setEnabled(false);
+}
+
+void TMainForm::OnThreadEnded() {
+  // The connection object stays until the next Connect/Disconnect press or the time-out timer.
+  CloseDeviceFrames();
+  ShowNotConnectedLook();
+}
+
+void TMainForm::OnPortOpened(const std::string& port) {
+  SetStatusText(0, Q(port) + " Opened");
+  SetStatusText(1, "");
+}
+
+void TMainForm::OnPortClosed(const std::string& port) {
+  SetStatusText(0, Q(port) + " Closed");
+  SetStatusText(1, "");
+}
+
+void TMainForm::OnDeviceConnected() {
+  SetStatusText(1, "Device Connected");
+  ClosePanelFrame(FrameNotConnected1, 0);
+  PanelProgress->hide();
+}
+
+void TMainForm::OnDeviceDisconnected(bool operatorTimedOut) {
+  SetStatusText(1, "Device Disconnected");
+  CloseDeviceFrames();
+  if (operatorTimedOut) {
+    FrameNotConnected1->LabelTitle->setText("Operator Timed Out");
+    FrameNotConnected1->LabelTitle->show();
+    TimerOperatorTimedOut->start();
+  } else {
+    FrameNotConnected1->LabelTitle->hide();
+  }
+  ShowNotConnectedLook();
+  if (AdvPanelFirmwareUpdate->isVisible() || AdvPanelUnitProblem->isVisible()) TimerAutoCloseMessagePanel->start();
+  // Waiting requests are released by the application object (with 102, no reply) after this handler.
+}
+
+void TMainForm::OnDeviceInfoError(const std::string& text) {
+  SetStatusText(1, Q(text));
+}
+
+void TMainForm::OnStatusMessage(const std::string& text) {
+  SetStatusText(1, Q(text));
+}
+
+void TMainForm::ShowProgress(const ProgressView& progress) {
+  ProgressBar->setValue(progress.BarPosition());
+  StaticTextProgress->setText(Q(progress.PercentText()));
+  StaticTextProgressStatus->setText(Q(progress.text));
+}
+
+void TMainForm::OnDownloadStarted() {
+  PanelProgress->SetCaption("Downloading Data...");
+  ShowProgress({0, "Download Started."});
+  PanelProgress->show();
+  PanelProgress->raise();
+  ButtonDownloadAbort->show();
+}
+
+void TMainForm::OnDownloadProgress(DeviceData& unit, int32_t block, int32_t page, int32_t retry) {
+  ShowProgress(DownloadProgress(unit.Status, block, page, retry));
+}
+
+void TMainForm::OnDownloadError(DeviceData&, const std::string& text) {
+  StaticTextProgressStatus->setText(Q(text));
+  ButtonDownloadAbort->hide();
+}
+
+void TMainForm::OnDownloadComplete(DeviceData& unit) {
+  ButtonDownloadAbort->hide();
+  ShowProgress({100, "Download Complete."});
+  PanelProgress->SetCaption("Download Complete");
+
+  DeviceData& study = base_.downloadStudy;
+  study.Clear();
+  study.TakeDownload(&unit);
+  // Clearing dropped the mark the Download command set: fresh data is unsaved data.
+  if (study.RawMemory && study.RawMemoryLength > 0) study.Modified = 1;
+
+  const PreferencesData& prefs = base_.preferences;
+  base_.exportRange.Reset();
+  base_.exportRange.SetFromExportSettings(prefs.ExportOptions);
+  base_.printRange.Reset();
+  base_.printRange.SetFromReportSettings(prefs.ReportOptions);
+  GiveRangeDialogSettings();
+
+  DeviceData* current = base_.currentStudy;
+  if (current == nullptr || !current->RawMemory || current->RawMemoryLength == 0) {
+    StaticTextProgressStatus->setText("Download complete.  No data to process!");
+    SetStatusText(1, "No data to process!");
+    return;
+  }
+  base_.schemeList.SetFolders(base_.schemesFolder, base_.defaultFolder);
+  const DownloadSetupPlan plan = PlanDownloadSetup(*current, prefs, base_.schemeList);
+  QWidget* frame = nullptr;
+  switch (plan.frame) {
+    case SetupFrameChoice::TurningMovement:
+      frame = FrameTurningMovementCounterSetup1;
+      break;
+    case SetupFrameChoice::TwoChannel:
+      frame = FrameAutomaticCounterSetup1;
+      break;
+    case SetupFrameChoice::FourChannel:
+      frame = FrameAutomaticCounterSetup4Channel1;
+      break;
+    case SetupFrameChoice::None:
+      break;
+  }
+  if (plan.frame == SetupFrameChoice::TwoChannel || plan.frame == SetupFrameChoice::FourChannel)
+    if (auto* setup = dynamic_cast<StudySetupFrame*>(frame))
+      setup->LoadSetup(current, &plan.layout, "", nullptr, plan.schemeIndex,
+                       static_cast<int>(prefs.DwellCalcSpacing), &prefs.SetupDefaults, &prefs.ProcessingDefaults);
+  if (frame) ShowPanelFrame(frame);
+  PanelDataDetail->SetCaption("Data Overview - Downloaded data");
+}
+
+void TMainForm::OnFirmwareUpdateStarted() {
+  device_->firmwareEvent = true;
+  PanelProgress->SetCaption("Updating Firmware...");
+  ShowProgress({0, "Upload Started."});
+  PanelProgress->show();
+  PanelProgress->raise();
+  ButtonDownloadAbort->hide();
+}
+
+void TMainForm::OnFirmwareUpdateProgress(const UPLOAD_PROGRESS& progress) {
+  device_->firmwareEvent = true;
+  const ProgressView v = FirmwareProgress(progress);
+  if (StaticTextProgress->text() != Q(v.PercentText())) StaticTextProgress->setText(Q(v.PercentText()));
+  ProgressBar->setValue(v.BarPosition());
+  StaticTextProgressStatus->setText(Q(v.text));
+}
+
+void TMainForm::OnFirmwareUpdateMessage(const std::string& text) {
+  device_->firmwareEvent = true;
+  StaticTextProgressStatus->setText(Q(text));
+}
+
+void TMainForm::OnFirmwareUpdateComplete() {
+  device_->firmwareEvent = true;
+  ShowProgress({100, "Upload Complete."});
+  PanelProgress->SetCaption("Firmware Update Complete");
+}
+
+void TMainForm::OnLiveViewStarted(DeviceData& unit) {
+  const int channels = LiveViewChannels(unit.Header.ModelNumber);
+  if (channels > 0) {
+    FrameAutomaticCounterLiveView1->ShowChannels(channels);
+    FrameAutomaticCounterLiveView1->ButtonRestartLive->hide();
+  }
+  PanelLiveData->show();
+  PanelLiveData->raise();
+}
+
+void TMainForm::OnLiveDataChanged(DeviceData& unit) {
+  FrameAutomaticCounterLiveView1->ShowCounts(unit);
+}
+
+void TMainForm::OnLiveViewEnded(DeviceData& unit) {
+  const int32_t model = unit.Header.ModelNumber;
+  if ((model >= 2 && model <= 5) || model == 8) FrameAutomaticCounterLiveView1->ButtonRestartLive->show();
+}
+
+void TMainForm::OnTablesRead(DeviceData& unit) {
+  if (unit.Header.ModelNumber == 6) FrameHPGTables1->FillTables(unit);
+}
+
+void TMainForm::OnDeviceInfoRead(DeviceData& unit) {
+  TimerAutoCloseMessagePanel->stop();
+  const PreferencesData& prefs = base_.preferences;
+  const DeviceInfoView v = DecideDeviceInfo(
+      unit, {&base_.firmwareList, prefs.LimitedReleaseFirmwareUpdates, prefs.DayFirstDates != 0,
+             prefs.DefaultUnitPassword});
+  SetStatusText(1, "Device Info Read Successfully");
+  FrameAutomaticCounterConfiguration1->HideUnitOptions();
+
+  QWidget* panel = FrameUnknownDevice1;
+  if (v.panel == DevicePanel::TurningMovementCounter) panel = FrameTurningMovementCounter1;
+  if (v.panel == DevicePanel::AutomaticCounter) panel = FrameAutomaticCounter1;
+  if (v.panel == DevicePanel::GenericDevice) panel = FrameGenericDevice1;
+  ShowPanelFrame(panel);
+
+  if (v.live != LiveViews::Unchanged) {
+    PanelLiveData->hide();
+    FrameTurningMovementLiveView1->setVisible(v.live == LiveViews::TurningMovement);
+    FrameAutomaticCounterLiveView1->setVisible(v.live == LiveViews::AutomaticCounter);
+  }
+  if (v.settings == UnitSettings::Configuration) UnitSettingsFrame = FrameAutomaticCounterConfiguration1;
+  if (v.settings == UnitSettings::Tables) UnitSettingsFrame = FrameHPGTables1;
+  if (v.settings == UnitSettings::None) UnitSettingsFrame = nullptr;
+  const std::pair<bool, std::pair<QWidget*, QAction*>> commands[] = {
+      {v.download, {ButtonDownloadData, DownloadData1}},
+      {v.reset, {ButtonResetUnit, ResetUnit1}},
+      {v.configure, {ButtonUnitSettings, ConfigureUnit1}},
+      {v.showLive, {ButtonShowLive, ShowLive1}},
+  };
+  for (const auto& [on, command] : commands) {
+    command.first->setVisible(on);
+    command.second->setEnabled(on);
+  }
+
+  if (v.panel == DevicePanel::AutomaticCounter) {
+    FrameAutomaticCounter1->Show(v);
+    FrameAutomaticCounterConfiguration1->ShowUnitOptions(v);
+    if (v.savedPassword) {
+      COMMAND_BLOCK& block = base_.CommandBlock();
+      block.savedPasswordValid.store(1);
+      block.SetSavedPassword(*v.savedPassword);
+    }
+  } else if (v.panel == DevicePanel::GenericDevice) {
+    FrameGenericDevice1->FrameGenericUnitInfo1->Show(v);
+  }
+
+  AdvPanelFirmwareUpdate->hide();
+  if (v.firmwarePanel) {
+    AdvPanelFirmwareUpdate->SetCaption(Q(v.firmwareCaption));
+    LabelUpdateText->setText(Q(v.updateText));
+    LabelFirmwareVersionText->setText(Q(v.firmwareVersionText));
+    AdvPanelFirmwareUpdate->show();
+    AdvPanelFirmwareUpdate->raise();
+  }
+  AdvPanelUnitProblem->hide();
+  if (v.unitProblem) {
+    LabelWarningMessage->setText(Q(v.unitProblemText));
+    AdvPanelUnitProblem->show();
+    AdvPanelUnitProblem->raise();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Unit commands
+
+int TMainForm::RequestUnitCommand(std::atomic<uint8_t>& request, bool passwordPrompt) {
+  DeviceWait wait(*this);
+  return RunUnitCommand(base_, request, passwordPrompt, &PasswordPromptInUse());
+}
+
+void TMainForm::LeaveLiveView() {
+  if (PanelLiveData->isVisible()) PanelLiveDataClose();
+}
+
+void TMainForm::ButtonResetUnitClick() {
+  if (ui_.ShowMessage("Clearing the unit's data will erase all collected data form the unit and it cannot be "
+                      "retrieved!\nPlease be sure you have downloaded the data from your unit before you clear "
+                      "it.\n\nAre you sure you would like to clear the unit's data now?",
+                      "Erase unit data?", MessageButtons::YesNo, MessageIcon::Warning) != MessageResult::Yes)
+    return;
+  LeaveLiveView();
+  const int result = RequestUnitCommand(base_.CommandBlock().resetUnit, true);
+  if (result != 0)
+    ui_.ShowMessage("The unit's data could not be cleared (error " + std::to_string(result) + ").",
+                    "Clear failed");
+}
+
+void TMainForm::ButtonDownloadDataClick() {
+  COMMAND_BLOCK& block = base_.CommandBlock();
+  if (IsRaised(block.downloadData)) {
+    // Pressed again during the download: only the progress comes back.
+    if (PanelProgress->isHidden()) PanelProgress->show();
+    return;
+  }
+  LeaveLiveView();
+  PromptSaveUnsavedData();
+  ShowPanelFrame(FrameAutomaticCounter1);
+  const std::pair<QWidget*, QAction*> others[] = {
+      {ButtonResetUnit, ResetUnit1}, {ButtonShowLive, ShowLive1}, {ButtonUnitSettings, ConfigureUnit1}};
+  for (const auto& [button, item] : others) {
+    button->hide();
+    item->setEnabled(false);
+  }
+  ClosePanelFrame(FrameDataOverview1, 1);
+  for (QWidget* f : {FrameAutomaticCounterSetup1, FrameAutomaticCounterSetup4Channel1,
+                     static_cast<QWidget*>(FrameAutomaticCounterConfiguration1), FrameStudySelection1})
+    ClosePanelFrame(f, 2);
+  base_.currentStudy = &base_.downloadStudy;
+  base_.downloadStudy.Modified = 1;
+  const int result = RequestUnitCommand(block.downloadData, true);
+  // Nothing was downloaded: nothing to save at exit.
+  if (result != 0 && base_.currentStudy) base_.currentStudy->Modified = 0;
+  // The unit may have gone meanwhile: its commands come back only while it is connected.
+  const bool connected = base_.CommThread() && base_.CommThread()->Connected() && !ButtonDownloadData->isHidden();
+  for (const auto& [button, item] : others) {
+    button->setVisible(connected);
+    item->setEnabled(connected);
+  }
+}
+
+void TMainForm::ButtonUnitSettingsClick() {
+  LeaveLiveView();
+  if (UnitSettingsFrame != FrameHPGTables1)
+    FrameAutomaticCounterConfiguration1->EditUnitID->setText(
+        FrameAutomaticCounter1->FrameGenericUnitInfo1->StaticTextUnitID->text().trimmed());
+  if (UnitSettingsFrame) ShowPanelFrame(UnitSettingsFrame);
+}
+
+void TMainForm::ButtonShowLiveClick() {
+  if (PanelLiveData->isVisible()) {
+    PanelLiveDataClose();
+    return;
+  }
+  RequestUnitCommand(base_.CommandBlock().showLive, true);
+}
+
+void TMainForm::FrameAutomaticCounterLiveView1ButtonRestartLiveClick() {
+  RequestUnitCommand(base_.CommandBlock().showLive, true);
+}
+
+void TMainForm::FrameAutomaticCounterLiveView1ButtonLeaveLiveClick() {
+  PanelLiveDataClose();
+}
+
+void TMainForm::ButtonFirmwareUpdateClick() {
+  if (FirmwareUpdateBusy) return;
+  if (ui_.ShowMessage("Updating the firmware will erase all data in the unit and it cannot be retrieved!\n\nAre you "
+                      "sure you would like to update the unit's firmware now?",
+                      "Update unit firmware?", MessageButtons::YesNo, MessageIcon::Warning) != MessageResult::Yes)
+    return;
+  FirmwareUpdateBusy = true;
+  device_->firmwareEvent = false;
+  const int result = RequestUnitCommand(base_.CommandBlock().updateFirmware, true);
+  FirmwareUpdateBusy = false;
+  // Once the upload began its own messages told how it went.
+  if (result != 0 && !device_->firmwareEvent)
+    ui_.ShowMessage("The unit's firmware could not be updated (error " + std::to_string(result) + ").",
+                    "Update failed");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The OK of the two device frames
+
+bool TMainForm::ApplyDeviceConfigurationFrame() {
+  TFrameAutomaticCounterConfiguration* f = FrameAutomaticCounterConfiguration1;
+  DeviceConfigurationInput in;
+  in.unitId = f->EditUnitID->text().toStdString();
+  in.dwellText = f->EditDwell->text().toStdString();
+  in.dwellShown = !f->EditDwell->isHidden();
+  in.passwordsShown = !f->AdvPanelPasswords->isHidden();
+  in.passwordOption = f->ComboBoxPasswordOptions->currentText().toStdString();
+  in.newWorkingPassword = f->EditWorkingPassword->text().toStdString();
+  in.newAdminPassword = f->EditAdminPassword->text().toStdString();
+  DeviceConfigurationCallbacks cb;
+  cb.request = [this](RequestByte& request, bool prompt) { return RequestUnitCommand(request, prompt); };
+  cb.askPassword = [this](const std::string& note, const std::string& label, std::string* entered) {
+    std::string text;
+    const bool ok = PasswordPromptInUse().Ask(note, label, text);
+    if (entered) *entered = text;
+    return ok;
+  };
+  cb.ui = &ui_;
+  const DeviceConfigurationResult result = ApplyDeviceConfiguration(base_, in, cb);
+  f->EditDwell->setText(Q(result.dwellText));
+  if (result.refused) return false;
+  f->EditWorkingPassword->clear();
+  f->EditAdminPassword->clear();
+  return true;
+}
+
+bool TMainForm::ApplySimulatorTablesFrame() {
+  auto reader = [](QTableWidget* grid) {
+    // Grid row 1 and column 1 are the first cells after the numbering column.
+    return [grid](int row, int column) {
+      const QTableWidgetItem* item = grid->item(row - 1, column);
+      return item ? item->text().toStdString() : std::string();
+    };
+  };
+  return ApplySimulatorTables(
+      base_, reader(FrameHPGTables1->AdvStringGridPatterns), reader(FrameHPGTables1->AdvStringGridVehicles),
+      [this](RequestByte& request, bool prompt) { return RequestUnitCommand(request, prompt); }, ui_);
+}
+
+}  // namespace lwb

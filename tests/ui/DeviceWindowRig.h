@@ -1,0 +1,215 @@
+// The main window connected to counter simulators, for the device-panel tests: a started application
+// object in a temporary HOME, message boxes answered from a script, a scripted password prompt, the
+// Qt wait cursor and the call-queue pump as the desktop program has them.
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/LWBBase.h"
+#include "device/SimulatorProcess.h"
+#include "fixtures/TempHome.h"
+#include "ui/CallQueuePump.h"
+#include "ui/MainForm.h"
+#include "ui/MainFormFile.h"
+#include "ui/QtUiServices.h"
+#include "ui/UiTestApp.h"
+#include "ui/UnitCommands.h"
+#include "widgets/FloatingPanel.h"
+#include "views/PanelFrame.h"
+
+namespace lwb::testing {
+
+// Message boxes answered from a list (No when the list is empty); every box is recorded.
+class ScriptedUi : public QtUiServices {
+ public:
+  struct Shown {
+    std::string text, caption;
+    platform::MessageButtons buttons;
+    platform::MessageIcon icon;
+  };
+  platform::MessageResult ShowMessage(const std::string& text, const std::string& caption,
+                                      platform::MessageButtons buttons, platform::MessageIcon icon) override {
+    shown.push_back({text, caption, buttons, icon});
+    if (answers.empty()) return platform::MessageResult::No;
+    const platform::MessageResult a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  bool Asked(const std::string& caption) const {
+    for (const Shown& s : shown)
+      if (s.caption == caption) return true;
+    return false;
+  }
+  std::deque<platform::MessageResult> answers;
+  std::vector<Shown> shown;
+};
+
+// The password dialog answered from a list (Cancel when it is empty).
+class ScriptedPasswords : public UnitPasswordPrompt {
+ public:
+  bool Ask(const std::string& note, const std::string& label, std::string& text) override {
+    asked.push_back(note + "|" + label);
+    if (answers.empty()) return false;
+    text = answers.front();
+    answers.pop_front();
+    return true;
+  }
+  std::deque<std::string> answers;
+  std::vector<std::string> asked;
+};
+
+// The machine's steady clock, which a test can push forward from any thread.
+class PushClock : public platform::Clock {
+ public:
+  uint64_t Milliseconds() const override {
+    return platform::SystemClock().Milliseconds() + offset_.load(std::memory_order_acquire);
+  }
+  void Sleep(uint64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  std::tm LocalNow() const override { return platform::SystemClock().LocalNow(); }
+  void Push(uint64_t ms) { offset_.fetch_add(ms, std::memory_order_acq_rel); }
+
+ private:
+  std::atomic<uint64_t> offset_{0};
+};
+
+// A setup frame that records what the window loads it with.
+class RecordingSetupFrame : public QWidget, public StudySetupFrame {
+ public:
+  explicit RecordingSetupFrame(const char* name) { setObjectName(name); }
+  void LoadSetup(DeviceData* s, const LAYOUT_DATA* l, const std::string& name, const ClassificationScheme* scheme,
+                 int index, int spacing, const GenericDeviceSettings*, const ProcessingSettings*) override {
+    ++loads;
+    study = s;
+    layout = *l;
+    fileSchemeName = name;
+    fileScheme = scheme;
+    schemeIndex = index;
+    minSpacing = spacing;
+  }
+  bool ButtonSaveClick() override { return true; }
+  const GenericDeviceSettings& SetupResult() const override { return setup_; }
+  const ProcessingSettings& ProcessingResult() const override { return processing_; }
+  const LAYOUT_DATA& LayoutResult() const override { return layout; }
+  int SchemeIndexResult() const override { return schemeIndex; }
+
+  int loads = 0;
+  DeviceData* study = nullptr;
+  LAYOUT_DATA layout;
+  std::string fileSchemeName = "unset";
+  const ClassificationScheme* fileScheme = nullptr;
+  int schemeIndex = -99;
+  int minSpacing = 0;
+
+ private:
+  GenericDeviceSettings setup_;
+  ProcessingSettings processing_;
+};
+
+class DeviceWindowRig {
+ public:
+  // One simulator per argument list; the ports are numbered 1001, 1002, ...
+  struct Units {
+    std::vector<std::vector<std::string>> args;
+  };
+  explicit DeviceWindowRig(const Units& units) {
+    const auto& simulators = units.args;
+    UiApp();
+    for (const auto& args : simulators) sims.push_back(std::make_unique<Simulator>(args));
+    base = std::make_unique<LWBBase>(&ui, clock);
+    base->SetProgramFolder(LWB_TEST_SOURCE_DIR "/data");
+    base->Startup("2.4.1.17", false, {"larkspur-workbook"});
+    std::vector<PortInfo> ports;
+    for (size_t i = 0; i < sims.size(); ++i) ports.push_back({1001 + static_cast<int>(i), sims[i]->Device()});
+    base->SetPorts(PortList(ports));
+    pump = std::make_unique<CallQueuePump>(base->Queue());
+    ui.SetExtraPump([this] { pump->Drain(); });
+    form = std::make_unique<TMainForm>(*base, ui);
+    // No test reaches the internet: no connection for the first-start question, and an update check
+    // goes to a local port where nothing listens.
+    form->InternetConnected = [] { return false; };
+    form->FileCommands->Addresses.UpdateServer = "http://127.0.0.1:9";
+    ui.SetParent(form.get());
+    form->SetUnitPasswordPrompt(&passwords);
+    form->resize(1200, 900);
+    form->show();
+  }
+  explicit DeviceWindowRig(std::vector<std::string> simulator = {})
+      : DeviceWindowRig(Units{{std::move(simulator)}}) {}
+  // The pump watches the application object's queue: it goes first; the window goes last, since the
+  // application object reports to it until it is gone.
+  ~DeviceWindowRig() {
+    form->close();
+    ui.SetExtraPump({});
+    pump.reset();
+    base.reset();
+    form.reset();
+  }
+
+  // Runs the event loop until `done` holds (false after a generous wait).
+  bool Until(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      pump->Drain();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+  // Connects to the first simulator and waits until the unit's panel is shown.
+  bool Connect() {
+    form->FrameNotConnected1ButtonConnectClick();
+    return Until([this] { return form->StatusText(1) == "Device Info Read Successfully"; });
+  }
+  // Installs a recording frame in place of a setup frame.
+  RecordingSetupFrame* RecordSetup(QWidget*& slot, FloatingPanel* panel) {
+    auto* frame = new RecordingSetupFrame(slot->objectName().toUtf8().constData());
+    slot->hide();
+    panel->AddFrame(frame);
+    frame->hide();
+    slot = frame;
+    return frame;
+  }
+
+  // The request lines of a simulator's log (--log FILE).
+  static std::vector<std::string> Requests(const std::string& logFile) {
+    std::ifstream in(logFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("request ", 0) == 0 || line.rfind("boot request ", 0) == 0) lines.push_back(line);
+    return lines;
+  }
+  // Whether the unit was sent a request, e.g. "]z" (clear) or ">W" (boot loader block).
+  static bool Requested(const std::string& logFile, const std::string& command) {
+    for (const std::string& l : Requests(logFile)) {
+      const size_t at = l.find("request " + command);
+      if (at != std::string::npos) {
+        const size_t end = at + 8 + command.size();
+        if (end == l.size() || l[end] == ',' || l[end] == ' ') return true;
+      }
+    }
+    return false;
+  }
+
+  TempHome home;
+  PushClock clock;
+  ScriptedUi ui;
+  ScriptedPasswords passwords;
+  std::vector<std::unique_ptr<Simulator>> sims;
+  std::unique_ptr<LWBBase> base;
+  std::unique_ptr<CallQueuePump> pump;
+  std::unique_ptr<TMainForm> form;
+};
+
+}  // namespace lwb::testing

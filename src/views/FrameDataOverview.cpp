@@ -50,12 +50,17 @@ QTableWidget* Grid(const char* name, QWidget* parent) {
   grid->horizontalHeader()->hide();
   grid->verticalHeader()->hide();
   grid->verticalHeader()->setDefaultSectionSize(Scaled(17));
-  grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // The texts take what they need, the counts share the rest.
+  grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  grid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionMode(QAbstractItemView::NoSelection);
   grid->setFocusPolicy(Qt::NoFocus);
-  grid->setMinimumSize(Scaled(260), Scaled(140));
+  grid->setFixedWidth(Scaled(228));
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setMinimumHeight(Scaled(140));
   return grid;
 }
 
@@ -105,12 +110,14 @@ class LabelMeter : public MeterControl {
 TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   setObjectName("FrameDataOverview");
   auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(Scaled(6), Scaled(6), Scaled(6), Scaled(6));
 
   // ---- header ----
   auto* left = new QVBoxLayout;
   PanelData = new QFrame(this);
   PanelData->setObjectName("PanelData");
   auto* data = new QFormLayout(PanelData);
+  data->setContentsMargins(0, 0, 0, 0);
   data->setLabelAlignment(Qt::AlignRight);
   const auto addRow = [&](QLabel* label, QLabel* text) { data->addRow(label, text); };
   Label9 = Caption("Label9", "Unit Type:", PanelData);
@@ -157,6 +164,7 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   PanelCounts = new QFrame(this);
   PanelCounts->setObjectName("PanelCounts");
   auto* counts = new QVBoxLayout(PanelCounts);
+  counts->setContentsMargins(0, 0, 0, 0);
   auto* lanes = new QFormLayout;
   lanes->setLabelAlignment(Qt::AlignRight);
   LabelTotalVehicles = Caption("LabelTotalVehicles", "Total Vehicles:", PanelCounts);
@@ -227,13 +235,14 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   PanelButtons = new QFrame(this);
   PanelButtons->setObjectName("PanelButtons");
   auto* buttons = new QVBoxLayout(PanelButtons);
+  buttons->setContentsMargins(0, 0, 0, 0);
   ButtonEditHeader = Button("ButtonEditHeader", "Data Settings", PanelButtons);
   ButtonPrint = Button("ButtonPrint", "Print Reports", PanelButtons);
   ButtonExport = Button("ButtonExport", "Export Data", PanelButtons);
   ButtonSave = Button("ButtonSave", "Save Data", PanelButtons);
   ButtonClose = Button("ButtonClose", "Close", PanelButtons);
   for (QPushButton* b : {ButtonEditHeader, ButtonPrint, ButtonExport, ButtonSave, ButtonClose}) {
-    b->setMinimumWidth(Scaled(110));
+    b->setMinimumWidth(Scaled(90));
     buttons->addWidget(b);
   }
   buttons->addStretch(1);

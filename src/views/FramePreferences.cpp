@@ -104,6 +104,8 @@ QTableWidget* Table(const char* name, const QStringList& headers, std::initializ
 
 TFramePreferences::TFramePreferences(platform::UiServices& ui, QWidget* parent) : QWidget(parent), ui_(ui) {
   setObjectName("FramePreferences");
+  // Every tab's caption in view at once.
+  setMinimumSize(Scaled(740), Scaled(560));
   EditedPrefs.emplace();
   auto* outer = new QVBoxLayout(this);
   AdvPageControl = new QTabWidget(this);

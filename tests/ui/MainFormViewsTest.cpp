@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "study/DeviceData.h"
 #include "ui/MainWindowRig.h"
 #include "views/FrameDataOverview.h"
 #include "views/FrameDebug.h"
@@ -106,6 +108,39 @@ TEST(MainFormViews, StatisticsFollowTheCurrentStudy) {
   f.FrameDebug1ShowStudyStatistics();
   EXPECT_EQ(f.FrameDebug1->StaticTextATimestamps->text(), "");
   EXPECT_EQ(f.FrameDebug1->Study(), nullptr);
+}
+
+}  // namespace
+}  // namespace lwb
+
+namespace lwb {
+namespace {
+
+// The preferences and the meter help as they sit in the window, for a look by eye.
+TEST(MainFormViews, Screenshots) {
+  MainWindowRig rig;
+  rig.Show();
+  TMainForm& f = *rig.form;
+  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
+  QDir().mkpath(dir);
+  f.ButtonPreferencesClick();
+  QApplication::processEvents();
+  EXPECT_TRUE(f.grab().save(dir + "/window-preferences.png"));
+  f.FramePreferences1->ButtonCancel->click();
+  // A study of a few empty days: every figure 0.
+  DeviceData& study = rig.base->fileStudy;
+  study.AllocateRawMemory(64);
+  study.Layout.SetHoseCount(2);
+  study.Layout.BuildPreset(kLayoutClassification, 2, 2, 0);
+  study.Layout.SetHoseSpacing(true, 100);
+  study.SpeedBinSettings.SetDefaults();
+  ASSERT_EQ(f.FrameDataOverview1->ShowStudyOverview(&study, &rig.base->preferences.QualityMeters), 0);
+  f.ShowPanelFrame(f.FrameDataOverview1);
+  QApplication::processEvents();
+  EXPECT_TRUE(f.grab().save(dir + "/window-overview.png"));
+  f.FrameDataOverview1->BitmapButtonDataQualityHelp->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(f.grab().save(dir + "/window-meter-help.png"));
 }
 
 }  // namespace

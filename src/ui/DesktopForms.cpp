@@ -8,6 +8,7 @@
 #include "reports/CustomReportsForm.h"
 #include "reports/DailyReportsForm.h"
 #include "ui/MainForm.h"
+#include "views/LayoutSelectionForm.h"
 
 namespace lwb {
 
@@ -20,12 +21,15 @@ DesktopForms::DesktopForms(LWBBase& base, platform::UiServices& ui) {
   FilenameFormatForm = std::make_unique<TFilenameFormatForm>(main);
   NYSDOTExportForm = std::make_unique<TNYSDOTExportForm>(main);
   SaveMultipleFilesForm = std::make_unique<TSaveMultipleFilesForm>(ui, main);
+  LayoutSelectionForm = std::make_unique<TLayoutSelectionForm>(main);
+  MainForm->SetLayoutChooser(LayoutSelectionForm.get());
   CustomReportsFormInstance = std::make_unique<CustomReportsForm>();
 }
 
 DesktopForms::~DesktopForms() {
   // The dialogs are children of the main window: they go first, while it still stands.
   CustomReportsFormInstance.reset();
+  LayoutSelectionForm.reset();
   SaveMultipleFilesForm.reset();
   NYSDOTExportForm.reset();
   FilenameFormatForm.reset();

@@ -11,6 +11,7 @@ class CustomReportsForm;
 class LWBBase;
 class TAutomaticCounterReportsForm;
 class TFilenameFormatForm;
+class TLayoutSelectionForm;
 class TMainForm;
 class TNYSDOTExportForm;
 class TRangeSelectionForm;
@@ -37,6 +38,7 @@ class DesktopForms {
   std::unique_ptr<TFilenameFormatForm> FilenameFormatForm;
   std::unique_ptr<TNYSDOTExportForm> NYSDOTExportForm;
   std::unique_ptr<TSaveMultipleFilesForm> SaveMultipleFilesForm;
+  std::unique_ptr<TLayoutSelectionForm> LayoutSelectionForm;
   std::unique_ptr<CustomReportsForm> CustomReportsFormInstance;
 };
 

@@ -391,8 +391,7 @@ void TMainForm::CreateFrames() {
   FrameTurningMovementCounter1 = AddFrame(new TFrameTurningMovementCounter, PanelCommunications);
   FrameUnknownDevice1 = AddFrame(new TFrameUnknownDevice, PanelCommunications);
   FrameStudySelection1 = AddFrame(new TFrameStudySelection, PanelDataDetail);
-  FrameAutomaticCounterSetup1 = PlaceholderFrame("FrameAutomaticCounterSetup1", PanelDataSetup);
-  FrameAutomaticCounterSetup4Channel1 = PlaceholderFrame("FrameAutomaticCounterSetup4Channel1", PanelDataSetup);
+  CreateSetupFrames();
   FrameTurningMovementCounterSetup1 = AddFrame(new TFrameTurningMovementCounterSetup, PanelDataSetup);
   FrameTurningMovementLiveView1 = AddFrame(new TFrameTurningMovementLiveView, PanelLiveData);
   FrameTimestampGraphical1 = PlaceholderFrame("FrameTimestampGraphical1", AdvPanelTimestampGraphical);

@@ -52,6 +52,13 @@ class TFrameHPGTables;
 class TFrameNotConnected;
 class UnitPasswordPrompt;
 struct ProgressView;
+class TLayoutSelectionForm;
+class StudySetupFrame;
+class ClassificationScheme;
+class DeviceData;
+struct GenericDeviceSettings;
+struct LAYOUT_DATA;
+struct ProcessingSettings;
 namespace platform {
 class UiServices;
 }
@@ -120,8 +127,8 @@ class TMainForm : public QMainWindow, public CommEvents {
   TFrameGenericDevice* FrameGenericDevice1 = nullptr;
   TFrameDataOverview* FrameDataOverview1 = nullptr;  // PanelDataDetail
   QWidget* FrameStudySelection1 = nullptr;
-  QWidget* FrameAutomaticCounterSetup1 = nullptr;  // PanelDataSetup
-  QWidget* FrameAutomaticCounterSetup4Channel1 = nullptr;
+  QWidget* FrameAutomaticCounterSetup1 = nullptr;  // PanelDataSetup: TFrameAutomaticCounterSetup
+  QWidget* FrameAutomaticCounterSetup4Channel1 = nullptr;  // TFrameAutomaticCounterSetup4Channel
   QWidget* FrameTurningMovementCounterSetup1 = nullptr;
   TFrameAutomaticCounterConfiguration* FrameAutomaticCounterConfiguration1 = nullptr;  // PanelDeviceConfiguration
   TFrameHPGTables* FrameHPGTables1 = nullptr;
@@ -251,6 +258,18 @@ class TMainForm : public QMainWindow, public CommEvents {
   // ---- files, print, export, log, web pages, About, change log, update check (MainFormFile.cpp) ----
   // The command objects and the dialogs and openers they go through (tests replace those).
   std::unique_ptr<MainFormFileCommands> FileCommands;
+  // ---- study setup (MainFormSetup.cpp) ----
+  // The layout chooser made at start-up, for "Change Layout" of the four-channel frame.
+  void SetLayoutChooser(TLayoutSelectionForm* chooser);
+  // The setup frame for a study: the two-channel one only when the preferences ask for it, the unit is
+  // not model 5 and it has at most two channels.
+  StudySetupFrame* SetupFrameFor(const DeviceData& study);
+  // Fills the study's setup frame (with the preference "DwellCalcSpacing") and shows it: after a
+  // download and for "Data Settings".
+  void ShowStudySetup(DeviceData* study, const LAYOUT_DATA& layout, const std::string& fileSchemeName,
+                      const ClassificationScheme* fileScheme, int schemeIndex, const GenericDeviceSettings& setup,
+                      const ProcessingSettings& processing);
+
   // Asks to save the current study when it is modified; the answer never stops the caller.
   virtual void PromptSaveUnsavedData();
   // The overview of the current study.
@@ -384,6 +403,7 @@ class TMainForm : public QMainWindow, public CommEvents {
   void CreatePanelContents();
   void CreateFrames();
   void CreateViewFrames();  // MainFormViews.cpp
+  void CreateSetupFrames();  // MainFormSetup.cpp
   void CreateMenu();
   void CreateTimers();
   void CreateFileCommands();  // MainFormFile.cpp

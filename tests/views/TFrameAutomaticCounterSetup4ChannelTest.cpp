@@ -12,8 +12,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <cstring>
 
 #include "platform/UiServices.h"
+#include "ui/FrameRouter.h"
 #include "views/LayoutSelectionForm.h"
 #include "views/PaintBox.h"
 #include "views/SetupFrameFixtures.h"
@@ -26,6 +28,24 @@ namespace {
 using lwb::testing::App;
 using lwb::testing::SetupStudy;
 using lwb::testing::Traffic;
+
+// ---- what the frame router makes of "Continue" ----
+
+// Every count of two processed studies.
+void ExpectSameProcessing(const DeviceData& a, const DeviceData& b) {
+  EXPECT_EQ(std::memcmp(&a.Counters, &b.Counters, sizeof a.Counters), 0);
+  ASSERT_EQ(a.MinuteBins.Size(), b.MinuteBins.Size());
+  const BINNED_DATA* x = a.MinuteBins.Oldest();
+  const BINNED_DATA* y = b.MinuteBins.Oldest();
+  for (; x && y; x = x->Newer, y = y->Newer) {
+    ASSERT_EQ(x->Start, y->Start);
+    EXPECT_EQ(std::vector<int32_t>(x->Vehicles, x->Vehicles + 4), std::vector<int32_t>(y->Vehicles, y->Vehicles + 4));
+    EXPECT_EQ(std::vector<int32_t>(x->Axles, x->Axles + 4), std::vector<int32_t>(y->Axles, y->Axles + 4));
+    EXPECT_EQ(std::vector<int32_t>(x->Hits, x->Hits + 4), std::vector<int32_t>(y->Hits, y->Hits + 4));
+    for (int lane = 0; lane < 4; ++lane)
+      for (int c = 0; c < x->ClassCount(); ++c) EXPECT_EQ(x->LaneClassCount(lane, c), y->LaneClassCount(lane, c));
+  }
+}
 
 class FourChannelFrameTest : public ::testing::Test {
  protected:
@@ -315,6 +335,50 @@ TEST_F(FourChannelFrameTest, ChangeLayoutKeepsTheChannelsAndCancelChangesNothing
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(frame.DirectionCombos[static_cast<size_t>(i)]->isVisible()) << i;
   EXPECT_EQ(frame.DirectionCombos[0]->currentText(), "Lane 1");  // the names keep their texts
   EXPECT_FALSE(frame.CheckBoxSpacingUnknown->isEnabled());      // short/long
+}
+
+TEST_F(FourChannelFrameTest, AfterContinueTheStudyIsProcessedAsOneBuiltFromItsRecords) {
+  auto study = SetupStudy(Traffic::FourHose, 0.4);
+  study->Status.ChannelCount = 4;
+  Load(*study, 1);
+  frame.EditPostedSpeed->setText("50");
+  frame.EditDwell->setText("40");
+  frame.DirectionCombos[0]->setEditText("Northbound");
+  frame.DirectionCombos[1]->setEditText("Southbound");
+  ASSERT_TRUE(frame.ButtonSaveClick());
+  ASSERT_TRUE(ApplyStudySetup(*study, frame, schemes.list, ui));
+  EXPECT_EQ(study->Modified, 1);
+  ASSERT_EQ(study->ProcessData(true, &ui), 0);
+
+  auto fresh = SetupStudy(Traffic::FourHose, 0.4);
+  fresh->Settings = frame.SetupResult();
+  fresh->Processing = frame.ProcessingResult();
+  fresh->Layout = frame.LayoutResult();
+  fresh->SetScheme(&schemes.list.GetItem(1)->Scheme, schemes.list.GetItem(1)->GetName());
+  ASSERT_EQ(fresh->ProcessData(false), 0);
+  EXPECT_EQ(study->Processing.PostedSpeed, 80);
+  EXPECT_EQ(study->Layout.Lanes[1].GetName(), "Southbound");
+  EXPECT_GT(study->Counters.TotalVehicles, 100);
+  ExpectSameProcessing(*study, *fresh);
+}
+
+TEST_F(FourChannelFrameTest, ARefusedValueLeavesTheStudyAsItWas) {
+  auto study = SetupStudy(Traffic::FourHose);
+  study->Modified = 0;
+  const ProcessingSettings before = study->Processing;
+  Load(*study);
+  frame.EditPostedSpeed->setText("999");
+  frame.EditDwell->setText("70");
+  // What the router does on Continue: it stops at a refusal, before copying or processing.
+  const bool accepted = frame.ButtonSaveClick();
+  if (accepted && ApplyStudySetup(*study, frame, schemes.list, ui)) study->ProcessData(true, &ui);
+  EXPECT_FALSE(accepted);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Posted Speed");
+  EXPECT_TRUE(study->Processing == before);
+  EXPECT_EQ(study->Modified, 0);
+  EXPECT_TRUE(study->MinuteBins.Empty());
+  EXPECT_TRUE(frame.isVisible());
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <cstring>
 
 #include "platform/UiServices.h"
+#include "ui/FrameRouter.h"
 #include "views/SetupFrameFixtures.h"
 #include "views/TwoChannelSetupModel.h"
 #include "widgets/BitmapButton.h"
@@ -258,6 +260,34 @@ TEST_F(TwoChannelFrameTest, ContinueRefusesSpeedAndSpacing) {
   EXPECT_FALSE(frame.ButtonSaveClick());
   ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[1].text, "The hose spacing cannot be negative.");
+}
+
+TEST_F(TwoChannelFrameTest, AfterContinueTheStudyIsProcessedAsOneBuiltFromItsRecords) {
+  auto study = SetupStudy(Traffic::TwoLane, 0.4);
+  Load(*study);
+  frame.ComboBoxDirection1->setCurrentIndex(0);
+  frame.ComboBoxDirection1Change();
+  frame.EditDwellA->setText("45");
+  ASSERT_TRUE(frame.ButtonSaveClick());
+  ASSERT_TRUE(ApplyStudySetup(*study, frame, schemes.list, ui));
+  ASSERT_EQ(study->ProcessData(true, &ui), 0);
+  EXPECT_EQ(study->Layout.Lanes[1].GetName(), "South Bound");
+  EXPECT_DOUBLE_EQ(study->Processing.DwellA, 0.045);
+
+  auto fresh = SetupStudy(Traffic::TwoLane, 0.4);
+  fresh->Settings = frame.SetupResult();
+  fresh->Processing = frame.ProcessingResult();
+  fresh->Layout = frame.LayoutResult();
+  fresh->SetScheme(&schemes.list.GetItem(0)->Scheme, schemes.list.GetItem(0)->GetName());
+  ASSERT_EQ(fresh->ProcessData(false), 0);
+  EXPECT_GT(study->Counters.TotalVehicles, 100);
+  EXPECT_EQ(std::memcmp(&study->Counters, &fresh->Counters, sizeof study->Counters), 0);
+  ASSERT_EQ(study->MinuteBins.Size(), fresh->MinuteBins.Size());
+  for (const BINNED_DATA *x = study->MinuteBins.Oldest(), *y = fresh->MinuteBins.Oldest(); x && y;
+       x = x->Newer, y = y->Newer) {
+    ASSERT_EQ(x->Start, y->Start);
+    EXPECT_EQ(std::vector<int32_t>(x->Vehicles, x->Vehicles + 4), std::vector<int32_t>(y->Vehicles, y->Vehicles + 4));
+  }
 }
 
 }  // namespace

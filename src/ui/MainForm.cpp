@@ -29,6 +29,8 @@
 #include "ui/DeviceFrames.h"
 #include "ui/MainFormFile.h"
 #include "ui/ProgramIcon.h"
+#include "views/FrameTimestampGraphical.h"
+#include "views/FrameTimestampList.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
 #include "widgets/ScreenScale.h"
@@ -394,8 +396,11 @@ void TMainForm::CreateFrames() {
   CreateSetupFrames();
   FrameTurningMovementCounterSetup1 = AddFrame(new TFrameTurningMovementCounterSetup, PanelDataSetup);
   FrameTurningMovementLiveView1 = AddFrame(new TFrameTurningMovementLiveView, PanelLiveData);
-  FrameTimestampGraphical1 = PlaceholderFrame("FrameTimestampGraphical1", AdvPanelTimestampGraphical);
-  FrameTimestampList1 = PlaceholderFrame("FrameTimestampList1", AdvPanelTimestampList);
+  FrameTimestampGraphical1 = AddFrame(new TFrameTimestampGraphical(ui_), AdvPanelTimestampGraphical);
+  FrameTimestampGraphical1->setObjectName("FrameTimestampGraphical1");
+  FrameTimestampGraphical1->SetHost(this);
+  FrameTimestampList1 = AddFrame(new TFrameTimestampList(ui_), AdvPanelTimestampList);
+  FrameTimestampList1->setObjectName("FrameTimestampList1");
   FrameClassificationRules1 = PlaceholderFrame("FrameClassificationRules1", AdvPanelClassificationRules);
   CreateViewFrames();
   CreateDeviceFrames();

@@ -22,6 +22,7 @@
 #include "views/FrameDebug.h"
 #include "views/FramePreferences.h"
 #include "views/OverviewHost.h"
+#include "views/TimestampViewHost.h"
 #include "widgets/ImageList.h"
 
 class QAction;
@@ -59,11 +60,13 @@ class DeviceData;
 struct GenericDeviceSettings;
 struct LAYOUT_DATA;
 struct ProcessingSettings;
+class TFrameTimestampGraphical;
+class TFrameTimestampList;
 namespace platform {
 class UiServices;
 }
 
-class TMainForm : public QMainWindow, public CommEvents {
+class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHost {
   Q_OBJECT
 
  public:
@@ -135,9 +138,9 @@ class TMainForm : public QMainWindow, public CommEvents {
   TFramePreferences* FramePreferences1 = nullptr;  // PanelPreferences
   TFrameAutomaticCounterLiveView* FrameAutomaticCounterLiveView1 = nullptr;  // PanelLiveData
   QWidget* FrameTurningMovementLiveView1 = nullptr;
-  QWidget* FrameTimestampGraphical1 = nullptr;  // AdvPanelTimestampGraphical
-  QWidget* FrameTimestampList1 = nullptr;       // AdvPanelTimestampList
-  TFrameDebug* FrameDebug1 = nullptr;           // AdvPanelDebug
+  TFrameTimestampGraphical* FrameTimestampGraphical1 = nullptr;  // AdvPanelTimestampGraphical
+  TFrameTimestampList* FrameTimestampList1 = nullptr;            // AdvPanelTimestampList
+  TFrameDebug* FrameDebug1 = nullptr;                            // AdvPanelDebug
   QWidget* FrameClassificationRules1 = nullptr;  // AdvPanelClassificationRules
   TFrameDatabaseView* FrameDatabaseView1 = nullptr;         // PanelDatabase
 
@@ -299,7 +302,7 @@ class TMainForm : public QMainWindow, public CommEvents {
   virtual void FrameDebug1ShowStudyStatistics();
   // The data overview's own close and the graphical view's own close.
   virtual void FrameDataOverview1ButtonCloseClick();
-  virtual void FrameTimestampGraphical1ButtonCloseClick();
+  void FrameTimestampGraphical1ButtonCloseClick() override;
   virtual void FrameTimestampList1OpenData();
   virtual void FrameTimestampGraphical1OpenData();
   virtual void FrameClassificationRules1LoadSchemeList();

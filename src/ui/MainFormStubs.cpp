@@ -10,12 +10,6 @@ namespace lwb {
 
 // ---- views ----
 
-void TMainForm::FrameTimestampGraphical1ButtonCloseClick() {}
-
-void TMainForm::FrameTimestampGraphical1OpenData() {}
-
-void TMainForm::FrameTimestampList1OpenData() {}
-
 void TMainForm::FrameClassificationRules1LoadSchemeList() {}
 
 }  // namespace lwb

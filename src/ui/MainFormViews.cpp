@@ -12,6 +12,7 @@
 #include "views/FrameDataOverview.h"
 #include "views/FrameDebug.h"
 #include "views/FramePreferences.h"
+#include "views/FrameTimestampList.h"
 #include "views/OverviewHost.h"
 #include "widgets/FloatingPanel.h"
 
@@ -30,7 +31,8 @@ class MainFormViewsHost : public OverviewHost {
   }
   void OpenTimestampList(DeviceData* study) override {
     if (study == nullptr) return;
-    form_.FrameTimestampList1OpenData();
+    form_.FrameTimestampList1->OpenData(study);
+    form_.FrameTimestampList1->show();
     form_.AdvPanelTimestampList->show();
     form_.AdvPanelTimestampList->raise();
   }

@@ -4,6 +4,7 @@
 // step (zoom, build, paint), and of loading the day (its processing and indexing). A frame needs at
 // most 16 ms for a smooth step. Runs on the offscreen platform unless another one is chosen.
 #include <QApplication>
+#include <QComboBox>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>

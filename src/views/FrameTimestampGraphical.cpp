@@ -81,6 +81,10 @@ QLabel* MakeLabel(const char* name, const char* text, QWidget* parent) {
   return l;
 }
 
+// The longest texts of the hit lists: six counter bytes and seconds of a long study.
+const char kBytes[] = "DD-DD-DD-DD-DD-DD";
+const char kSeconds[] = "0000000.00000";
+
 // Seconds typed into a box: a conversion error, or a number that is no finite value, is 0.
 double TypedSeconds(const QString& text) {
   bool ok = false;
@@ -196,10 +200,10 @@ void TFrameTimestampGraphical::BuildControls() {
   ComboBoxDataType->setObjectName("ComboBoxDataType");
   ComboBoxDataType->addItems({"Timestamps, After Filtering", "Timestamps, Raw", "Vehicles"});
   ComboBoxDataType->setCurrentIndex(1);
-  AdvStringGridRawTimestamps = NewListGrid("AdvStringGridRawTimestamps", rawModel_, {120, 20, 82}, PanelDataDetails);
+  AdvStringGridRawTimestamps = NewListGrid("AdvStringGridRawTimestamps", rawModel_, {{120, kBytes}, {20, "D"}, {82, kSeconds}}, PanelDataDetails);
   AdvStringGridFilteredTimestamps =
-      NewListGrid("AdvStringGridFilteredTimestamps", filteredModel_, {120, 20, 82}, PanelDataDetails);
-  AdvStringGridVehicles = NewListGrid("AdvStringGridVehicles", vehicleModel_, {28, 28, 28, 138}, PanelDataDetails);
+      NewListGrid("AdvStringGridFilteredTimestamps", filteredModel_, {{120, kBytes}, {20, "D"}, {82, kSeconds}}, PanelDataDetails);
+  AdvStringGridVehicles = NewListGrid("AdvStringGridVehicles", vehicleModel_, {{28, "Cla"}, {28, "Dir"}, {28, "Spd"}, {138}}, PanelDataDetails);
   AdvStringGridFilteredTimestamps->hide();
   AdvStringGridVehicles->hide();
   auto* detailsLayout = new QVBoxLayout(PanelDataDetails);
@@ -208,8 +212,7 @@ void TFrameTimestampGraphical::BuildControls() {
   detailsLayout->addWidget(AdvStringGridRawTimestamps, 1);
   detailsLayout->addWidget(AdvStringGridFilteredTimestamps, 1);
   detailsLayout->addWidget(AdvStringGridVehicles, 1);
-  PanelDataDetails->setFixedWidth(Scaled(120 + 20 + 82) + AdvStringGridRawTimestamps->verticalScrollBar()->sizeHint().width() +
-                                  2 * AdvStringGridRawTimestamps->frameWidth() + Scaled(4));
+  PanelDataDetails->setFixedWidth(std::max(ListGridWidth(AdvStringGridRawTimestamps), ListGridWidth(AdvStringGridVehicles)));
 
   // Day buttons and Close.
   PanelButtons = MakePanel("PanelButtons", this);

@@ -24,10 +24,10 @@ const char kNoData[] = "No data to display.";
 TFrameTimestampList::TFrameTimestampList(platform::UiServices& ui, QWidget* parent) : QFrame(parent), ui_(ui) {
   setObjectName("FrameTimestampList");
   model_ = new DayHitListModel(this);
-  AdvStringGridTimestamps = NewListGrid("AdvStringGridTimestamps", model_, {150, 37, 109}, this);
+  AdvStringGridTimestamps = NewListGrid("AdvStringGridTimestamps", model_,
+                                        {{150, "DD-DD-DD-DD-DD-DD"}, {37, "Hose"}, {109, "0000000.00000"}}, this);
   AdvStringGridTimestamps->horizontalHeader()->setStretchLastSection(true);
-  AdvStringGridTimestamps->setMinimumSize(Scaled(150 + 37 + 109) + AdvStringGridTimestamps->verticalScrollBar()->sizeHint().width() + 4,
-                                          Scaled(300));
+  AdvStringGridTimestamps->setMinimumSize(ListGridWidth(AdvStringGridTimestamps), Scaled(300));
 
   ButtonPrevDay = new QPushButton("<< Previous Day", this);
   ButtonPrevDay->setObjectName("ButtonPrevDay");

@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <algorithm>
 #include <QTableView>
 
 #include "widgets/ScreenScale.h"
@@ -28,7 +30,7 @@ QVariant Header(const QStringList& headers, int section, Qt::Orientation orienta
 
 }  // namespace
 
-QTableView* NewListGrid(const char* name, QAbstractItemModel* model, std::initializer_list<int> widths,
+QTableView* NewListGrid(const char* name, QAbstractItemModel* model, std::initializer_list<GridColumn> columns,
                         QWidget* parent) {
   auto* grid = new QTableView(parent);
   grid->setObjectName(name);
@@ -41,8 +43,17 @@ QTableView* NewListGrid(const char* name, QAbstractItemModel* model, std::initia
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setWordWrap(false);
   int col = 0;
-  for (int w : widths) grid->setColumnWidth(col++, Scaled(w));
+  for (const GridColumn& c : columns) {
+    const int fit = grid->fontMetrics().horizontalAdvance(QString::fromLatin1(c.Widest)) + 12;
+    grid->setColumnWidth(col++, std::max(Scaled(c.Width), fit));
+  }
   return grid;
+}
+
+int ListGridWidth(const QTableView* grid) {
+  int w = 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < grid->model()->columnCount(); ++c) w += grid->columnWidth(c);
+  return w;
 }
 
 // ---- hits of the graphical view ----

@@ -14,9 +14,15 @@ class QTableView;
 namespace lwb {
 
 // A read-only list grid over a model: whole rows selected, one fixed row height, columns of the given
-// design widths.
-QTableView* NewListGrid(const char* name, QAbstractItemModel* model, std::initializer_list<int> widths,
+// design widths, each widened where needed so that the longest text it shows (bytes, seconds) fits.
+struct GridColumn {
+  int Width;
+  const char* Widest = "";
+};
+QTableView* NewListGrid(const char* name, QAbstractItemModel* model, std::initializer_list<GridColumn> columns,
                         QWidget* parent);
+// The width of all columns and the vertical scroll bar.
+int ListGridWidth(const QTableView* grid);
 
 // Rows of hits of all channels: the counter bytes, the channel letter and the seconds since the study
 // start. With MarkFilteredOut, rows of hits that dwell filtering removed are red.

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -21,6 +22,7 @@
 
 #include "platform/UiServices.h"
 #include "views/FrameTimestampGraphical.h"
+#include "views/FrameTimestampList.h"
 #include "views/TimestampChart.h"
 #include "views/TimestampTableModels.h"
 #include "views/TimestampFixtures.h"
@@ -554,6 +556,44 @@ TEST_F(GraphicalViewTest, OneMarkPerColumnPaintsWhatEveryHitInOrderPaints) {
       EXPECT_GT(marked, 0) << perScreen;
     }
   }
+}
+
+// Pictures of both views on a busy day for a look by eye (written into the build tree's screenshots
+// folder): 15 Min, 2 Sec with a hit's hint (the hint window painted where it shows), and the list.
+TEST_F(GraphicalViewTest, Screenshots) {
+  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
+  QDir().mkpath(dir);
+  SynthStudy s = MakeStudy(FourHoseDoubles(1.3, 8000));
+  frame.resize(1100, 460);
+  ASSERT_EQ(frame.OpenData(s.Study.get()), 0);
+  frame.BuildWindow(frame.DayStart() + 17 * 3600);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame.grab().save(dir + "/timestamp-graphical-15min.png"));
+  Zoom("2 Sec");
+  const auto busy = s.HitsIn(0, frame.WindowStart(), frame.WindowStart() + 900);
+  ASSERT_FALSE(busy.empty());
+  frame.BuildWindow(busy[0].Seconds - 0.4);
+  const auto hits = s.HitsIn(0, frame.WindowStart(), frame.WindowEnd());
+  const QPoint at(Column(hits[0].Seconds), RowMiddle(kHitRowOfChannel[hits[0].Channel]));
+  frame.PaintBoxVehiclesMouseMove(at.x(), at.y());
+  QApplication::processEvents();
+  QImage shot = frame.grab().toImage();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->inherits("QTipLabel")) {
+      QPainter p(&shot);
+      p.drawPixmap(frame.mapFromGlobal(w->pos()), w->grab());
+    }
+  EXPECT_TRUE(shot.save(dir + "/timestamp-graphical-2sec-hint.png"));
+  frame.ComboBoxDataType->setCurrentIndex(2);
+  frame.ComboBoxDataTypeChange();
+  Zoom("1 Min");
+  EXPECT_TRUE(frame.grab().save(dir + "/timestamp-graphical-vehicles.png"));
+  TFrameTimestampList list{ui};
+  list.resize(380, 500);
+  list.show();
+  list.OpenData(s.Study.get());
+  QApplication::processEvents();
+  EXPECT_TRUE(list.grab().save(dir + "/timestamp-list.png"));
 }
 
 }  // namespace

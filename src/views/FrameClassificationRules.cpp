@@ -96,7 +96,7 @@ TFrameClassificationRules::TFrameClassificationRules(LWBBase& base, platform::Ui
 
   ConnectHandlers();
   ShowScheme(nullptr);
-  setMinimumSize(Scaled(1040), Scaled(640));
+  setMinimumSize(Scaled(1290), Scaled(640));
 }
 
 TFrameClassificationRules::~TFrameClassificationRules() {
@@ -320,9 +320,7 @@ void TFrameClassificationRules::BuildUnclassifiedTab() {
   left->addStretch(1);
   auto* leftBox = new QWidget(tab);
   leftBox->setLayout(left);
-  leftBox->setFixedWidth(Scaled(330));
-  // The long radio captions wrap inside the column.
-  for (QRadioButton* r : {RadioButtonDivideAxles, RadioButtonClassifyTable}) r->setMinimumWidth(0);
+  leftBox->setFixedWidth(Scaled(530));
   row->addWidget(leftBox);
 
   PanelsUnclassified = Named(new QStackedWidget(tab), "PanelsUnclassified");

@@ -12,6 +12,7 @@
 
 #include "study/ClassificationScheme.h"
 #include "study/ClassificationSchemeList.h"
+#include "widgets/BitmapButton.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,8 +35,8 @@ namespace platform {
 class UiServices;
 }
 
-// The frame's buttons: plain caption buttons.
-using SchemeButton = QPushButton;
+// Every button of the frame is a bitmap button used as a plain caption button.
+using SchemeButton = TBitmapButton;
 
 class TFrameClassificationRules : public QWidget {
   Q_OBJECT

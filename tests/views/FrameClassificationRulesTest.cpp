@@ -97,7 +97,7 @@ class FrameClassificationRulesTest : public ::testing::Test {
     base.exportFolder = (root / "export").string();
     frame = std::make_unique<TFrameClassificationRules>(base, ui);
     frame->SetHost(&host);
-    frame->resize(1100, 720);
+    frame->resize(1300, 740);
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
   }

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTextEdit>
@@ -106,6 +107,13 @@ class FileWindow : public StudyFileWindow {
 
 }  // namespace
 
+void GrowToFit(QDialog& dialog) {
+  const int width = std::max(dialog.width(), dialog.sizeHint().width());
+  const int height = dialog.layout() && dialog.layout()->hasHeightForWidth() ? dialog.layout()->heightForWidth(width)
+                                                                             : dialog.sizeHint().height();
+  dialog.resize(width, std::max(dialog.height(), height));
+}
+
 void TMainForm::CreateFileCommands() {
   auto& c = *(FileCommands = std::make_unique<MainFormFileCommands>());
   c.Addresses = WebAddresses::Read(base_.registryRoot, base_.isBeta);
@@ -202,7 +210,7 @@ int TMainForm::AskSchemeChoice(const std::string& message, const std::string& ca
   // Scheme names are shown as they are, never as markup, and the prompt grows to fit them.
   prompt.LabelMessageText->setTextFormat(Qt::PlainText);
   prompt.LabelMessageText->setWordWrap(true);
-  prompt.adjustSize();
+  GrowToFit(prompt);
   return static_cast<int>(prompt.Ask());
 }
 

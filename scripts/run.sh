@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target larkspur-workbook lwb-counter-sim lwb-synth
+# A build folder made earlier keeps its generator and options.
+generator=()
+[ -f build/CMakeCache.txt ] || generator=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+cmake -S . -B build "${generator[@]}" >/dev/null
+bash scripts/build.sh build -j "$(nproc)" --target larkspur-workbook lwb-counter-sim lwb-synth
 exec ./build/app/larkspur-workbook "$@"

@@ -77,8 +77,13 @@ fs::path DocumentsFolder() {
 AppFolders::AppFolders(bool beta, fs::path executableDir) {
   if (executableDir.empty()) executableDir = ExecutableDir();
   std::error_code ec;
+  // An installed tree moved or installed under another prefix keeps its data in ../share beside bin/.
+  const fs::path besideBin = executableDir.empty() ? fs::path()
+                                                   : executableDir.parent_path() / "share" / "larkspur-workbook";
   if (!executableDir.empty() && fs::is_directory(executableDir / "default", ec))
     programData_ = executableDir;
+  else if (!besideBin.empty() && fs::is_directory(besideBin / "default", ec))
+    programData_ = besideBin;
   else
     programData_ = LWB_INSTALLED_DATA_DIR;
   userData_ = DataHome() / (beta ? "LarkspurWorkbookBeta" : "LarkspurWorkbook");

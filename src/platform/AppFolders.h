@@ -1,6 +1,7 @@
 // Where the program finds its shipped data and keeps the user's files on Linux.
 //   program data: the executable's folder when it holds "default/" (build tree, portable copy),
-//                 else <prefix>/share/larkspur-workbook
+//                 else ../share/larkspur-workbook beside the executable's folder when that holds
+//                 "default/" (an installed tree, wherever its prefix), else <prefix>/share/larkspur-workbook
 //   user data:    $XDG_DATA_HOME/LarkspurWorkbook[Beta]/ ("schemes/" and the log live there)
 //   settings:     $XDG_CONFIG_HOME/LarkspurWorkbook/
 //   documents:    the XDG documents folder (XDG_DOCUMENTS_DIR, user-dirs.dirs, else ~/Documents)

@@ -68,6 +68,12 @@ TEST(AppFolders, ProgramDataBesideTheExecutableOrInstalled) {
   EXPECT_EQ(installed.ProgramData().filename(), "larkspur-workbook");
   EXPECT_EQ(installed.ProgramData().parent_path().filename(), "share");
 
+  // An installed tree under any prefix: bin/ beside share/larkspur-workbook/default/.
+  const fs::path prefix = home.Root() / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "larkspur-workbook" / "default");
+  EXPECT_EQ(AppFolders(false, prefix / "bin").ProgramData(), prefix / "share" / "larkspur-workbook");
+
   fs::create_directories(exeDir / "default");
   const AppFolders portable(false, exeDir);
   EXPECT_EQ(portable.ProgramData(), exeDir);

@@ -148,6 +148,9 @@ TEST(SerialPort, GapBetweenBytesEndsReadAfterInterval) {
   t.readInterval = 1500;
   t.readTotalConstant = 60000;
   ASSERT_TRUE(port.SetTimeouts(t));
+  // The clock starts before the peer: the last byte goes out at least 80 ms later however late the
+  // read itself begins.
+  auto start = std::chrono::steady_clock::now();
   std::thread peer([&] {
     for (int i = 0; i < 5; ++i) {
       pty.Send({static_cast<uint8_t>(i)});
@@ -155,7 +158,6 @@ TEST(SerialPort, GapBetweenBytesEndsReadAfterInterval) {
     }
   });
   std::vector<uint8_t> in(2000);
-  auto start = std::chrono::steady_clock::now();
   size_t got = port.Read(in.data(), in.size());
   long ms = ElapsedMs(start);
   peer.join();

@@ -11,6 +11,7 @@
 #include "study/DeviceData.h"
 #include "study/KmxHelperFunctions.h"
 #include "study/Preferences.h"
+#include "views/StudySetupModel.h"
 
 namespace lwb {
 
@@ -330,7 +331,7 @@ DownloadSetupPlan PlanDownloadSetup(const DeviceData& study, const PreferencesDa
     layout.BuildPreset(prefs.FourChannelLayoutType, static_cast<uint8_t>(prefs.FourChannelNumLanes),
                        static_cast<uint8_t>(prefs.FourChannelNumHoses), prefs.FourChannelHasMedian ? 1 : 0);
   layout.SetHoseSpacing(true, prefs.HoseSpacingCM);
-  plan.frame = prefs.UseOldSetup && model != 5 ? SetupFrameChoice::TwoChannel : SetupFrameChoice::FourChannel;
+  plan.frame = setupmodel::UseTwoChannelSetup(prefs, study) ? SetupFrameChoice::TwoChannel : SetupFrameChoice::FourChannel;
   return plan;
 }
 

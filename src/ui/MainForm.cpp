@@ -29,6 +29,7 @@
 #include "ui/DeviceFrames.h"
 #include "ui/MainFormFile.h"
 #include "ui/ProgramIcon.h"
+#include "views/FrameClassificationRules.h"
 #include "views/FrameTimestampGraphical.h"
 #include "views/FrameTimestampList.h"
 #include "widgets/BitmapButton.h"
@@ -378,17 +379,8 @@ Frame* TMainForm::AddFrame(Frame* frame, FloatingPanel* panel) {
   return frame;
 }
 
-QWidget* TMainForm::PlaceholderFrame(const char* name, FloatingPanel* panel) {
-  auto* frame = new QWidget;
-  frame->setObjectName(name);
-  if (panel) panel->AddFrame(frame);
-  frame->hide();
-  return frame;
-}
-
 void TMainForm::CreateFrames() {
-  // The one place where the frames are made. A topic that builds a frame replaces its placeholder line
-  // by the real frame under the same member name (and binds its buttons here or in its own file).
+  // The one place where the frames are made (each topic's own frames in its Create...Frames).
   FrameNotConnected1 = AddFrame(new TFrameNotConnected, PanelCommunications);
   FrameTurningMovementCounter1 = AddFrame(new TFrameTurningMovementCounter, PanelCommunications);
   FrameUnknownDevice1 = AddFrame(new TFrameUnknownDevice, PanelCommunications);
@@ -401,7 +393,7 @@ void TMainForm::CreateFrames() {
   FrameTimestampGraphical1->SetHost(this);
   FrameTimestampList1 = AddFrame(new TFrameTimestampList(ui_), AdvPanelTimestampList);
   FrameTimestampList1->setObjectName("FrameTimestampList1");
-  FrameClassificationRules1 = PlaceholderFrame("FrameClassificationRules1", AdvPanelClassificationRules);
+  CreateSchemeEditorFrame();
   CreateViewFrames();
   CreateDeviceFrames();
 
@@ -499,13 +491,6 @@ void TMainForm::CreateMenu() {
   for (QAction* a : {Disconnect1, ConfigureUnit1, DownloadData1, ResetUnit1, ShowLive1, DownloadorShareSchemes1,
                      SendBugReport1, SendDataFile1, ContactBrindlewood1, Contactyourdistributor1})
     a->setEnabled(false);
-
-  // Commands whose screens are not built yet: each topic enables its own when it lands.
-  for (QAction* a : {Open1, LogFiles1, CheckForUpdate1, EditClassificationRulesSchemes1,
-                     AboutLarkspurWorkbook1, ViewChangeLog1, LarkspurWorkbookWebsite1, OnlineDocumentation1})
-    a->setEnabled(false);
-  for (QAction* a : {ScanForUnit1, Connect1->menuAction()}) a->setEnabled(false);
-  for (TBitmapButton* b : {ButtonOpen}) b->setEnabled(false);
 }
 
 void TMainForm::SetStudyCommandsEnabled(bool on) {
@@ -840,8 +825,8 @@ void TMainForm::AdvPanelTimestampGraphicalClose() {
 }
 
 void TMainForm::EditClassificationRulesSchemes1Click() {
-  FrameClassificationRules1LoadSchemeList();
-  FrameClassificationRules1->show();
+  // An open editor with unsaved edits the user keeps is only brought to the front.
+  if (FrameClassificationRules1LoadSchemeList()) FrameClassificationRules1->show();
   AdvPanelClassificationRules->show();
   AdvPanelClassificationRules->raise();
 }

@@ -5,8 +5,7 @@
 // Layout of the code: MainForm.cpp builds the controls (CreatePanels / CreateFrames / CreateMenu) and
 // holds the window's own handlers (first show, closing, positions, recent files, panels, view menu);
 // FrameRouter.cpp holds ShowPanelFrame / ClosePanelFrame and the shared OK and Cancel handlers; each
-// topic of the window keeps its handlers in a file of its own (MainForm<Topic>.cpp). Operations a
-// later topic builds have stand-ins in MainFormStubs.cpp until then.
+// topic of the window keeps its handlers in a file of its own (MainForm<Topic>.cpp).
 #pragma once
 
 #include <QMainWindow>
@@ -22,6 +21,7 @@
 #include "views/FrameDebug.h"
 #include "views/FramePreferences.h"
 #include "views/OverviewHost.h"
+#include "views/SchemeEditorHost.h"
 #include "views/TimestampViewHost.h"
 #include "widgets/ImageList.h"
 
@@ -51,6 +51,7 @@ class TFrameDatabaseView;
 class TFrameGenericDevice;
 class TFrameHPGTables;
 class TFrameNotConnected;
+class TFrameClassificationRules;
 class UnitPasswordPrompt;
 struct ProgressView;
 class TLayoutSelectionForm;
@@ -66,7 +67,7 @@ namespace platform {
 class UiServices;
 }
 
-class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHost {
+class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHost, public SchemeEditorHost {
   Q_OBJECT
 
  public:
@@ -121,8 +122,8 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   QList<FloatingPanel*> Panels() const;
 
   // ---- frames in the panels ----
-  // Each is created in CreateFrames(); a topic that builds a real frame replaces the plain QWidget there
-  // (and the member's type here) under the same name.
+  // Each is created in CreateFrames(); the frames of counters this program does not serve are plain
+  // frames of their own (SmallFrames.h).
   TFrameNotConnected* FrameNotConnected1 = nullptr;  // PanelCommunications
   TFrameAutomaticCounter* FrameAutomaticCounter1 = nullptr;
   QWidget* FrameTurningMovementCounter1 = nullptr;
@@ -141,7 +142,7 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   TFrameTimestampGraphical* FrameTimestampGraphical1 = nullptr;  // AdvPanelTimestampGraphical
   TFrameTimestampList* FrameTimestampList1 = nullptr;            // AdvPanelTimestampList
   TFrameDebug* FrameDebug1 = nullptr;                            // AdvPanelDebug
-  QWidget* FrameClassificationRules1 = nullptr;  // AdvPanelClassificationRules
+  TFrameClassificationRules* FrameClassificationRules1 = nullptr;  // AdvPanelClassificationRules
   TFrameDatabaseView* FrameDatabaseView1 = nullptr;         // PanelDatabase
 
   // ---- controls of the panels that hold no frame ----
@@ -288,9 +289,9 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   int AskSchemeChoice(const std::string& message, const std::string& caption, const std::string& fileButton,
                       const std::string& listButton, const std::string& updateButton);
   // After the scheme editor changed the scheme files; 0.
-  int ReloadSchemeList();
+  int ReloadSchemeList() override;
   // After the scheme editor saved the current study's scheme; -1 when it is no longer in the list.
-  int ReapplySchemeAndProcess();
+  int ReapplySchemeAndProcess() override;
   // Asks first; an empty address does nothing.
   void OpenWebPage(const std::string& address);
   // The update check; interactive when the user asked for it.
@@ -305,7 +306,9 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void FrameTimestampGraphical1ButtonCloseClick() override;
   virtual void FrameTimestampList1OpenData();
   virtual void FrameTimestampGraphical1OpenData();
-  virtual void FrameClassificationRules1LoadSchemeList();
+  // The scheme editor's list read again (asking first when edits would be dropped); false when the user
+  // keeps the unsaved edits (MainFormSchemes.cpp).
+  virtual bool FrameClassificationRules1LoadSchemeList();
   // The range-selection dialog takes copies of the preferences' report and export settings.
   virtual void GiveRangeDialogSettings();
   // The device configuration frame's and the simulator tables frame's OK (router branches); false
@@ -407,13 +410,12 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void CreateFrames();
   void CreateViewFrames();  // MainFormViews.cpp
   void CreateSetupFrames();  // MainFormSetup.cpp
+  void CreateSchemeEditorFrame();  // MainFormSchemes.cpp
   void CreateMenu();
   void CreateTimers();
   void CreateFileCommands();  // MainFormFile.cpp
   void BuildPortChoices();
   void SetStudyCommandsEnabled(bool on);
-  // A placeholder frame: an empty widget with the frame's name, hidden, in `panel` (none: no panel).
-  QWidget* PlaceholderFrame(const char* name, FloatingPanel* panel);
   // A real frame, hidden, in `panel`.
   template <class Frame>
   Frame* AddFrame(Frame* frame, FloatingPanel* panel);

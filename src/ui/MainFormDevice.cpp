@@ -394,25 +394,18 @@ void TMainForm::OnDownloadComplete(DeviceData& unit) {
   }
   base_.schemeList.SetFolders(base_.schemesFolder, base_.defaultFolder);
   const DownloadSetupPlan plan = PlanDownloadSetup(*current, prefs, base_.schemeList);
-  QWidget* frame = nullptr;
   switch (plan.frame) {
     case SetupFrameChoice::TurningMovement:
-      frame = FrameTurningMovementCounterSetup1;
+      ShowPanelFrame(FrameTurningMovementCounterSetup1);
       break;
     case SetupFrameChoice::TwoChannel:
-      frame = FrameAutomaticCounterSetup1;
-      break;
     case SetupFrameChoice::FourChannel:
-      frame = FrameAutomaticCounterSetup4Channel1;
+      ShowStudySetup(current, plan.layout, "", nullptr, plan.schemeIndex, prefs.SetupDefaults,
+                     prefs.ProcessingDefaults);
       break;
     case SetupFrameChoice::None:
       break;
   }
-  if (plan.frame == SetupFrameChoice::TwoChannel || plan.frame == SetupFrameChoice::FourChannel)
-    if (auto* setup = dynamic_cast<StudySetupFrame*>(frame))
-      setup->LoadSetup(current, &plan.layout, "", nullptr, plan.schemeIndex,
-                       static_cast<int>(prefs.DwellCalcSpacing), &prefs.SetupDefaults, &prefs.ProcessingDefaults);
-  if (frame) ShowPanelFrame(frame);
   PanelDataDetail->SetCaption("Data Overview - Downloaded data");
 }
 

@@ -25,7 +25,6 @@
 #include "ui/MainForm.h"
 #include "views/FrameDataOverview.h"
 #include "views/FramePreferences.h"
-#include "views/PanelFrame.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
 
@@ -238,14 +237,8 @@ int TMainForm::ReapplySchemeAndProcess() { return FileCommands->Files->ReapplySc
 void TMainForm::FrameDataOverview1ButtonEditHeaderClick() {
   DeviceData* study = base_.currentStudy;
   if (!study) return;
-  QWidget* frame = base_.preferences.UseOldSetup && study->Header.ModelNumber != 5 ? FrameAutomaticCounterSetup1
-                                                                                    : FrameAutomaticCounterSetup4Channel1;
-  if (auto* setup = dynamic_cast<StudySetupFrame*>(frame)) {
-    setup->LoadSetup(study, &study->Layout, study->FileSchemeName, study->LoadedScheme ? &study->FileScheme : nullptr,
-                     study->SchemeListIndex, static_cast<int>(base_.preferences.DwellCalcSpacing), &study->Settings,
-                     &study->Processing);
-  }
-  ShowPanelFrame(frame);
+  ShowStudySetup(study, study->Layout, study->FileSchemeName, study->LoadedScheme ? &study->FileScheme : nullptr,
+                 study->SchemeListIndex, study->Settings, study->Processing);
 }
 
 void TMainForm::FrameDataOverview1ButtonSaveClick() { FileCommands->Files->SaveDataClick(); }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "synth/Synth.h"
 #include "ui/MainWindowRig.h"
 #include "views/FrameAutomaticCounterSetup.h"
 #include "views/FrameAutomaticCounterSetup4Channel.h"
+#include "views/FrameDataOverview.h"
 #include "widgets/ColorButton.h"
 #include "widgets/FloatingPanel.h"
 
@@ -76,6 +78,27 @@ TEST(MainFormSetup, ARefusalKeepsTheTwoChannelFrameOpenAndTheStudyAsItWas) {
   two->ButtonCancel->click();
   EXPECT_FALSE(rig.form->PanelDataSetup->isVisible());
   EXPECT_EQ(rig.form->OpenFrame, nullptr);
+}
+
+TEST(MainFormSetup, DataSettingsOpensTheFrameOfTheStudysChannels) {
+  const struct {
+    bool fourHose;
+    bool useOld;
+    bool twoChannelFrame;
+  } cases[] = {{true, true, false}, {false, true, true}, {false, false, false}};
+  for (const auto& c : cases) {
+    MainWindowRig rig;
+    rig.Show();
+    DeviceData& study = Download(*rig.base, c.fourHose);
+    rig.base->preferences.UseOldSetup = c.useOld;
+    rig.form->FrameDataOverview1->ButtonEditHeader->click();
+    QWidget* expected = c.twoChannelFrame ? rig.form->FrameAutomaticCounterSetup1
+                                          : rig.form->FrameAutomaticCounterSetup4Channel1;
+    EXPECT_TRUE(expected->isVisible()) << c.fourHose << c.useOld;
+    EXPECT_EQ(rig.form->OpenFrame, expected);
+    EXPECT_EQ(study.Modified, 0);
+    rig.base->currentStudy = nullptr;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// The scheme editor in the main window: the "&Advanced" menu opens it, its file commands reach the
+// window's scheme list, and saving the current study's scheme processes the study again.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QTableWidget>
+#include <QTabWidget>
+#include <cstring>
+#include <memory>
+
+#include "device/LWBBase.h"
+#include "study/DeviceData.h"
+#include "synth/Synth.h"
+#include "ui/MainWindowRig.h"
+#include "views/FrameClassificationRules.h"
+#include "widgets/FloatingPanel.h"
+
+namespace lwb {
+namespace {
+
+using testing::MainWindowRig;
+
+std::unique_ptr<DeviceData> SynthesizedStudy() {
+  synth::Scenario s = synth::TwoLaneScenario(synth::Format::TickRecord, 1.0, 300, 5);
+  auto study = std::make_unique<DeviceData>();
+  synth::FillStudy(synth::Synthesize(s), *study);
+  synth::BuildLayout(s, study->Layout);
+  study->SpeedBinSettings.SetDefaults();
+  study->GapBinSettings.SetDefaults();
+  return study;
+}
+
+void Choose(TFrameClassificationRules& editor, const std::string& name) {
+  const int item = editor.ComboBoxScheme->findText(QString::fromStdString(name), Qt::MatchStartsWith);
+  ASSERT_GE(item, 0) << name;
+  editor.ComboBoxScheme->setCurrentIndex(item);
+  editor.ComboBoxSchemeChange();
+}
+
+TEST(MainFormSchemes, TheEditorsSavesReachTheWindowAndTheCurrentStudy) {
+  MainWindowRig rig;
+  rig.Show();
+  TMainForm& f = *rig.form;
+  TFrameClassificationRules& editor = *f.FrameClassificationRules1;
+  ASSERT_EQ(editor.objectName(), "FrameClassificationRules1");
+  EXPECT_FALSE(f.AdvPanelClassificationRules->isVisible());
+
+  ASSERT_TRUE(f.EditClassificationRulesSchemes1->isEnabled());
+  f.EditClassificationRulesSchemes1->trigger();
+  EXPECT_TRUE(f.AdvPanelClassificationRules->isVisible());
+  EXPECT_TRUE(editor.isVisible());
+  ASSERT_GT(rig.base->schemeList.GetCount(), 0);
+  const std::string shipped = rig.base->schemeList.GetItem(0)->GetName();
+
+  // A copy of a shipped scheme is in the window's list at once.
+  Choose(editor, shipped);
+  editor.BitmapButtonCopyScheme->click();
+  const std::string copyName = shipped + " Copy";
+  const int copyIndex = rig.base->schemeList.FindByName(copyName);
+  ASSERT_GE(copyIndex, 0);
+
+  // The current study uses the copy; a saved change to it processes the study with the saved scheme.
+  auto study = SynthesizedStudy();
+  study->SetScheme(&rig.base->schemeList.GetItem(copyIndex)->Scheme, copyName);
+  ASSERT_EQ(study->ProcessData(false, nullptr), 0);
+  rig.base->currentStudy = study.get();
+  const uint64_t generation = study->DataGeneration;
+
+  editor.AdvPageControlMain->setCurrentWidget(editor.AdvTabSheetClasses);
+  editor.AdvStringGridClasses->item(0, 2)->setText("Bicycles and such");
+  editor.BitmapButtonSaveScheme->click();
+  EXPECT_GT(study->DataGeneration, generation);
+  ASSERT_TRUE(study->LoadedScheme);
+  EXPECT_EQ(std::string(study->LoadedScheme->Classes[0].Description), "Bicycles and such");
+
+  auto reference = SynthesizedStudy();
+  ClassificationScheme saved;
+  ASSERT_EQ(saved.LoadFromFile(rig.base->schemesFolder + "/" + copyName + ".lwq"), 0);
+  reference->SetScheme(&saved, copyName);
+  ASSERT_EQ(reference->ProcessData(false, nullptr), 0);
+  EXPECT_EQ(std::memcmp(&study->Counters, &reference->Counters, sizeof(COUNTER_DATA)), 0);
+  EXPECT_TRUE(f.PanelDataDetail->isVisible());  // the overview shows the reprocessed study
+  rig.base->currentStudy = nullptr;
+}
+
+}  // namespace
+}  // namespace lwb

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <filesystem>
 
 #include "device/LWBBase.h"
@@ -829,6 +831,26 @@ void TMainForm::EditClassificationRulesSchemes1Click() {
   if (FrameClassificationRules1LoadSchemeList()) FrameClassificationRules1->show();
   AdvPanelClassificationRules->show();
   AdvPanelClassificationRules->raise();
+  FitPanelInWindow(AdvPanelClassificationRules);
+}
+
+void TMainForm::FitPanelInWindow(FloatingPanel* panel) {
+  QApplication::sendPostedEvents(panel, QEvent::LayoutRequest);
+  panel->adjustSize();
+  // A window too small for the panel grows as far as its screen allows (the client area grows with it).
+  QSize client = AdvPanelMain->size();
+  const QSize missing(std::max(0, panel->width() - client.width()), std::max(0, panel->height() - client.height()));
+  if ((missing.width() > 0 || missing.height() > 0) && !isMaximized() && !isFullScreen()) {
+    QSize grown = size() + missing;
+    if (const QScreen* screen = this->screen()) grown = grown.boundedTo(screen->availableGeometry().size());
+    client += grown - size();
+    resize(grown);
+  }
+  // Then the panel moves in as far as needed to show its right and bottom edges.
+  QPoint at = panel->pos();
+  at.setX(std::max(0, std::min(at.x(), client.width() - panel->width())));
+  at.setY(std::max(0, std::min(at.y(), client.height() - panel->height())));
+  panel->move(at);
 }
 
 void TMainForm::wheelEvent(QWheelEvent* event) {

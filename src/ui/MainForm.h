@@ -244,6 +244,8 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   // Puts `path` at the front of the recent files (moving it there when present), at most 10 kept.
   void AddRecentFile(const QString& path);
   void BringPanelsOnScreen();
+  // Grows the window (within its screen) and moves the panel so that the whole panel is in view.
+  void FitPanelInWindow(FloatingPanel* panel);
   void CascadePanels();
   // The first show's steps, in order (run once by showEvent).
   void FormShow();

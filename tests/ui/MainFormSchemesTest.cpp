@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QComboBox>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -81,6 +83,11 @@ TEST(MainFormSchemes, TheEditorsSavesReachTheWindowAndTheCurrentStudy) {
   ASSERT_EQ(reference->ProcessData(false, nullptr), 0);
   EXPECT_EQ(std::memcmp(&study->Counters, &reference->Counters, sizeof(COUNTER_DATA)), 0);
   EXPECT_TRUE(f.PanelDataDetail->isVisible());  // the overview shows the reprocessed study
+  f.AdvPanelClassificationRules->raise();
+  QApplication::processEvents();
+  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
+  QDir().mkpath(dir);
+  EXPECT_TRUE(f.grab().save(dir + "/window-scheme-editor.png"));
   rig.base->currentStudy = nullptr;
 }
 

@@ -24,6 +24,7 @@ DesktopForms::DesktopForms(LWBBase& base, platform::UiServices& ui) {
   LayoutSelectionForm = std::make_unique<TLayoutSelectionForm>(main);
   MainForm->SetLayoutChooser(LayoutSelectionForm.get());
   CustomReportsFormInstance = std::make_unique<CustomReportsForm>();
+  MainForm->BindPrintExportDialogs();
 }
 
 DesktopForms::~DesktopForms() {

@@ -264,6 +264,11 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   // ---- files, print, export, log, web pages, About, change log, update check (MainFormFile.cpp) ----
   // The command objects and the dialogs and openers they go through (tests replace those).
   std::unique_ptr<MainFormFileCommands> FileCommands;
+  // ---- print and export (MainFormFile.cpp) ----
+  // Binds Print Reports and Export Data to the range, daily-report, custom-report and save-multiple-files
+  // dialogs, which the program's forms make after the window; until then both commands do nothing.
+  void BindPrintExportDialogs();
+
   // ---- study setup (MainFormSetup.cpp) ----
   // The layout chooser made at start-up, for "Change Layout" of the four-channel frame.
   void SetLayoutChooser(TLayoutSelectionForm* chooser);

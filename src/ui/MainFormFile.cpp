@@ -142,16 +142,6 @@ void TMainForm::CreateFileCommands() {
 
   c.Window = std::make_unique<FileWindow>(*this);
   c.Files = std::make_unique<StudyFileCommands>(base_, ui_, *c.Window);
-  if (forms_) {
-    PrintExportForms pf{forms_->RangeSelectionForm.get(), forms_->SaveMultipleFilesForm.get(),
-                        forms_->AutomaticCounterReportsForm.get(), forms_->CustomReportsFormInstance.get()};
-    PrintExportRunners runners;
-    runners.ChooseSaveFile = [this](const FileChoice& ch) { return FileCommands->ChooseSaveFile(ch); };
-    runners.ChooseFolder = [this](const std::string& a, const std::string& b, const std::string& s) {
-      return FileCommands->ChooseFolder(a, b, s);
-    };
-    c.PrintExport = std::make_unique<PrintExportCommands>(base_, ui_, pf, runners);
-  }
   c.Updates = std::make_unique<UpdateCheck>(this);
   connect(c.Updates.get(), &UpdateCheck::Finished, this, [this](const UpdateResult& r) {
     ShowUpdateResult(
@@ -246,6 +236,20 @@ void TMainForm::FrameDataOverview1ButtonSaveClick() { FileCommands->Files->SaveD
 void TMainForm::SaveDataVersion3Click() { FileCommands->Files->SaveDataVersion3Click(); }
 
 // ---- print and export ----
+
+void TMainForm::BindPrintExportDialogs() {
+  if (!forms_ || !forms_->RangeSelectionForm || !forms_->SaveMultipleFilesForm || !forms_->AutomaticCounterReportsForm ||
+      !forms_->CustomReportsFormInstance)
+    return;
+  PrintExportForms pf{forms_->RangeSelectionForm.get(), forms_->SaveMultipleFilesForm.get(),
+                      forms_->AutomaticCounterReportsForm.get(), forms_->CustomReportsFormInstance.get()};
+  PrintExportRunners runners;
+  runners.ChooseSaveFile = [this](const FileChoice& ch) { return FileCommands->ChooseSaveFile(ch); };
+  runners.ChooseFolder = [this](const std::string& a, const std::string& b, const std::string& s) {
+    return FileCommands->ChooseFolder(a, b, s);
+  };
+  FileCommands->PrintExport = std::make_unique<PrintExportCommands>(base_, ui_, pf, runners);
+}
 
 void TMainForm::FrameDataOverview1ButtonPrintClick() {
   if (FileCommands->PrintExport) FileCommands->PrintExport->PrintClick();

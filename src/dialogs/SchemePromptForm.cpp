@@ -21,6 +21,8 @@ TSchemePromptForm::TSchemePromptForm(QWidget* parent) : QDialog(parent) {
   AdvPanel1->setObjectName("AdvPanel1");
   LabelMessageText = new QLabel(AdvPanel1);
   LabelMessageText->setObjectName("LabelMessageText");
+  // Scheme names come from files: shown as they are, never as markup.
+  LabelMessageText->setTextFormat(Qt::PlainText);
   LabelMessageText->setWordWrap(true);
   LabelMessageText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   BitmapButtonFileScheme = new TBitmapButton("Use file's scheme", AdvPanel1);
@@ -67,7 +69,15 @@ void TSchemePromptForm::Prepare(const QString& caption, const QString& message, 
     button->setText(text);
     button->setVisible(!text.isEmpty());
   }
-  resize(std::max(width(), sizeHint().width()), height());
+  // The designed size, wider where the button texts need it and taller where the wrapped message does.
+  const int w = std::max(Scaled(344), sizeHint().width());
+  const QMargins m = AdvPanel1->layout()->contentsMargins();
+  int buttonHeight = 0;
+  for (const TBitmapButton* b : {BitmapButtonFileScheme, BitmapButtonListScheme, BitmapButtonUpdate})
+    buttonHeight = std::max({buttonHeight, b->sizeHint().height(), b->minimumHeight()});
+  const int needed = m.top() + LabelMessageText->heightForWidth(w - m.left() - m.right()) +
+                     AdvPanel1->layout()->spacing() + buttonHeight + m.bottom();
+  resize(w, std::max(Scaled(153), needed));
 }
 
 uint32_t TSchemePromptForm::Ask() {

@@ -106,13 +106,6 @@ class FileWindow : public StudyFileWindow {
 
 }  // namespace
 
-void GrowToFit(QDialog& dialog) {
-  const int width = std::max(dialog.width(), dialog.sizeHint().width());
-  const int height = dialog.layout() && dialog.layout()->hasHeightForWidth() ? dialog.layout()->heightForWidth(width)
-                                                                             : dialog.sizeHint().height();
-  dialog.resize(width, std::max(dialog.height(), height));
-}
-
 void TMainForm::CreateFileCommands() {
   auto& c = *(FileCommands = std::make_unique<MainFormFileCommands>());
   c.Addresses = WebAddresses::Read(base_.registryRoot, base_.isBeta);
@@ -196,10 +189,6 @@ int TMainForm::AskSchemeChoice(const std::string& message, const std::string& ca
   TSchemePromptForm& prompt = *forms_->SchemePromptForm;
   prompt.Prepare(QString::fromStdString(caption), QString::fromStdString(message), QString::fromStdString(fileButton),
                  QString::fromStdString(listButton), QString::fromStdString(updateButton));
-  // Scheme names are shown as they are, never as markup, and the prompt grows to fit them.
-  prompt.LabelMessageText->setTextFormat(Qt::PlainText);
-  prompt.LabelMessageText->setWordWrap(true);
-  GrowToFit(prompt);
   return static_cast<int>(prompt.Ask());
 }
 

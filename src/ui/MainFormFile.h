@@ -43,10 +43,6 @@ struct MainFormFileCommands {
   std::function<void(QTextEdit&, const QString& title)> PrintHelpText;  // on the default printer
 };
 
-// Makes a dialog at least as high as its wrapped texts need at its width (the scheme prompt with long
-// scheme names).
-void GrowToFit(QDialog& dialog);
-
 // A "description|patterns|..." filter as Qt file dialogs take it ("description (*.a *.b);;...").
 QString QtFileFilter(const std::string& filter);
 

@@ -329,6 +329,9 @@ void TMainForm::ShowPanelFrame(QWidget* frame) {
   }
   frame->show();
   frame->raise();
+  // The setup frames are wider than the room right of the panel's place: the whole frame comes into view.
+  if (frame == FrameAutomaticCounterSetup1 || frame == FrameAutomaticCounterSetup4Channel1)
+    FitPanelInWindow(PanelDataSetup);
   const QWidget* notWorking[] = {FrameAutomaticCounter1, FrameTurningMovementCounter1, FrameGenericDevice1,
                                  FrameNotConnected1,     FrameDatabaseView1,           FrameDataOverview1};
   if (std::find(std::begin(notWorking), std::end(notWorking), frame) == std::end(notWorking)) OpenFrame = frame;

@@ -96,6 +96,9 @@ TEST(MainFormSetup, DataSettingsOpensTheFrameOfTheStudysChannels) {
                                           : rig.form->FrameAutomaticCounterSetup4Channel1;
     EXPECT_TRUE(expected->isVisible()) << c.fourHose << c.useOld;
     EXPECT_EQ(rig.form->OpenFrame, expected);
+    // The whole frame in view, Continue and Cancel too.
+    EXPECT_TRUE(QRect(QPoint(), rig.form->AdvPanelMain->size()).contains(rig.form->PanelDataSetup->geometry()))
+        << c.fourHose << c.useOld;
     EXPECT_EQ(study.Modified, 0);
     rig.base->currentStudy = nullptr;
   }

@@ -52,8 +52,9 @@ int RunDesktopProgram(platform::UiServices& ui, const std::vector<std::string>& 
   // Declared before the application object, so that on every way out the application object (which
   // stops a running connection and may still report to the window) ends first, then the forms.
   std::unique_ptr<DesktopForms> forms;
-  std::unique_ptr<CallQueuePump> pump;
   auto base = std::make_unique<LWBBase>(&ui);
+  // Watches the application object's call queue: declared after it, so that it stops first.
+  std::unique_ptr<CallQueuePump> pump;
   auto* qtUi = dynamic_cast<QtUiServices*>(&ui);
   struct PumpReset {
     QtUiServices* ui;
@@ -74,8 +75,8 @@ int RunDesktopProgram(platform::UiServices& ui, const std::vector<std::string>& 
   if (qtUi) qtUi->SetParent(forms->MainForm.get());
   forms->MainForm->show();
   if (runLoop) QApplication::exec();
-  base.reset();
   pump.reset();
+  base.reset();
   if (qtUi) qtUi->SetParent(nullptr);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "ui/FrameRouter.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <algorithm>
 #include <charconv>
@@ -329,6 +330,8 @@ void TMainForm::ShowPanelFrame(QWidget* frame) {
   }
   frame->show();
   frame->raise();
+  // The panel takes the size of the frame as it is filled now.
+  if (FloatingPanel* panel = PanelOf(frame); panel && panel->layout()) panel->layout()->activate();
   // The setup frames are wider than the room right of the panel's place: the whole frame comes into view.
   if (frame == FrameAutomaticCounterSetup1 || frame == FrameAutomaticCounterSetup4Channel1)
     FitPanelInWindow(PanelDataSetup);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -76,6 +77,20 @@ void FillGrid(QTableWidget* grid, const overview::TableRows& rows) {
       grid->setItem(r, col, item);
     }
   }
+  // As wide as its longest labels and counts side by side need: no count is cut short.
+  const QFontMetrics metrics(grid->font());
+  const int padding = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + Scaled(8);
+  int needed = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+  for (int col = 0; col < 4; ++col) {
+    int widest = 0;
+    for (int r = 0; r < grid->rowCount(); ++r)
+      if (const QTableWidgetItem* item = grid->item(r, col))
+        widest = std::max(widest, metrics.horizontalAdvance(item->text()));
+    needed += widest + padding;
+  }
+  grid->setFixedWidth(std::max(Scaled(228), needed));
+  // The frame and its panel grow with it, also while the frame is hidden.
+  if (QWidget* holder = grid->parentWidget()) holder->updateGeometry();
 }
 
 void SetLine(QLabel* label, QLabel* text, const overview::CountLine& line) {

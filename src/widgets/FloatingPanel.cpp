@@ -160,6 +160,26 @@ void FloatingPanel::AddFrame(QWidget* frame) {
   bodyLayout_->addWidget(frame, 0, 0);
 }
 
+void FloatingPanel::KeepInsideParent() {
+  const QWidget* area = parentWidget();
+  if (area == nullptr || !area->isVisible()) return;
+  QPoint at = pos();
+  at.setX(std::max(0, std::min(at.x(), area->width() - width())));
+  at.setY(std::max(0, std::min(at.y(), area->height() - height())));
+  if (at != pos()) move(at);
+}
+
+void FloatingPanel::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  KeepInsideParent();
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  // A sizable panel keeps the size and place its user gives it.
+  if (!sizable_ && isVisible()) KeepInsideParent();
+}
+
 void FloatingPanel::SetExpandedSize(const QSize& size) {
   expandedSize_ = size;
   if (!collapsed_) resize(size);

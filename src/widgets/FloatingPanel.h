@@ -44,6 +44,11 @@ class FloatingPanel : public QFrame {
   QWidget* Body() const { return body_; }
   // Size for a sizable panel when it is expanded.
   void SetExpandedSize(const QSize& size);
+  // Moves the panel left and up as far as needed for all of it to lie inside its parent (never past
+  // the parent's top-left corner). Done by itself when the panel is shown and, for a panel that is as
+  // large as what it shows, whenever that changes its size: no button of a frame is cut off by the
+  // window's edge.
+  void KeepInsideParent();
 
  signals:
   // The close button hid the panel.
@@ -56,6 +61,8 @@ class FloatingPanel : public QFrame {
 
  protected:
   void enterEvent(QEnterEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void leaveEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

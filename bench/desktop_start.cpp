@@ -84,6 +84,7 @@ class Probe : public QObject {
     form->repaint();
     QCoreApplication::processEvents();
     figures_["open_ms"] = MsSince(t0);
+    figures_["ready_ms"] = MsSince(g_mainEntered);
     if (!form->FrameDataOverview1 || !form->FrameDataOverview1->isVisible()) {
       std::fprintf(stderr, "the window shows no data overview after the open\n");
       std::_Exit(1);
@@ -237,6 +238,7 @@ int main(int argc, char** argv) {
   Line("window shown, no study (from main)", at(empty, "shown_ms"), "ms", 1000);
   Line("window shown, no study (from exec)", at(empty, "shown_since_exec_ms"), "ms", 1000);
   Line("month study opened through the window", at(month, "open_ms"), "ms", 2000);
+  Line("start to the month study shown (from main)", at(month, "ready_ms"), "ms", 0);
   Line("memory of the shown window, no study", at(empty, "window_mb"), "MB", 0);
   Line("memory of the study alone (loaded, processed)", at(alone, "study_mb"), "MB", 0);
   Line("memory of window and study", at(month, "total_mb"), "MB", 0);

@@ -1,8 +1,9 @@
 // The owning doubly linked list that holds hits, clusters, vehicles and interval records.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <vector>
 
 namespace lwb {
@@ -19,21 +20,22 @@ class NodeList {
   NodeList(const NodeList&) = delete;
   NodeList& operator=(const NodeList&) = delete;
   // Moving hands over the nodes (their addresses stay), the ends and the count; the source is left empty.
-  // The pool's own move may allocate, so a move may throw; a move that throws changes neither list.
-  NodeList(NodeList&& other)
-      : pool_(std::move(other.pool_)),
-        used_(other.used_),
+  NodeList(NodeList&& other) noexcept
+      : blocks_(std::move(other.blocks_)),
+        block_(other.block_),
+        offset_(other.offset_),
         free_(std::move(other.free_)),
         oldest_(other.oldest_),
         newest_(other.newest_),
         linked_(other.linked_) {
     other.Forget();
   }
-  NodeList& operator=(NodeList&& other) {
+  NodeList& operator=(NodeList&& other) noexcept {
     if (this != &other) {
-      pool_ = std::move(other.pool_);
+      blocks_ = std::move(other.blocks_);
       free_ = std::move(other.free_);
-      used_ = other.used_;
+      block_ = other.block_;
+      offset_ = other.offset_;
       oldest_ = other.oldest_;
       newest_ = other.newest_;
       linked_ = other.linked_;
@@ -56,13 +58,24 @@ class NodeList {
       Reset(*n);
       return n;
     }
-    if (used_ < pool_.size()) {
-      Node* n = &pool_[used_++];
-      Reset(*n);
+    while (block_ < blocks_.size() && offset_ == blocks_[block_].Size) {
+      ++block_;
+      offset_ = 0;
+    }
+    if (block_ < blocks_.size()) {
+      Node* n = &blocks_[block_].Nodes[offset_++];
+      // A node of this block handed out before the last Clear.
+      if (offset_ <= blocks_[block_].Handed) {
+        Reset(*n);
+      } else {
+        blocks_[block_].Handed = offset_;
+      }
       return n;
     }
-    ++used_;
-    return &pool_.emplace_back();
+    AddBlock();
+    offset_ = 1;
+    blocks_[block_].Handed = 1;
+    return &blocks_[block_].Nodes[0];
   }
   // A fresh node linked at the newest end.
   Node* Append() {
@@ -116,15 +129,15 @@ class NodeList {
   // Empties the list; its nodes wait in the pool for reuse.
   void Clear() {
     free_.clear();
-    used_ = 0;
+    block_ = offset_ = 0;
     oldest_ = newest_ = nullptr;
     linked_ = 0;
   }
   // Empties the list and frees its memory.
   void Release() {
-    std::deque<Node>().swap(pool_);
+    std::vector<Block>().swap(blocks_);
     std::vector<Node*>().swap(free_);
-    used_ = 0;
+    block_ = offset_ = 0;
     oldest_ = newest_ = nullptr;
     linked_ = 0;
   }
@@ -132,9 +145,9 @@ class NodeList {
  private:
   // Empties a list whose nodes have been handed over (or are being dropped) without allocating.
   void Forget() noexcept {
-    pool_.clear();
+    blocks_.clear();
     free_.clear();
-    used_ = 0;
+    block_ = offset_ = 0;
     oldest_ = newest_ = nullptr;
     linked_ = 0;
   }
@@ -146,8 +159,26 @@ class NodeList {
     }
   }
 
-  std::deque<Node> pool_;
-  std::size_t used_ = 0;     // pool nodes handed out since the last Clear
+  // Nodes come from blocks that double in size up to about 64 KiB, so that a long list lies in few,
+  // large runs of memory that are walked in order.
+  struct Block {
+    std::unique_ptr<Node[]> Nodes;
+    std::size_t Size = 0;
+    std::size_t Handed = 0;  // nodes of the block ever handed out (the rest are as constructed)
+  };
+  static constexpr std::size_t kFirstBlockNodes = sizeof(Node) >= 512 ? 1 : 512 / sizeof(Node);
+  static constexpr std::size_t kMaxBlockNodes = sizeof(Node) >= 65536 ? 1 : 65536 / sizeof(Node);
+
+  void AddBlock() {
+    const std::size_t size =
+        blocks_.empty() ? kFirstBlockNodes : std::min(kMaxBlockNodes, blocks_.back().Size * 2);
+    blocks_.push_back(Block{std::unique_ptr<Node[]>(new Node[size]()), size, 0});
+    block_ = blocks_.size() - 1;
+  }
+
+  std::vector<Block> blocks_;
+  std::size_t block_ = 0;   // block the next fresh node comes from
+  std::size_t offset_ = 0;  // index of that node in the block
   std::vector<Node*> free_;  // handed-out nodes given back
   Node* oldest_ = nullptr;
   Node* newest_ = nullptr;

@@ -28,9 +28,10 @@ namespace lwb {
 
 namespace {
 
-// Each worker holds about a third of the lists that processing one whole day holds; three of them hold
-// no more than the run one day after the other.
-constexpr unsigned kDefaultWorkers = 3;
+// Every thread that processes days holds lean day lists of its own (about 20 MB for a day of four busy
+// lanes, in its own malloc arena). Two threads keep a run's peak memory below that of the days one after
+// the other; a third lifts it above, and more so from run to run as the arenas trade places.
+constexpr unsigned kDefaultWorkers = 2;
 
 void Add(int32_t* to, const int32_t* from, int n) {
   for (int i = 0; i < n; ++i) to[i] += from[i];

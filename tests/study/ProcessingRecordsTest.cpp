@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "study/ProcessingRecords.h"
@@ -119,6 +120,36 @@ TEST(NodeList, ClearingReusesNodesAndMovingLeavesTheSourceEmpty) {
   EXPECT_EQ(moved.Size(), 2u);
   list.Append();  // the source is usable again
   EXPECT_EQ(list.Size(), 1u);
+}
+
+TEST(NodeList, ALongListIsRefilledFromItsOwnNodesEachResetAndGrowsWithFreshOnes) {
+  ClusterList list;
+  std::vector<CLUSTER_DATA*> firstFill;
+  for (uint32_t i = 0; i < 5000; ++i) {
+    CLUSTER_DATA* c = list.Append();
+    c->AxleCount = i + 1;
+    c->AxleSpacings.assign(3, 7);
+    firstFill.push_back(c);
+  }
+  ASSERT_EQ(Forward(list), firstFill);
+  list.Clear();
+
+  std::vector<CLUSTER_DATA*> secondFill;
+  for (int i = 0; i < 6000; ++i) {
+    CLUSTER_DATA* c = list.Append();
+    // Every node comes out as new, whether it held a cluster before or not.
+    ASSERT_EQ(c->AxleCount, 0u) << i;
+    ASSERT_TRUE(c->AxleSpacings.empty()) << i;
+    c->AxleCount = 1;
+    secondFill.push_back(c);
+  }
+  EXPECT_EQ(Forward(list), secondFill);
+  EXPECT_EQ(list.Size(), 6000u);
+  // The earlier nodes in the same order, then fresh ones: no node is handed out twice.
+  EXPECT_TRUE(std::equal(firstFill.begin(), firstFill.end(), secondFill.begin()));
+  std::vector<CLUSTER_DATA*> sorted = secondFill;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
 }
 
 TEST(NodeList, MoveAssignmentHandsOverEndsAndCountAndEmptiesTheSource) {

@@ -15,17 +15,6 @@ namespace lwb {
 
 namespace {
 
-std::string ReadSetting(const std::string& root, const char* name, const std::string& fallback) {
-  try {
-    platform::Registry reg;
-    if (!reg.OpenKeyReadOnly(root) || !reg.ValueExists(name)) return fallback;
-    const std::string value = TrimText(reg.ReadString(name));
-    return value.empty() ? fallback : value;
-  } catch (const platform::RegistryError&) {
-    return fallback;
-  }
-}
-
 std::string WithoutTrailingSlash(std::string s) {
   while (!s.empty() && s.back() == '/') s.pop_back();
   return s;
@@ -54,6 +43,17 @@ bool ParseVersion(const std::string& text, std::vector<long>& parts) {
 
 }  // namespace
 
+std::string ReadTextSetting(const std::string& registryRoot, const char* name, const std::string& fallback) {
+  try {
+    platform::Registry reg;
+    if (!reg.OpenKeyReadOnly(registryRoot) || !reg.ValueExists(name)) return fallback;
+    const std::string value = TrimText(reg.ReadString(name));
+    return value.empty() ? fallback : value;
+  } catch (const platform::RegistryError&) {
+    return fallback;
+  }
+}
+
 WebAddresses WebAddresses::Defaults(bool beta) {
   WebAddresses a;
   a.UpdateServer = beta ? "https://beta-update.larkspurworkbook.example" : "https://update.larkspurworkbook.example";
@@ -66,10 +66,10 @@ WebAddresses WebAddresses::Defaults(bool beta) {
 WebAddresses WebAddresses::Read(const std::string& registryRoot, bool beta) {
   const WebAddresses d = Defaults(beta);
   WebAddresses a;
-  a.UpdateServer = WithoutTrailingSlash(ReadSetting(registryRoot, "UpdateServer", d.UpdateServer));
-  a.Website = ReadSetting(registryRoot, "Website", d.Website);
-  a.Manual = ReadSetting(registryRoot, "ManualAddress", WithoutTrailingSlash(a.Website) + "/manual");
-  a.MakerWebsite = ReadSetting(registryRoot, "MakerWebsite", d.MakerWebsite);
+  a.UpdateServer = WithoutTrailingSlash(ReadTextSetting(registryRoot, "UpdateServer", d.UpdateServer));
+  a.Website = ReadTextSetting(registryRoot, "Website", d.Website);
+  a.Manual = ReadTextSetting(registryRoot, "ManualAddress", WithoutTrailingSlash(a.Website) + "/manual");
+  a.MakerWebsite = ReadTextSetting(registryRoot, "MakerWebsite", d.MakerWebsite);
   return a;
 }
 

@@ -24,6 +24,9 @@ namespace platform {
 class UiServices;
 }
 
+// A text setting under `registryRoot`, trimmed; `fallback` when it is missing, empty or unreadable.
+std::string ReadTextSetting(const std::string& registryRoot, const char* name, const std::string& fallback);
+
 // The web addresses of the program: settings under the settings root, with defaults for release and
 // pre-release builds.
 struct WebAddresses {

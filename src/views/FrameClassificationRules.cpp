@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/Text.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
@@ -576,7 +577,9 @@ void TFrameClassificationRules::ConnectHandlers() {
 bool TFrameClassificationRules::eventFilter(QObject* watched, QEvent* event) {
   if (watched == EditHidden && event->type() == QEvent::KeyPress) {
     const QString text = static_cast<QKeyEvent*>(event)->text();
-    if (!text.isEmpty()) EditHiddenKeyPress(text.at(0).toLatin1());
+    // The code is 8-bit text: the key's character in the same code page.
+    const std::string key = text.isEmpty() ? std::string() : platform::Utf8ToCp1252(text.left(1).toStdString());
+    if (!key.empty()) EditHiddenKeyPress(key[0]);
     return true;
   }
   if (watched == EditNumClasses && event->type() == QEvent::FocusIn) EditNumClassesEnter();

@@ -8,10 +8,13 @@
 #include <QComboBox>
 #include <QTableWidget>
 #include <QTabWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <cstring>
 #include <memory>
 
 #include "device/LWBBase.h"
+#include "platform/Registry.h"
 #include "study/DeviceData.h"
 #include "synth/Synth.h"
 #include "ui/MainWindowRig.h"
@@ -89,6 +92,28 @@ TEST(MainFormSchemes, TheEditorsSavesReachTheWindowAndTheCurrentStudy) {
   QDir().mkpath(dir);
   EXPECT_TRUE(f.grab().save(dir + "/window-scheme-editor.png"));
   rig.base->currentStudy = nullptr;
+}
+
+TEST(MainFormSchemes, TheAccessCodeIsASetting) {
+  for (const char* stored : {"", "Zeb\xC3\xA9" "dee"}) {  // none: the default; a code with an 8-bit letter
+    MainWindowRig rig;
+    rig.Stop();
+    if (*stored) {
+      platform::Registry reg;
+      ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\LarkspurWorkbook", true));
+      reg.WriteString("SchemeEditorAccessCode", stored);
+      reg.CloseKey();
+    }
+    rig.Start();
+    TFrameClassificationRules& editor = *rig.form->FrameClassificationRules1;
+    EXPECT_EQ(editor.AccessCode, *stored ? std::string("Zeb\xE9" "dee") : std::string("quorbin"));
+    // Typed into the hidden edit, the code reveals the Advanced tab.
+    for (const QChar c : QString::fromUtf8(*stored ? stored : "quorbin")) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(editor.EditHidden, &press);
+    }
+    EXPECT_TRUE(editor.InHiddenMode());
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "device/SimulatorFixture.h"
+#include "fixtures/ProgramRun.h"
 #include "fixtures/TempHome.h"
 #include "study/ClassificationSchemeList.h"
 #include "study/DeviceData.h"
@@ -30,63 +31,10 @@ namespace fs = std::filesystem;
 using testing::Simulator;
 using testing::TempHome;
 
-struct RunResult {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-fs::path Program() {
-  return fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path() / "app" / "larkspur-workbook";
-}
-
-// Runs the program with the arguments in `dir`, without a display (or with `display` as DISPLAY); ends
-// it after two minutes.
-RunResult RunProgram(const fs::path& dir, std::vector<std::string> args, const fs::path& program = Program(),
-                     const char* display = nullptr) {
-  args.insert(args.begin(), program.string());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(o, 1);
-    dup2(e, 2);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
-    if (display) setenv("DISPLAY", display, 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  RunResult r;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the batch run did not end";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadAll(out);
-  r.err = ReadAll(err);
-  return r;
-}
+using testing::Program;
+using testing::ReadAll;
+using testing::RunProgram;
+using testing::RunResult;
 
 class BatchRun : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QTreeWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -33,6 +36,11 @@
 
 #include "device/LWBBase.h"
 #include "device/SimulatorProcess.h"
+#include "dialogs/RangeSelectionForm.h"
+#include "dialogs/SaveMultipleFilesForm.h"
+#include "reportengine/Preview.h"
+#include "reports/PrintReports.h"
+#include "fixtures/ProgramRun.h"
 #include "fixtures/TempHome.h"
 #include "study/ClassificationSchemeList.h"
 #include "study/DeviceData.h"
@@ -41,6 +49,8 @@
 #include "ui/DeviceWindowRig.h"
 #include "ui/MainForm.h"
 #include "ui/MainFormFile.h"
+#include "ui/PrintExportCommands.h"
+#include "views/FrameClassificationRules.h"
 #include "ui/UiTestApp.h"
 #include "views/FrameAutomaticCounterSetup4Channel.h"
 #include "views/FrameDataOverview.h"
@@ -97,7 +107,11 @@ bool Until(const std::function<bool()>& done) {
 
 ::testing::AssertionResult ChooseByKeys(QComboBox* combo, const QString& text) {
   const int target = combo->findText(text);
-  if (target < 0) return ::testing::AssertionFailure() << "no item \"" << text.toStdString() << "\"";
+  if (target < 0) {
+    auto failure = ::testing::AssertionFailure() << "no item \"" << text.toStdString() << "\" among";
+    for (int i = 0; i < combo->count(); ++i) failure << " \"" << combo->itemText(i).toStdString() << "\"";
+    return failure;
+  }
   return ChooseIndexByKeys(combo, target);
 }
 
@@ -191,6 +205,84 @@ std::map<std::string, std::string> RegistryValues(const fs::path& file, const st
   return ::testing::AssertionSuccess();
 }
 
+// Ticks or clears a check box in a grid cell by clicking its indicator.
+void ClickCheckBox(QCheckBox* box) {
+  QStyleOptionButton option;
+  option.initFrom(box);
+  const QRect hit = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box);
+  QTest::mouseClick(box, Qt::LeftButton, {}, hit.isValid() ? hit.center() : box->rect().center());
+}
+
+// Ticks exactly the rows of the range dialog's grid whose labels are given under the report type
+// `type` (e.g. "Classifications" with the lane names), by clicking as a user does.
+::testing::AssertionResult TickOnly(TRangeSelectionForm& form, const std::string& type,
+                                    const std::vector<std::string>& lanes) {
+  QTableWidget* grid = form.AdvStringGridSelection;
+  auto box = [grid](int r) { return qobject_cast<QCheckBox*>(grid->cellWidget(r, 1)); };
+  // First every tick away (a header row clears its lanes with it).
+  for (int pass = 0; pass < 3; ++pass)
+    for (int r = 0; r < grid->rowCount(); ++r)
+      if (QCheckBox* b = box(r); b && b->isChecked()) ClickCheckBox(b);
+  std::string header;
+  size_t ticked = 0;
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    const QTableWidgetItem* label = grid->item(r, 0);
+    if (!label) continue;
+    if (label->font().bold()) header = label->text().toStdString();
+    if (header != type || label->font().bold()) continue;
+    if (std::find(lanes.begin(), lanes.end(), label->text().toStdString()) == lanes.end()) continue;
+    QCheckBox* b = box(r);
+    if (!b) return ::testing::AssertionFailure() << "row " << label->text().toStdString() << " has no check box";
+    ClickCheckBox(b);
+    if (!b->isChecked()) return ::testing::AssertionFailure() << "row " << label->text().toStdString() << " did not tick";
+    ++ticked;
+  }
+  if (ticked != lanes.size()) return ::testing::AssertionFailure() << "ticked " << ticked << " of " << lanes.size();
+  return ::testing::AssertionSuccess();
+}
+
+// The lines of a PDF's text.
+std::vector<std::string> PdfLines(const fs::path& pdf) {
+  const fs::path text = pdf.string() + ".txt";
+  if (std::system(("pdftotext -layout '" + pdf.string() + "' '" + text.string() + "'").c_str()) != 0) return {};
+  std::vector<std::string> lines;
+  std::istringstream in(testing::ReadAll(text));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The printed reports: shown in the report engine's preview window, which then saves them as PDF as its
+// Save does once a file is chosen.
+class PreviewThenSave : public PrintOutput {
+ public:
+  PreviewThenSave(QWidget* parent, fs::path target) : parent_(parent), target_(std::move(target)) {}
+  bool HasDisplay() override { return true; }
+  bool Preview(const report::Document& document, std::string* error) override {
+    report::PreviewWindow preview(document, parent_);
+    preview.open();
+    pages = document.PageCount();
+    Shot(&preview, "20-print-preview");
+    QString message;
+    const bool saved = preview.SaveTo(QString::fromStdString(target_.string()), report::SaveFormat::Pdf, &message);
+    if (!saved && error) *error = message.toStdString();
+    preview.close();
+    return saved;
+  }
+  bool Print(const report::Document&, std::string* error) override {
+    if (error) *error = "no printer in the walk";
+    return false;
+  }
+  bool WritePdf(const report::Document&, const std::string&, std::string* error) override {
+    if (error) *error = "the walk prints through the preview";
+    return false;
+  }
+  int pages = 0;
+
+ private:
+  QWidget* parent_;
+  fs::path target_;
+};
+
 // ---- the walk ----
 
 constexpr const char* kAutoUpdateCaption = "Larkspur Workbook: Enable auto-updating?";
@@ -198,6 +290,11 @@ constexpr const char* kAutoUpdateCaption = "Larkspur Workbook: Enable auto-updat
 class DesktopWalk : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The offscreen platform's screen is as large as a desk's (its own is 800 x 600): the window may
+    // grow to show a wide panel whole, as it does on a real screen.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || std::string(platform) == "offscreen")
+      setenv("QT_QPA_PLATFORM", "offscreen:configfile=" LWB_TEST_SOURCE_DIR "/tests/e2e/WalkScreen.json", 1);
     testing::UiApp();
     sim = std::make_unique<testing::Simulator>(std::vector<std::string>{"--days", "7", "--volume", "400", "--seed", "29"});
     ASSERT_FALSE(sim->Device().empty());
@@ -254,6 +351,31 @@ class DesktopWalk : public ::testing::Test {
       return a;
     };
     c.OpenUrl = [](const QUrl& url) { ADD_FAILURE() << "no web page may open: " << url.toString().toStdString(); };
+    if (c.PrintExport) {
+      PrintExportRunners& runners = c.PrintExport->Runners();
+      runners.RangeDialog = [this](TRangeSelectionForm& form) {
+        form.open();
+        if (!Until([&] { return form.isVisible(); })) return false;
+        if (rangeScript) rangeScript(form);
+        Shot(&form, rangeShot);
+        if (!Click(form.ButtonSave)) return false;
+        return form.result() == QDialog::Accepted && !form.isVisible();
+      };
+      runners.SaveMultipleFiles = [this](TSaveMultipleFilesForm& form) {
+        form.open();
+        if (!Until([&] { return form.isVisible(); })) return false;
+        form.ChooseFolder = [this](const std::string&) {
+          std::string a = folderAnswers.empty() ? std::string() : folderAnswers.front();
+          if (!folderAnswers.empty()) folderAnswers.pop_front();
+          return a;
+        };
+        EXPECT_TRUE(Click(form.ButtonBrowse));
+        Shot(&form, "22-save-multiple-files");
+        multipleNames = form.FileNames();
+        if (!Click(form.ButtonSave)) return false;
+        return form.result() == QDialog::Accepted;
+      };
+    }
     f.FramePreferences1->ChooseFolder = [this](const std::string& caption, const std::string& start) {
       folderDialogs.push_back(caption + "|" + start);
       if (folderAnswers.empty()) return std::string();
@@ -290,6 +412,10 @@ class DesktopWalk : public ::testing::Test {
   std::deque<std::string> saveAnswers, folderAnswers;
   std::vector<FileChoice> saveDialogs;
   std::vector<std::string> folderDialogs;
+  // What the range dialog is answered with, and the name of its picture.
+  std::function<void(TRangeSelectionForm&)> rangeScript;
+  std::string rangeShot = "range-dialog";
+  std::vector<std::string> multipleNames;
 };
 
 // The hoses and lanes of a layout: which hose crosses which lane and which hoses count each lane (the
@@ -339,9 +465,14 @@ void SetTravel(TFrameAutomaticCounterSetup4Channel& setup) {
 
 TEST_F(DesktopWalk, ATechniciansDay) {
   LAYOUT_DATA defaultLayout, changedLayout;
-  OverviewFigures downloaded, changed;
+  OverviewFigures downloaded, changed, edited;
+  fs::path copyScheme;
   uint32_t typedSpacingCm = 0;
   const fs::path saved = dataFolder / "north road.lwb";
+  const fs::path savedAgain = dataFolder / "north road, elm street.lwb";
+  const fs::path exportFolder = home.Root() / "exports";
+  const fs::path printedPdf = exportFolder / "printed.pdf";
+  fs::create_directories(exportFolder);
 
   // ======== The first session: set up the program, download, look, change, save, exit ========
   int code = Session([&](TMainForm& f) {
@@ -353,6 +484,7 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       // it asks nothing. Nothing else is asked on a first start.
       for (const ScriptedUi::Shown& s : ui.shown) EXPECT_EQ(s.caption, kAutoUpdateCaption) << s.text;
       EXPECT_LE(ui.shown.size(), 1u);
+      ui.shown.clear();
       EXPECT_TRUE(f.windowTitle().startsWith("Larkspur Workbook  v")) << f.windowTitle().toStdString();
       EXPECT_TRUE(f.PanelCommunications->isVisible());
       EXPECT_FALSE(f.FrameNotConnected1->isHidden());
@@ -593,6 +725,7 @@ TEST_F(DesktopWalk, ATechniciansDay) {
     // ---- 5. Open the saved file from the recent files ----
     {
       SCOPED_TRACE("step 5: open from the recent files");
+      EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().caption;  // a second start asks nothing
       EXPECT_EQ(base.dataFolder, dataFolder.string());  // the preferences' folder, now in force
       f.File1->popup(f.mapToGlobal(QPoint(10, 10)));
       ASSERT_TRUE(Until([&] { return f.File1->isVisible(); }));
@@ -612,8 +745,249 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       EXPECT_EQ(study->Modified, 0);
       Shot(&f, "19-reopened");
     }
+    if (HasFatalFailure()) return;
+
+    // ---- 6. Print the class reports of both lanes; export their class tables as CSV and the volumes as PRN ----
+    {
+      SCOPED_TRACE("step 6: print and export");
+      const std::vector<std::string> lanes = {base.currentStudy->Layout.Lanes[0].Name,
+                                              base.currentStudy->Layout.Lanes[1].Name};
+      PreviewThenSave output(&f, printedPdf);
+      f.FileCommands->PrintExport->Runners().Output = &output;
+      rangeShot = "20-range-print";
+      rangeScript = [&](TRangeSelectionForm& form) {
+        EXPECT_EQ(form.AdvPanelSelection->title().toStdString(), "Report Selection");
+        EXPECT_TRUE(TickOnly(form, "Classifications", lanes));
+        EXPECT_TRUE(ChooseByKeys(form.ComboBoxInterval, "60 Min"));
+      };
+      ASSERT_TRUE(Click(f.FrameDataOverview1->ButtonPrint));
+      f.FileCommands->PrintExport->Runners().Output = nullptr;
+      EXPECT_GT(output.pages, 0);
+      ASSERT_TRUE(fs::exists(printedPdf));
+
+      rangeShot = "21-range-export-csv";
+      rangeScript = [&](TRangeSelectionForm& form) {
+        EXPECT_EQ(form.AdvPanelSelection->title().toStdString(), "Export Selection");
+        EXPECT_TRUE(ChooseByKeys(form.ComboBoxExportType, "CSV, Standard"));
+        EXPECT_TRUE(TickOnly(form, "Classifications", lanes));
+        EXPECT_TRUE(ChooseByKeys(form.ComboBoxInterval, "60 Min"));
+      };
+      folderAnswers = {(exportFolder / "csv").string()};
+      fs::create_directories(exportFolder / "csv");
+      ASSERT_TRUE(Click(f.FrameDataOverview1->ButtonExport));
+      EXPECT_EQ(multipleNames.size(), 2u);
+
+      rangeShot = "23-range-export-prn";
+      rangeScript = [&](TRangeSelectionForm& form) {
+        EXPECT_TRUE(ChooseByKeys(form.ComboBoxExportType, "PRN, Standard"));
+        EXPECT_TRUE(TickOnly(form, "Volume", lanes));
+        EXPECT_TRUE(ChooseByKeys(form.ComboBoxInterval, "60 Min"));
+      };
+      folderAnswers = {(exportFolder / "prn").string()};
+      fs::create_directories(exportFolder / "prn");
+      ASSERT_TRUE(Click(f.FrameDataOverview1->ButtonExport));
+      for (const ScriptedUi::Shown& m : ui.shown) ADD_FAILURE() << "unexpected message: " << m.caption << ": " << m.text;
+      ui.shown.clear();
+      Shot(&f, "24-exported");
+    }
+    if (HasFatalFailure()) return;
+
+    // ---- 7. The scheme editor: copy FHWA, use the copy, change one rule, save ----
+    {
+      SCOPED_TRACE("step 7: scheme editor");
+      ASSERT_TRUE(f.EditClassificationRulesSchemes1->isEnabled());
+      f.EditClassificationRulesSchemes1->trigger();
+      auto* editor = qobject_cast<TFrameClassificationRules*>(f.FrameClassificationRules1);
+      ASSERT_NE(editor, nullptr);
+      ASSERT_TRUE(Until([&] { return editor->isVisible(); }));
+      EXPECT_TRUE(InsideClientArea(f, f.AdvPanelClassificationRules));
+      ASSERT_TRUE(ChooseByKeys(editor->ComboBoxScheme, "FHWA"));
+      EXPECT_EQ(editor->SchemeName(), "FHWA");
+      Shot(&f, "25-scheme-editor");
+      ASSERT_TRUE(Click(editor->BitmapButtonCopyScheme));
+      EXPECT_EQ(editor->SchemeName(), "FHWA Copy");
+      EXPECT_TRUE(editor->ComboBoxScheme->currentText().startsWith("FHWA Copy"))
+          << editor->ComboBoxScheme->currentText().toStdString();
+
+      // The study takes the copy in its Data Settings.
+      ASSERT_TRUE(Click(f.FrameDataOverview1->ButtonEditHeader));
+      auto* setup = qobject_cast<TFrameAutomaticCounterSetup4Channel*>(f.FrameAutomaticCounterSetup4Channel1);
+      ASSERT_TRUE(Until([&] { return setup->isVisible(); }));
+      ASSERT_TRUE(ChooseByKeys(setup->ComboBoxClassScheme, "FHWA Copy (*)"));
+      ASSERT_TRUE(Click(setup->ButtonSave));
+      ASSERT_TRUE(Until([&] { return !f.PanelDataSetup->isVisible(); }));
+      EXPECT_EQ(base.currentStudy->SchemeName(), "FHWA Copy");
+      const OverviewFigures withCopy = Shown(*f.FrameDataOverview1);
+      EXPECT_EQ(withCopy, changed);  // the copy classifies as FHWA does
+
+      // One rule of the copy: what it classified as class 2 becomes class 3.
+      f.AdvPanelClassificationRules->raise();
+      editor->AdvPageControlMain->setCurrentWidget(editor->AdvTabSheetClassRules);
+      ASSERT_TRUE(Click(editor->BitmapButtonExpandAll));
+      QTreeWidgetItem* carRule = nullptr;
+      for (QTreeWidgetItemIterator it(editor->TreeView1); *it && !carRule; ++it) {
+        editor->TreeView1->setCurrentItem(*it);
+        const RULE_DATA* rule = editor->SelectedRule();
+        if (rule && rule->ResultType == kResultClassify && rule->ResultValue == 2) carRule = *it;
+      }
+      ASSERT_NE(carRule, nullptr) << "no rule gives class 2";
+      editor->TreeView1->setCurrentItem(editor->TreeView1->topLevelItem(0));
+      editor->TreeView1->scrollToItem(carRule);
+      QTest::mouseClick(editor->TreeView1->viewport(), Qt::LeftButton, {},
+                        editor->TreeView1->visualItemRect(carRule).center());
+      ASSERT_EQ(editor->TreeView1->currentItem(), carRule);
+      TypeInto(editor->EditResult, "3");
+      EXPECT_EQ(editor->SelectedRule()->ResultValue, 3);
+      Shot(&f, "26-scheme-rule-changed");
+      ASSERT_TRUE(Click(editor->BitmapButtonSaveScheme));
+      // The study's scheme was saved: the window processed the study again with it.
+      ASSERT_TRUE(Until([&] { return Shown(*f.FrameDataOverview1) != withCopy; }));
+      copyScheme = fs::path(base.schemesFolder) / "FHWA Copy.lwq";
+      EXPECT_TRUE(fs::exists(copyScheme)) << copyScheme;
+      edited = Shown(*f.FrameDataOverview1);
+      EXPECT_EQ(edited, Of(*base.currentStudy));
+      // The vehicles that rule gave class 2 have class 3 now; no other class changed.
+      auto count = [](const OverviewFigures& o, int n) { return std::stoi(o.classes.at("Class " + std::to_string(n))); };
+      const int moved = count(withCopy, 2) - count(edited, 2);
+      EXPECT_GT(moved, 0);
+      EXPECT_EQ(count(edited, 3) - count(withCopy, 3), moved);
+      EXPECT_EQ(edited.total, withCopy.total);
+      Shot(&f, "27-reprocessed-with-scheme");
+      ASSERT_TRUE(Click(PanelCloseButton(f.AdvPanelClassificationRules)));
+      for (const ScriptedUi::Shown& m : ui.shown) ADD_FAILURE() << "unexpected message: " << m.caption << ": " << m.text;
+      ui.shown.clear();
+    }
+    if (HasFatalFailure()) return;
+
+    // ---- 8. Clear the unit, disconnect; a change, then Exit asks to save ----
+    {
+      SCOPED_TRACE("step 8: clear, disconnect, exit with unsaved data");
+      QAction* port = nullptr;
+      for (QAction* a : f.Connect1->actions())
+        if (a->text().toStdString() == sim->Device()) port = a;
+      ASSERT_NE(port, nullptr);
+      port->trigger();
+      ASSERT_TRUE(Until([&] { return f.StatusText(1) == "Device Info Read Successfully"; }));
+      QLabel* usage = f.FrameAutomaticCounter1->StaticTextMemoryUsage;
+      EXPECT_NE(Text(usage), "0%");
+      ui.answers = {MessageResult::Yes};
+      ASSERT_TRUE(Click(f.ButtonResetUnit));
+      ASSERT_EQ(ui.shown.size(), 1u);
+      EXPECT_EQ(ui.shown[0].caption, "Erase unit data?");
+      ASSERT_TRUE(Until([&] { return Text(usage) == "0%"; })) << Text(usage);
+      Shot(&f, "28-unit-cleared");
+      ASSERT_TRUE(f.Disconnect1->isEnabled());
+      f.Disconnect1->trigger();
+      ASSERT_TRUE(Until([&] { return !f.FrameNotConnected1->isHidden(); }));
+      EXPECT_EQ(f.FrameNotConnected1->ButtonConnect->text().toStdString(), "Connect");
+      EXPECT_TRUE(f.ButtonDownloadData->isHidden());
+      // The study shown is untouched by the unit's clearing.
+      EXPECT_EQ(Shown(*f.FrameDataOverview1), edited);
+
+      ASSERT_TRUE(Click(f.FrameDataOverview1->ButtonEditHeader));
+      auto* setup = qobject_cast<TFrameAutomaticCounterSetup4Channel*>(f.FrameAutomaticCounterSetup4Channel1);
+      ASSERT_TRUE(Until([&] { return setup->isVisible(); }));
+      TypeInto(setup->EditLocation, "North Road at Elm Street");
+      ASSERT_TRUE(Click(setup->ButtonSave));
+      ASSERT_TRUE(Until([&] { return !f.PanelDataSetup->isVisible(); }));
+      EXPECT_EQ(Text(f.FrameDataOverview1->StaticTextLocation), "North Road at Elm Street");
+      EXPECT_NE(base.currentStudy->Modified, 0);
+
+      // Exit: save first? Yes; the save dialog cancelled; asked again: Yes, and saved.
+      ui.shown.clear();
+      ui.answers = {MessageResult::Yes, MessageResult::Yes};
+      saveDialogs.clear();
+      saveAnswers = {"", savedAgain.string()};
+      Shot(&f, "29-before-exit");
+      ASSERT_TRUE(Click(f.ButtonClose));
+      EXPECT_TRUE(Until([&] { return !f.isVisible(); }));
+      ASSERT_EQ(ui.shown.size(), 2u);
+      for (const ScriptedUi::Shown& m : ui.shown) {
+        EXPECT_EQ(m.caption, "Unsaved data, save first?");
+        EXPECT_EQ(m.text, "You have not saved your data since changes were made.\r\n\r\nWould you like to save first?");
+      }
+      EXPECT_EQ(saveDialogs.size(), 2u);
+      EXPECT_TRUE(fs::exists(savedAgain));
+    }
   });
   EXPECT_EQ(code, 0);
+  if (HasFatalFailure()) return;
+
+  // ---- 6. The same reports and exports from the batch run of the saved study ----
+  {
+    SCOPED_TRACE("step 6: against the batch run");
+    const fs::path batch = exportFolder / "batch";
+    fs::create_directories(batch / "prn");
+    auto run = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), {"/O", saved.string()});
+      const testing::RunResult r = testing::RunProgram(batch, args);
+      EXPECT_EQ(r.code, 0) << r.err;
+    };
+    run({"/E", "class", "/ET", "csv", "/L", "3", "/I", "60", "/EF", (batch / "class.csv").string()});
+    run({"/E", "volume", "/ET", "prn", "/L", "3", "/I", "60", "/EF", (batch / "prn" / "volume.prn").string()});
+    run({"/E", "class", "/ET", "pdf", "/L", "3", "/I", "60", "/EF", (batch / "class.pdf").string()});
+
+    // The CSV class tables, lane by lane, cell by cell.
+    std::vector<fs::path> csv;
+    for (const auto& e : fs::directory_iterator(exportFolder / "csv")) csv.push_back(e.path());
+    std::sort(csv.begin(), csv.end());
+    ASSERT_EQ(csv.size(), 2u);
+    for (int lane = 1; lane <= 2; ++lane) {
+      SCOPED_TRACE("lane " + std::to_string(lane));
+      const std::string window = testing::ReadAll(csv[lane - 1]);
+      const std::string batchCsv = testing::ReadAll(batch / ("class-lane" + std::to_string(lane) + ".csv"));
+      EXPECT_FALSE(window.empty());
+      EXPECT_EQ(window, batchCsv);
+    }
+    // The PRN volume file(s), named by the same template.
+    std::vector<std::string> windowPrn, batchPrn;
+    for (const auto& e : fs::directory_iterator(exportFolder / "prn")) windowPrn.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(batch / "prn")) batchPrn.push_back(e.path().filename().string());
+    std::sort(windowPrn.begin(), windowPrn.end());
+    std::sort(batchPrn.begin(), batchPrn.end());
+    EXPECT_FALSE(windowPrn.empty());
+    EXPECT_EQ(windowPrn, batchPrn);
+    for (const std::string& name : windowPrn) {
+      // The window's range dialog offers the unit's serial number as the file's ID number (columns 14 to
+      // 25 of the first line); the batch run has no ID number. Everything else is the same.
+      std::string window = testing::ReadAll(exportFolder / "prn" / name);
+      std::string batchPrn = testing::ReadAll(batch / "prn" / name);
+      ASSERT_GT(window.size(), 25u);
+      EXPECT_EQ(window.substr(13, 12), "00SIM0000001");
+      EXPECT_EQ(batchPrn.substr(13, 12), "000000000000");
+      window.replace(13, 12, 12, '0');
+      EXPECT_EQ(window, batchPrn) << name;
+    }
+    // The printed class reports read as the batch run's PDF of them.
+    const auto printed = PdfLines(printedPdf);
+    const auto exported = PdfLines(batch / "class.pdf");
+    EXPECT_FALSE(printed.empty());
+    EXPECT_EQ(printed, exported);
+  }
+
+  // ---- 7. The saved study with the saved scheme, processed directly ----
+  {
+    SCOPED_TRACE("step 7: direct processing with the saved scheme");
+    ClassificationScheme scheme;
+    ASSERT_EQ(scheme.LoadFromFile(copyScheme.string()), 0);
+    ClassificationSchemeList none;
+    DeviceData direct;
+    ASSERT_EQ(direct.LoadFromFile(saved.string(), &none), 0);
+    direct.SetScheme(&scheme, "FHWA Copy");
+    ASSERT_EQ(direct.ProcessData(false), 0);
+    EXPECT_EQ(Of(direct), edited);
+  }
+  // ---- 8. What Exit saved ----
+  {
+    SCOPED_TRACE("step 8: the file saved on the way out");
+    ClassificationSchemeList none;
+    DeviceData again;
+    ASSERT_EQ(again.LoadFromFile(savedAgain.string(), &none), 0);
+    EXPECT_STREQ(again.Settings.Location, "North Road at Elm Street");
+    EXPECT_EQ(again.SchemeName(), "FHWA Copy");
+    ASSERT_EQ(again.ProcessData(false), 0);
+    EXPECT_EQ(Of(again), edited);
+  }
 }
 
 }  // namespace

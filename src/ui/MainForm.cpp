@@ -246,7 +246,7 @@ void TMainForm::CreatePanels() {
   };
   for (const auto& [panel, at] : places) panel->move(Scaled(at.x()), Scaled(at.y()));
   AdvPanelLog->SetExpandedSize(QSize(Scaled(560), Scaled(300)));
-  AdvPanelTimestampGraphical->SetExpandedSize(QSize(Scaled(860), Scaled(560)));
+  AdvPanelTimestampGraphical->SetExpandedSize(QSize(Scaled(900), Scaled(560)));
   AdvPanelTimestampList->SetExpandedSize(QSize(Scaled(420), Scaled(460)));
   PanelCommunications->show();
 

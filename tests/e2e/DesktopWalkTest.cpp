@@ -611,18 +611,30 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       ASSERT_TRUE(g.isVisible());
       const std::string firstDay = Text(g.LabelDayStart);
       EXPECT_FALSE(firstDay.empty());
+      EXPECT_TRUE(InsideClientArea(f, f.AdvPanelTimestampGraphical));
+      // The view opens at the first day's midnight; the study starts at nine: a jump to its first minute.
+      auto rawRows = [&] { return g.AdvStringGridRawTimestamps->model()->rowCount(); };
+      TypeInto(g.EditGoto, "60");
+      ASSERT_TRUE(Click(g.ButtonGoto));
+      ASSERT_TRUE(Until([&] { return rawRows() > 0; }));
+      EXPECT_GE(g.CheckBoxShowTimestampLists->width(), g.CheckBoxShowTimestampLists->sizeHint().width())
+          << "the list switch's caption is cut short";
       Shot(&f, "09-graphical-view");
       ASSERT_TRUE(Click(g.ButtonNextDay));
       ASSERT_TRUE(Until([&] { return Text(g.LabelDayStart) != firstDay; }));
       Shot(&f, "10-graphical-next-day");
       ASSERT_TRUE(Click(g.ButtonPrevDay));
       ASSERT_TRUE(Until([&] { return Text(g.LabelDayStart) == firstDay; }));
+      ASSERT_TRUE(Click(g.ButtonGoto));  // back to the first minute of the study
+      ASSERT_TRUE(Until([&] { return rawRows() > 0; }));
       const QString zoomBefore = g.ComboBoxTimePerScreen->currentText();
-      const std::string stopBefore = Text(g.LabelScreenStopTime);
+      const double spanBefore = g.WindowEnd() - g.WindowStart();
       const int zoom = g.ComboBoxTimePerScreen->currentIndex();
       ASSERT_TRUE(ChooseByKeys(g.ComboBoxTimePerScreen, g.ComboBoxTimePerScreen->itemText(zoom > 0 ? zoom - 1 : zoom + 1)));
       EXPECT_NE(g.ComboBoxTimePerScreen->currentText(), zoomBefore);
-      EXPECT_TRUE(Until([&] { return Text(g.LabelScreenStopTime) != stopBefore; })) << stopBefore;
+      EXPECT_TRUE(Until([&] { return g.WindowEnd() - g.WindowStart() != spanBefore; }));
+      ASSERT_TRUE(Click(g.ButtonGoto));
+      EXPECT_TRUE(Until([&] { return rawRows() > 0; }));
       Shot(&f, "11-graphical-zoomed");
       ASSERT_TRUE(Click(g.ButtonClose));
       EXPECT_FALSE(f.AdvPanelTimestampGraphical->isVisible());

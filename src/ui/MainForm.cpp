@@ -842,7 +842,9 @@ void TMainForm::FitPanelInWindow(FloatingPanel* panel) {
   const QSize missing(std::max(0, panel->width() - client.width()), std::max(0, panel->height() - client.height()));
   if ((missing.width() > 0 || missing.height() > 0) && !isMaximized() && !isFullScreen()) {
     QSize grown = size() + missing;
-    if (const QScreen* screen = this->screen()) grown = grown.boundedTo(screen->availableGeometry().size());
+    // Never smaller than it is: a window already larger than its screen keeps its size.
+    if (const QScreen* screen = this->screen())
+      grown = grown.boundedTo(screen->availableGeometry().size()).expandedTo(size());
     client += grown - size();
     resize(grown);
   }

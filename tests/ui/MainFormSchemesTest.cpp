@@ -52,8 +52,13 @@ TEST(MainFormSchemes, TheEditorsSavesReachTheWindowAndTheCurrentStudy) {
   EXPECT_FALSE(f.AdvPanelClassificationRules->isVisible());
 
   ASSERT_TRUE(f.EditClassificationRulesSchemes1->isEnabled());
+  const QSize before = f.size();
   f.EditClassificationRulesSchemes1->trigger();
   EXPECT_TRUE(f.AdvPanelClassificationRules->isVisible());
+  // The window grows for the editor as far as its screen allows, and never shrinks (this screen is
+  // smaller than the window).
+  EXPECT_GE(f.width(), before.width());
+  EXPECT_GE(f.height(), before.height());
   EXPECT_TRUE(editor.isVisible());
   ASSERT_GT(rig.base->schemeList.GetCount(), 0);
   const std::string shipped = rig.base->schemeList.GetItem(0)->GetName();

@@ -103,8 +103,17 @@ struct Rig {
   int Download() { return base->RunCommand(base->CommandBlock().downloadData); }
   int Update() { return base->RunCommand(base->CommandBlock().updateFirmware); }
 
-  // The simulator's rate changes, in order.
-  std::vector<std::string> RateChanges() const { return Lines(simLog, "rate "); }
+  // The simulator's rate changes, in order. The simulator logs a change after its acknowledgement is
+  // out, so a test that expects `count` changes waits (up to 10 s) for the last one to be logged.
+  std::vector<std::string> RateChanges(size_t count = 0) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::string> lines = Lines(simLog, "rate ");
+    while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      lines = Lines(simLog, "rate ");
+    }
+    return lines;
+  }
   int Requests(const std::string& command) const {
     return static_cast<int>(Lines(simLog, "request " + command).size());
   }
@@ -210,7 +219,7 @@ TEST(CommTransfer, DownloadsEveryProtocolMemoryAndFormat) {
     if (c.rate == 115200) {
       EXPECT_TRUE(rig.RateChanges().empty());
     } else {
-      EXPECT_EQ(rig.RateChanges(), (std::vector<std::string>{"rate 921600", "rate 115200"}));
+      EXPECT_EQ(rig.RateChanges(2), (std::vector<std::string>{"rate 921600", "rate 115200"}));
     }
     DeviceData& study = rig.base->downloadStudy;
     ASSERT_EQ(study.RawMemoryLength, static_cast<int32_t>(image.Memory.size()));
@@ -271,7 +280,7 @@ TEST(CommTransfer, FaultsDuringADownload) {
     EXPECT_EQ(rig.events.progress.back(), last);
     EXPECT_EQ(rig.events.progress.size(), 10u);
     EXPECT_TRUE(rig.Logged("Command: Download data failed."));
-    EXPECT_EQ(rig.RateChanges(), (std::vector<std::string>{"rate 921600", "rate 115200"}));
+    EXPECT_EQ(rig.RateChanges(2), (std::vector<std::string>{"rate 921600", "rate 115200"}));
   }
   {
     SCOPED_TRACE("a locked unit with the saved password: the page is repeated without counting a try");
@@ -300,7 +309,7 @@ TEST(CommTransfer, FaultsDuringADownload) {
     EXPECT_EQ(rig.base->downloadStudy.RawMemoryLength, 0);
     EXPECT_EQ(rig.events.memoryAtError, 0);
     EXPECT_FALSE(IsRaised(rig.base->CommandBlock().abortDownload));
-    EXPECT_EQ(rig.RateChanges(), (std::vector<std::string>{"rate 921600", "rate 115200"}));
+    EXPECT_EQ(rig.RateChanges(2), (std::vector<std::string>{"rate 921600", "rate 115200"}));
   }
   {
     SCOPED_TRACE("a dropped connection ends the download with a failure and no memory");
@@ -322,7 +331,7 @@ TEST(CommTransfer, FaultsDuringADownload) {
     EXPECT_TRUE(rig.Logged("Download complete, but the unit did not return to 115200 baud."));
     EXPECT_TRUE(rig.Logged("Command: Download data successful."));
     EXPECT_EQ(rig.base->downloadStudy.RawMemoryLength, static_cast<int32_t>(image.size()));
-    EXPECT_EQ(rig.RateChanges(), (std::vector<std::string>{"rate 921600"}));
+    EXPECT_EQ(rig.RateChanges(1), (std::vector<std::string>{"rate 921600"}));
   }
   fs::remove(file);
 }
@@ -339,7 +348,7 @@ TEST(CommTransfer, DownloadsThatCannotStart) {
     EXPECT_TRUE(
         rig.events.Has("DownloadError Error: unit memory has more than 255 pages and cannot be downloaded!"));
     EXPECT_EQ(rig.Requests("@R"), 0);
-    EXPECT_EQ(rig.RateChanges(), (std::vector<std::string>{"rate 921600", "rate 115200"}));
+    EXPECT_EQ(rig.RateChanges(2), (std::vector<std::string>{"rate 921600", "rate 115200"}));
   }
   {
     SCOPED_TRACE("device information unreadable at the fast rate, then at 115200");

@@ -22,6 +22,7 @@
 #include "device/LWBBase.h"
 #include "device/SimulatorFixture.h"
 #include "device/TransferChecks.h"
+#include "fixtures/PushClock.h"
 #include "fixtures/TempHome.h"
 #include "platform/UiServices.h"
 
@@ -31,20 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using lwb::testing::Simulator;
-
-// The machine's steady clock, which a test can push forward from any thread.
-class PushClock : public platform::Clock {
- public:
-  uint64_t Milliseconds() const override {
-    return platform::SystemClock().Milliseconds() + offset_.load(std::memory_order_acquire);
-  }
-  void Sleep(uint64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-  std::tm LocalNow() const override { return platform::SystemClock().LocalNow(); }
-  void Push(uint64_t ms) { offset_.fetch_add(ms, std::memory_order_acq_rel); }
-
- private:
-  std::atomic<uint64_t> offset_{0};
-};
+using lwb::testing::PushClock;
 
 // Every event the thread raised, in order, as text (run on the test's main thread only).
 class Recorder : public CommEvents {

@@ -18,6 +18,7 @@
 
 #include "device/LWBBase.h"
 #include "device/SimulatorProcess.h"
+#include "fixtures/PushClock.h"
 #include "fixtures/TempHome.h"
 #include "ui/CallQueuePump.h"
 #include "ui/MainForm.h"
@@ -67,20 +68,6 @@ class ScriptedPasswords : public UnitPasswordPrompt {
   }
   std::deque<std::string> answers;
   std::vector<std::string> asked;
-};
-
-// The machine's steady clock, which a test can push forward from any thread.
-class PushClock : public platform::Clock {
- public:
-  uint64_t Milliseconds() const override {
-    return platform::SystemClock().Milliseconds() + offset_.load(std::memory_order_acquire);
-  }
-  void Sleep(uint64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-  std::tm LocalNow() const override { return platform::SystemClock().LocalNow(); }
-  void Push(uint64_t ms) { offset_.fetch_add(ms, std::memory_order_acq_rel); }
-
- private:
-  std::atomic<uint64_t> offset_{0};
 };
 
 // A setup frame that records what the window loads it with.

@@ -4,37 +4,27 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QComboBox>
-#include <QTableWidget>
-#include <QTabWidget>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <cstring>
 #include <memory>
 
 #include "device/LWBBase.h"
 #include "platform/Registry.h"
 #include "study/DeviceData.h"
-#include "synth/Synth.h"
 #include "ui/MainWindowRig.h"
 #include "views/FrameClassificationRules.h"
+#include "views/SetupFrameFixtures.h"
 #include "widgets/FloatingPanel.h"
 
 namespace lwb {
 namespace {
 
 using testing::MainWindowRig;
-
-std::unique_ptr<DeviceData> SynthesizedStudy() {
-  synth::Scenario s = synth::TwoLaneScenario(synth::Format::TickRecord, 1.0, 300, 5);
-  auto study = std::make_unique<DeviceData>();
-  synth::FillStudy(synth::Synthesize(s), *study);
-  synth::BuildLayout(s, study->Layout);
-  study->SpeedBinSettings.SetDefaults();
-  study->GapBinSettings.SetDefaults();
-  return study;
-}
 
 void Choose(TFrameClassificationRules& editor, const std::string& name) {
   const int item = editor.ComboBoxScheme->findText(QString::fromStdString(name), Qt::MatchStartsWith);
@@ -71,7 +61,7 @@ TEST(MainFormSchemes, TheEditorsSavesReachTheWindowAndTheCurrentStudy) {
   ASSERT_GE(copyIndex, 0);
 
   // The current study uses the copy; a saved change to it processes the study with the saved scheme.
-  auto study = SynthesizedStudy();
+  auto study = testing::SetupStudy(testing::Traffic::TwoLane, 1.0);
   study->SetScheme(&rig.base->schemeList.GetItem(copyIndex)->Scheme, copyName);
   ASSERT_EQ(study->ProcessData(false, nullptr), 0);
   rig.base->currentStudy = study.get();
@@ -84,7 +74,7 @@ TEST(MainFormSchemes, TheEditorsSavesReachTheWindowAndTheCurrentStudy) {
   ASSERT_TRUE(study->LoadedScheme);
   EXPECT_EQ(std::string(study->LoadedScheme->Classes[0].Description), "Bicycles and such");
 
-  auto reference = SynthesizedStudy();
+  auto reference = testing::SetupStudy(testing::Traffic::TwoLane, 1.0);
   ClassificationScheme saved;
   ASSERT_EQ(saved.LoadFromFile(rig.base->schemesFolder + "/" + copyName + ".lwq"), 0);
   reference->SetScheme(&saved, copyName);

@@ -29,9 +29,9 @@ TFrameTimestampList::TFrameTimestampList(platform::UiServices& ui, QWidget* pare
   AdvStringGridTimestamps->horizontalHeader()->setStretchLastSection(true);
   AdvStringGridTimestamps->setMinimumSize(ListGridWidth(AdvStringGridTimestamps), Scaled(300));
 
-  ButtonPrevDay = new QPushButton("<< Previous Day", this);
+  ButtonPrevDay = new TBitmapButton("<< Previous Day", this);
   ButtonPrevDay->setObjectName("ButtonPrevDay");
-  ButtonNextDay = new QPushButton("Next Day >>", this);
+  ButtonNextDay = new TBitmapButton("Next Day >>", this);
   ButtonNextDay->setObjectName("ButtonNextDay");
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(ButtonPrevDay);

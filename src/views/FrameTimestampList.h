@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "study/KMDateTime.h"
+#include "widgets/BitmapButton.h"
 
-class QPushButton;
 class QTableView;
 
 namespace lwb {
@@ -41,8 +41,8 @@ class TFrameTimestampList : public QFrame {
   const DayHitListModel& Model() const { return *model_; }
 
   QTableView* AdvStringGridTimestamps;
-  QPushButton* ButtonPrevDay;
-  QPushButton* ButtonNextDay;
+  TBitmapButton* ButtonPrevDay;
+  TBitmapButton* ButtonNextDay;
 
  private:
   // The current day chunk, found again by its day start when the study changed since it was shown;

@@ -12,17 +12,12 @@
 #include <QVBoxLayout>
 
 #include "study/DeviceData.h"
+#include "widgets/NamedLabel.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
 
 namespace {
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  return label;
-}
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
   auto* button = new QPushButton(caption, parent);
@@ -45,7 +40,7 @@ const QColor kSilver(0xC0, 0xC0, 0xC0);
 }  // namespace
 
 QLabel* MakeStaticText(QWidget* parent, const char* name) {
-  auto* label = MakeLabel(parent, name, QString());
+  auto* label = NamedLabel(name, QString(), parent);
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   label->setTextFormat(Qt::PlainText);  // texts from the unit are never markup
   label->setAutoFillBackground(true);
@@ -72,12 +67,14 @@ void ShowCheckedText(QLabel* label, const CheckedText& value) {
 
 TFrameNotConnected::TFrameNotConnected(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameNotConnected1");
-  Label1 = MakeLabel(this, "Label1",
-                     "Make sure you have a counter plugged in to your computer and click on the \"Auto-Detect\" "
-                     "button below, or choose your com port and click on \"Connect\".");
+  Label1 =
+      NamedLabel("Label1",
+                 "Make sure you have a counter plugged in to your computer and click on the \"Auto-Detect\" "
+                 "button below, or choose your com port and click on \"Connect\".",
+                 this);
   Label1->setWordWrap(true);
   Label1->setAlignment(Qt::AlignCenter);
-  LabelTitle = MakeLabel(this, "LabelTitle", "Operator Timed Out");
+  LabelTitle = NamedLabel("LabelTitle", "Operator Timed Out", this);
   QFont bold = LabelTitle->font();
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.4);
@@ -115,11 +112,11 @@ TFrameNotConnected::TFrameNotConnected(QWidget* parent) : QFrame(parent) {
 
 TFrameGenericUnitInfo::TFrameGenericUnitInfo(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameGenericUnitInfo1");
-  LabelConnectionDateTime = MakeLabel(this, "LabelConnectionDateTime", "Connection Dates/Times");
-  LabelUnitDateTime = MakeLabel(this, "LabelUnitDateTime", "Unit");
-  LabelPCDateTime = MakeLabel(this, "LabelPCDateTime", "PC");
-  LabelSN = MakeLabel(this, "LabelSN", "s/n:");
-  LabelID = MakeLabel(this, "LabelID", "ID:");
+  LabelConnectionDateTime = NamedLabel("LabelConnectionDateTime", "Connection Dates/Times", this);
+  LabelUnitDateTime = NamedLabel("LabelUnitDateTime", "Unit", this);
+  LabelPCDateTime = NamedLabel("LabelPCDateTime", "PC", this);
+  LabelSN = NamedLabel("LabelSN", "s/n:", this);
+  LabelID = NamedLabel("LabelID", "ID:", this);
   StaticTextUnitModel = MakeStaticText(this, "StaticTextUnitModel");
   StaticTextUnitVersion = MakeStaticText(this, "StaticTextUnitVersion");
   StaticTextUnitSerialNumber = MakeStaticText(this, "StaticTextUnitSerialNumber");
@@ -184,17 +181,17 @@ TFrameAutomaticCounter::TFrameAutomaticCounter(QWidget* parent) : QFrame(parent)
   PanelAdditionalUnitInfo = new QFrame(this);
   PanelAdditionalUnitInfo->setObjectName("PanelAdditionalUnitInfo");
   QWidget* p = PanelAdditionalUnitInfo;
-  LabelStartTime = MakeLabel(p, "LabelStartTime", "Start Time");
+  LabelStartTime = NamedLabel("LabelStartTime", "Start Time", p);
   StaticTextStartTime = MakeStaticText(p, "StaticTextStartTime");
-  LabelStartDate = MakeLabel(p, "LabelStartDate", "Start Date");
+  LabelStartDate = NamedLabel("LabelStartDate", "Start Date", p);
   StaticTextStartDate = MakeStaticText(p, "StaticTextStartDate");
-  LabelMemoryUsage = MakeLabel(p, "LabelMemoryUsage", "Memory Usage");
+  LabelMemoryUsage = NamedLabel("LabelMemoryUsage", "Memory Usage", p);
   StaticTextMemoryUsage = MakeStaticText(p, "StaticTextMemoryUsage");
   ProgressBarMemoryUsage = new QProgressBar(p);
   ProgressBarMemoryUsage->setObjectName("ProgressBarMemoryUsage");
   ProgressBarMemoryUsage->setRange(0, 100);
   ProgressBarMemoryUsage->setTextVisible(false);
-  LabelMemoryUsageText = MakeLabel(p, "LabelMemoryUsageText", QString());
+  LabelMemoryUsageText = NamedLabel("LabelMemoryUsageText", QString(), p);
   LabelMemoryUsageText->setAlignment(Qt::AlignCenter);
   for (QLabel* l : {StaticTextStartTime, StaticTextStartDate, StaticTextMemoryUsage})
     l->setAlignment(Qt::AlignCenter);
@@ -233,11 +230,13 @@ void TFrameAutomaticCounter::Show(const DeviceInfoView& view) {
 TFrameGenericDevice::TFrameGenericDevice(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameGenericDevice1");
   FrameGenericUnitInfo1 = new TFrameGenericUnitInfo(this);
-  PanelNote = MakeLabel(
-      this, "PanelNote",
+  PanelNote = NamedLabel(
+      "PanelNote",
       "<P align=\"center\">This device is supported by Larkspur Workbook for purposes of updating unit "
-      "firmware.   If your device has a firmware update  available  you will see a red and yellow panel on the "
-      "screen with a button to \"Update Unit\".</P>");
+      "firmware.   If your device has a firmware update  available  you will see a red and yellow panel on "
+      "the "
+      "screen with a button to \"Update Unit\".</P>",
+      this);
   PanelNote->setTextFormat(Qt::RichText);
   PanelNote->setWordWrap(true);
   PanelNote->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -256,10 +255,10 @@ TFrameGenericDevice::TFrameGenericDevice(QWidget* parent) : QFrame(parent) {
 
 TFrameAutomaticCounterLiveView::TFrameAutomaticCounterLiveView(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameAutomaticCounterLiveView1");
-  LabelAHits = MakeLabel(this, "LabelAHits", "A Hits");
-  LabelBHits = MakeLabel(this, "LabelBHits", "B Hits");
-  LabelCHits = MakeLabel(this, "LabelCHits", "C Hits");
-  LabelDHits = MakeLabel(this, "LabelDHits", "D Hits");
+  LabelAHits = NamedLabel("LabelAHits", "A Hits", this);
+  LabelBHits = NamedLabel("LabelBHits", "B Hits", this);
+  LabelCHits = NamedLabel("LabelCHits", "C Hits", this);
+  LabelDHits = NamedLabel("LabelDHits", "D Hits", this);
   StaticTextAHits = MakeStaticText(this, "StaticTextAHits");
   StaticTextBHits = MakeStaticText(this, "StaticTextBHits");
   StaticTextCHits = MakeStaticText(this, "StaticTextCHits");
@@ -301,15 +300,17 @@ TFrameDatabaseView::TFrameDatabaseView(QWidget* parent) : QFrame(parent) {
 
 TFrameAutomaticCounterConfiguration::TFrameAutomaticCounterConfiguration(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameAutomaticCounterConfiguration1");
-  LabelUnitID = MakeLabel(this, "LabelUnitID", "Unit ID:");
+  LabelUnitID = NamedLabel("LabelUnitID", "Unit ID:", this);
   EditUnitID = MakeEdit(this, "EditUnitID");
-  LabelDwell = MakeLabel(this, "LabelDwell", "Dwell:");
+  LabelDwell = NamedLabel("LabelDwell", "Dwell:", this);
   EditDwell = MakeEdit(this, "EditDwell");
   EditDwell->setMaximumWidth(Scaled(60));
-  LabelDwellUnits = MakeLabel(this, "LabelDwellUnits", "ms");
-  LabelDwellNotes = MakeLabel(this, "LabelDwellNotes",
-                              "This dwell configures the units hardware.  We do not recommend changing this from "
-                              "30ms!");
+  LabelDwellUnits = NamedLabel("LabelDwellUnits", "ms", this);
+  LabelDwellNotes =
+      NamedLabel("LabelDwellNotes",
+                 "This dwell configures the units hardware.  We do not recommend changing this from "
+                 "30ms!",
+                 this);
   LabelDwellNotes->setWordWrap(true);
   ButtonSave = MakeButton(this, "ButtonSave", "Save");
   ButtonCancel = MakeButton(this, "ButtonCancel", "Cancel");
@@ -318,23 +319,23 @@ TFrameAutomaticCounterConfiguration::TFrameAutomaticCounterConfiguration(QWidget
   AdvPanelPasswords->setObjectName("AdvPanelPasswords");
   AdvPanelPasswords->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
   QWidget* pw = AdvPanelPasswords;
-  LabelPasswordStatusPrompt = MakeLabel(pw, "LabelPasswordStatusPrompt", "Unit passwords are currently: ");
-  LabelPasswordStatus = MakeLabel(pw, "LabelPasswordStatus", QString());
+  LabelPasswordStatusPrompt = NamedLabel("LabelPasswordStatusPrompt", "Unit passwords are currently: ", pw);
+  LabelPasswordStatus = NamedLabel("LabelPasswordStatus", QString(), pw);
   QFont bold = LabelPasswordStatus->font();
   bold.setBold(true);
   LabelPasswordStatus->setFont(bold);
   ComboBoxPasswordOptions = new QComboBox(pw);
   ComboBoxPasswordOptions->setObjectName("ComboBoxPasswordOptions");
   ComboBoxPasswordOptions->addItems({"Leave passwords disabled", "Enable passwords"});
-  LabelPasswordHelp = MakeLabel(pw, "LabelPasswordHelp", QString());
+  LabelPasswordHelp = NamedLabel("LabelPasswordHelp", QString(), pw);
   LabelPasswordHelp->setWordWrap(true);
   LabelPasswordHelp->setTextFormat(Qt::PlainText);
   AdvPanelPasswordEntry = new QFrame(pw);
   AdvPanelPasswordEntry->setObjectName("AdvPanelPasswordEntry");
   QWidget* pe = AdvPanelPasswordEntry;
-  LabelWorkingPassword = MakeLabel(pe, "LabelWorkingPassword", "New working password:");
+  LabelWorkingPassword = NamedLabel("LabelWorkingPassword", "New working password:", pe);
   EditWorkingPassword = MakeEdit(pe, "EditWorkingPassword");
-  LabelAdminPassword = MakeLabel(pe, "LabelAdminPassword", "New admin password:");
+  LabelAdminPassword = NamedLabel("LabelAdminPassword", "New admin password:", pe);
   EditAdminPassword = MakeEdit(pe, "EditAdminPassword");
   AdvPanelPasswordEntry->hide();
   connect(ComboBoxPasswordOptions, &QComboBox::activated, this,
@@ -436,12 +437,12 @@ void SetCell(QTableWidget* grid, int row, int column, unsigned value) {
 
 TFrameHPGTables::TFrameHPGTables(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameHPGTables1");
-  Label1 = MakeLabel(this, "Label1", "Patterns");
+  Label1 = NamedLabel("Label1", "Patterns", this);
   QStringList patterns = {"#", "Hose Config", "Pacing"};
   for (int i = 0; i < 15; ++i) patterns << "Veh #" << "Speed";
   AdvStringGridPatterns =
       MakeGrid(this, "AdvStringGridPatterns", patterns, DeviceData::kGeneratorPatterns);
-  Label2 = MakeLabel(this, "Label2", "Vehicles");
+  Label2 = NamedLabel("Label2", "Vehicles", this);
   QStringList vehicles = {"#", "Class", "Axles"};
   for (int i = 1; i <= 9; ++i) vehicles << QString("Spacing %1").arg(i);
   AdvStringGridVehicles = MakeGrid(this, "AdvStringGridVehicles", vehicles, DeviceData::kGeneratorVehicles);

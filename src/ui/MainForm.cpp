@@ -9,9 +9,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScreen>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextEdit>
@@ -27,15 +27,16 @@
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "ui/DesktopForms.h"
-#include "ui/SmallFrames.h"
 #include "ui/DeviceFrames.h"
 #include "ui/MainFormFile.h"
 #include "ui/ProgramIcon.h"
+#include "ui/SmallFrames.h"
 #include "views/FrameClassificationRules.h"
 #include "views/FrameTimestampGraphical.h"
 #include "views/FrameTimestampList.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
+#include "widgets/NamedLabel.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
@@ -70,12 +71,6 @@ QMenu* AddSubmenu(QMenu* menu, const char* name, const QString& caption) {
   sub->setObjectName(name);
   sub->menuAction()->setObjectName(QString(name) + "Action");
   return sub;
-}
-
-QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
 }
 
 TBitmapButton* NamedButton(const char* name, const QString& text, QWidget* parent) {

@@ -9,17 +9,12 @@
 #include <QVBoxLayout>
 
 #include "widgets/ColorButton.h"
+#include "widgets/NamedLabel.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
 
 namespace {
-
-QLabel* Label(QWidget* parent, const char* name, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
-}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
   auto* b = new TColorButton(caption, parent);
@@ -34,9 +29,11 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
 TFrameUnknownDevice::TFrameUnknownDevice(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameUnknownDevice1");
   FrameGenericUnitInfo1 = new TFrameGenericUnitInfo(this);
-  PanelUnknown = Label(this, "PanelUnknown",
-                       "LarkspurWorkbook does not know how to handle this type of device.  Please be sure you are "
-                       "using the correct software to communicate with this device.");
+  PanelUnknown =
+      NamedLabel("PanelUnknown",
+                 "LarkspurWorkbook does not know how to handle this type of device.  Please be sure you are "
+                 "using the correct software to communicate with this device.",
+                 this);
   PanelUnknown->setWordWrap(true);
   PanelUnknown->setAlignment(Qt::AlignCenter);
   PanelUnknown->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -54,8 +51,8 @@ TFrameTurningMovementCounter::TFrameTurningMovementCounter(QWidget* parent) : TF
 
 TFrameTurningMovementLiveView::TFrameTurningMovementLiveView(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameTurningMovementLiveView1");
-  LabelAHits = Label(this, "LabelAHits", "A Hits");
-  LabelBHits = Label(this, "LabelBHits", "B Hits");
+  LabelAHits = NamedLabel("LabelAHits", "A Hits", this);
+  LabelBHits = NamedLabel("LabelBHits", "B Hits", this);
   StaticTextAHits = MakeStaticText(this, "StaticTextAHits");
   StaticTextBHits = MakeStaticText(this, "StaticTextBHits");
   auto* g = new QGridLayout(this);
@@ -72,7 +69,7 @@ TFrameTurningMovementCounterSetup::TFrameTurningMovementCounterSetup(QWidget* pa
 
 TFrameStudySelection::TFrameStudySelection(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameStudySelection1");
-  LabelNumberOfStudies = Label(this, "LabelNumberOfStudies", "Number of Studies:");
+  LabelNumberOfStudies = NamedLabel("LabelNumberOfStudies", "Number of Studies:", this);
   EditNumberOfStudies = new QLineEdit("1", this);
   EditNumberOfStudies->setObjectName("EditNumberOfStudies");
   EditNumberOfStudies->setMaxLength(3);
@@ -91,7 +88,7 @@ TFrameStudySelection::TFrameStudySelection(QWidget* parent) : QFrame(parent) {
   PanelStudyList = new QFrame(this);
   PanelStudyList->setObjectName("PanelStudyList");
   PanelStudyList->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  LabelStudyList = Label(PanelStudyList, "LabelStudyList", "List of studies in device");
+  LabelStudyList = NamedLabel("LabelStudyList", "List of studies in device", PanelStudyList);
   ButtonAdjustStudies = Button(PanelStudyList, "ButtonAdjustStudies", "Adjust Studies");
   ButtonAutoGuessStudies = Button(PanelStudyList, "ButtonAutoGuessStudies", "Auto-Guess Studies");
   ButtonContinue = Button(PanelStudyList, "ButtonContinue", "Continue >>");

@@ -17,17 +17,12 @@
 #include "study/QualityMeter.h"
 #include "views/ColorConversion.h"
 #include "widgets/BitmapButton.h"
+#include "widgets/NamedLabel.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
 
 namespace {
-
-QLabel* Caption(const char* name, const char* text, QWidget* parent) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setObjectName(name);
-  return label;
-}
 
 // A static text: plain text only, so that what a unit or a file says is never read as markup.
 QLabel* StaticText(const char* name, QWidget* parent) {
@@ -135,24 +130,24 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   data->setContentsMargins(0, 0, 0, 0);
   data->setLabelAlignment(Qt::AlignRight);
   const auto addRow = [&](QLabel* label, QLabel* text) { data->addRow(label, text); };
-  Label9 = Caption("Label9", "Unit Type:", PanelData);
+  Label9 = NamedLabel("Label9", "Unit Type:", PanelData);
   StaticTextUnitType = StaticText("StaticTextUnitType", PanelData);
   addRow(Label9, StaticTextUnitType);
-  Label5 = Caption("Label5", "Unit ID:", PanelData);
+  Label5 = NamedLabel("Label5", "Unit ID:", PanelData);
   StaticTextUnitID = StaticText("StaticTextUnitID", PanelData);
   addRow(Label5, StaticTextUnitID);
-  Label6 = Caption("Label6", "Serial #:", PanelData);
+  Label6 = NamedLabel("Label6", "Serial #:", PanelData);
   StaticTextSerialNumber = StaticText("StaticTextSerialNumber", PanelData);
   addRow(Label6, StaticTextSerialNumber);
-  Label1 = Caption("Label1", "Location:", PanelData);
+  Label1 = NamedLabel("Label1", "Location:", PanelData);
   StaticTextLocation = StaticText("StaticTextLocation", PanelData);
   StaticTextLocation->setWordWrap(true);
   addRow(Label1, StaticTextLocation);
-  Label2 = Caption("Label2", "Comments:", PanelData);
+  Label2 = NamedLabel("Label2", "Comments:", PanelData);
   StaticTextComments = StaticText("StaticTextComments", PanelData);
   StaticTextComments->setWordWrap(true);
   addRow(Label2, StaticTextComments);
-  Label3 = Caption("Label3", "Hose Setup:", PanelData);
+  Label3 = NamedLabel("Label3", "Hose Setup:", PanelData);
   StaticTextHoseSetup = StaticText("StaticTextHoseSetup", PanelData);
   StaticTextHoseSetup->setWordWrap(true);
   addRow(Label3, StaticTextHoseSetup);
@@ -163,14 +158,14 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   static const char* const kHoseCaptions[4] = {
       "Hose A Counts:", "Hose B Counts:", "Hose C Counts:", "Hose D Counts:"};
   for (int i = 0; i < 4; ++i) {
-    LabelHoseCounts[i] = Caption(kHoseLabels[i], kHoseCaptions[i], PanelData);
+    LabelHoseCounts[i] = NamedLabel(kHoseLabels[i], kHoseCaptions[i], PanelData);
     StaticTextHoseCounts[i] = StaticText(kHoseTexts[i], PanelData);
     addRow(LabelHoseCounts[i], StaticTextHoseCounts[i]);
   }
-  LabelClassScheme = Caption("LabelClassScheme", "Scheme:", PanelData);
+  LabelClassScheme = NamedLabel("LabelClassScheme", "Scheme:", PanelData);
   StaticTextClassScheme = StaticText("StaticTextClassScheme", PanelData);
   addRow(LabelClassScheme, StaticTextClassScheme);
-  LabelPostedSpeed = Caption("LabelPostedSpeed", "Posted Speed:", PanelData);
+  LabelPostedSpeed = NamedLabel("LabelPostedSpeed", "Posted Speed:", PanelData);
   StaticTextPostedSpeed = StaticText("StaticTextPostedSpeed", PanelData);
   addRow(LabelPostedSpeed, StaticTextPostedSpeed);
   left->addWidget(PanelData);
@@ -182,7 +177,7 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   counts->setContentsMargins(0, 0, 0, 0);
   auto* lanes = new QFormLayout;
   lanes->setLabelAlignment(Qt::AlignRight);
-  LabelTotalVehicles = Caption("LabelTotalVehicles", "Total Vehicles:", PanelCounts);
+  LabelTotalVehicles = NamedLabel("LabelTotalVehicles", "Total Vehicles:", PanelCounts);
   StaticTextTotalVehicles = StaticText("StaticTextTotalVehicles", PanelCounts);
   lanes->addRow(LabelTotalVehicles, StaticTextTotalVehicles);
   static const char* const kLaneLabels[4] = {"LabelDirectionAVehicles", "LabelDirectionBVehicles",
@@ -190,7 +185,7 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   static const char* const kLaneTexts[4] = {"StaticTextDirectionAVehicles", "StaticTextDirectionBVehicles",
                                             "StaticTextDirectionCVehicles", "StaticTextDirectionDVehicles"};
   for (int i = 0; i < 4; ++i) {
-    LabelDirectionVehicles[i] = Caption(kLaneLabels[i], "Vehicles:", PanelCounts);
+    LabelDirectionVehicles[i] = NamedLabel(kLaneLabels[i], "Vehicles:", PanelCounts);
     LabelDirectionVehicles[i]->setTextFormat(Qt::PlainText);  // lane names come from the study
     StaticTextDirectionVehicles[i] = StaticText(kLaneTexts[i], PanelCounts);
     lanes->addRow(LabelDirectionVehicles[i], StaticTextDirectionVehicles[i]);
@@ -211,9 +206,9 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   LabelRedundantHelp->hide();
   counts->addWidget(LabelRedundantHelp);
   auto* tables = new QGridLayout;
-  LabelClassSummary = Caption("LabelClassSummary", "Class Summary", PanelCounts);
+  LabelClassSummary = NamedLabel("LabelClassSummary", "Class Summary", PanelCounts);
   AdvStringGridClasses = Grid("AdvStringGridClasses", PanelCounts);
-  LabelSpeedSummary = Caption("LabelSpeedSummary", "Speed Summary", PanelCounts);
+  LabelSpeedSummary = NamedLabel("LabelSpeedSummary", "Speed Summary", PanelCounts);
   AdvStringGridSpeeds = Grid("AdvStringGridSpeeds", PanelCounts);
   tables->addWidget(LabelClassSummary, 0, 0);
   tables->addWidget(AdvStringGridClasses, 1, 0);
@@ -225,12 +220,12 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   AdvPanelQualityMeters->setObjectName("AdvPanelQualityMeters");
   auto* meters = new QGridLayout(AdvPanelQualityMeters);
   meters->setColumnStretch(1, 1);
-  LabelDataQuality = Caption("LabelDataQuality", "Data Quality:", AdvPanelQualityMeters);
+  LabelDataQuality = NamedLabel("LabelDataQuality", "Data Quality:", AdvPanelQualityMeters);
   StaticTextDataQuality = StaticText("StaticTextDataQuality", AdvPanelQualityMeters);
   LabelClassificationQuality =
-      Caption("LabelClassificationQuality", "Classification Quality:", AdvPanelQualityMeters);
+      NamedLabel("LabelClassificationQuality", "Classification Quality:", AdvPanelQualityMeters);
   StaticTextClassQuality = StaticText("StaticTextClassQuality", AdvPanelQualityMeters);
-  LabelChannelQuality = Caption("LabelChannelQuality", "Channel Quality:", AdvPanelQualityMeters);
+  LabelChannelQuality = NamedLabel("LabelChannelQuality", "Channel Quality:", AdvPanelQualityMeters);
   StaticTextChannelQuality = StaticText("StaticTextChannelQuality", AdvPanelQualityMeters);
   QLabel* meterTexts[3] = {StaticTextDataQuality, StaticTextClassQuality, StaticTextChannelQuality};
   QLabel* meterLabels[3] = {LabelDataQuality, LabelClassificationQuality, LabelChannelQuality};

@@ -27,6 +27,7 @@
 #include "study/DeviceData.h"
 #include "views/TimestampTableModels.h"
 #include "views/TimestampViewHost.h"
+#include "widgets/NamedLabel.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
@@ -75,12 +76,6 @@ QFrame* MakePanel(const char* name, QWidget* parent) {
   return f;
 }
 
-QLabel* MakeLabel(const char* name, const char* text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  if (name) l->setObjectName(name);
-  return l;
-}
-
 // The longest texts of the hit lists: six counter bytes and seconds of a long study.
 const char kBytes[] = "DD-DD-DD-DD-DD-DD";
 const char kSeconds[] = "0000000.00000";
@@ -122,13 +117,13 @@ void TFrameTimestampGraphical::BuildControls() {
   CheckBoxShowTimestampLists = new QCheckBox("Show Timestamp List(s)", PanelInfo);
   CheckBoxShowTimestampLists->setObjectName("CheckBoxShowTimestampLists");
   CheckBoxShowTimestampLists->setChecked(true);
-  LabelScreenStartTime = MakeLabel("LabelScreenStartTime", "", PanelInfo);
-  LabelScreenStopTime = MakeLabel("LabelScreenStopTime", "", PanelInfo);
+  LabelScreenStartTime = NamedLabel("LabelScreenStartTime", "", PanelInfo);
+  LabelScreenStopTime = NamedLabel("LabelScreenStopTime", "", PanelInfo);
   LabelScreenStopTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto* controlsRow = new QHBoxLayout;
-  controlsRow->addWidget(MakeLabel(nullptr, "Zoom:", PanelInfo));
+  controlsRow->addWidget(NamedLabel(nullptr, "Zoom:", PanelInfo));
   controlsRow->addWidget(ComboBoxTimePerScreen);
-  controlsRow->addWidget(MakeLabel(nullptr, "per screen", PanelInfo));
+  controlsRow->addWidget(NamedLabel(nullptr, "per screen", PanelInfo));
   controlsRow->addSpacing(Scaled(16));
   controlsRow->addWidget(EditGoto);
   controlsRow->addWidget(ButtonGoto);
@@ -161,7 +156,7 @@ void TFrameTimestampGraphical::BuildControls() {
   // looks as if it had done something.
   PanelSideProfile = MakePanel("PanelSideProfile", PanelAllGraphics);
   PanelPlaybackControls = MakePanel("PanelPlaybackControls", PanelSideProfile);
-  StaticTextPlayTime = MakeLabel("StaticTextPlayTime", "00:00:00.000", PanelPlaybackControls);
+  StaticTextPlayTime = NamedLabel("StaticTextPlayTime", "00:00:00.000", PanelPlaybackControls);
   ButtonSyncTimes = MakeButton("ButtonSyncTimes", "Sync Times", PanelPlaybackControls);
   ButtonSyncTimes->setToolTip("Left-click the timestamp that matches the video time, then click this button.");
   EditSyncTimes = new QLineEdit(PanelPlaybackControls);
@@ -218,14 +213,14 @@ void TFrameTimestampGraphical::BuildControls() {
   PanelButtons = MakePanel("PanelButtons", this);
   ButtonPrevDay = MakeButton("ButtonPrevDay", "<< Prev Day", PanelButtons);
   ButtonNextDay = MakeButton("ButtonNextDay", "Next Day >>", PanelButtons);
-  LabelDayStart = MakeLabel("LabelDayStart", "", PanelButtons);
+  LabelDayStart = NamedLabel("LabelDayStart", "", PanelButtons);
   ButtonClose = MakeButton("ButtonClose", "Close", PanelButtons);
   auto* buttonsLayout = new QHBoxLayout(PanelButtons);
   buttonsLayout->setContentsMargins(0, 0, 0, 0);
   buttonsLayout->addWidget(ButtonPrevDay);
   buttonsLayout->addWidget(ButtonNextDay);
   buttonsLayout->addSpacing(Scaled(12));
-  buttonsLayout->addWidget(MakeLabel(nullptr, "Current day:", PanelButtons));
+  buttonsLayout->addWidget(NamedLabel(nullptr, "Current day:", PanelButtons));
   buttonsLayout->addWidget(LabelDayStart);
   buttonsLayout->addStretch(1);
   buttonsLayout->addWidget(ButtonClose);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "views/StudySetupModel.h"
+#include "widgets/NamedLabel.h"
 
 class QBoxLayout;
 class QCheckBox;
@@ -27,7 +28,6 @@ namespace platform {
 class UiServices;
 }
 
-QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent);
 QLineEdit* NamedEdit(const char* name, QWidget* parent);
 // The widgets side by side, left-aligned.
 QBoxLayout* Row(std::initializer_list<QWidget*> widgets);

@@ -28,10 +28,10 @@
 #include "platform/UiServices.h"
 #include "study/ClassificationScheme.h"
 #include "study/DeviceData.h"
-#include "synth/Synth.h"
 #include "views/FrameClassificationRules.h"
 #include "views/SchemeEditorHost.h"
 #include "views/SchemeRuleFixtures.h"
+#include "views/SetupFrameFixtures.h"
 
 namespace lwb {
 namespace {
@@ -71,16 +71,6 @@ class RecordingHost : public SchemeEditorHost {
  private:
   LWBBase& base_;
 };
-
-std::unique_ptr<DeviceData> SynthesizedStudy() {
-  synth::Scenario s = synth::TwoLaneScenario(synth::Format::TickRecord, 1.0, 400, 11);
-  auto study = std::make_unique<DeviceData>();
-  synth::FillStudy(synth::Synthesize(s), *study);
-  synth::BuildLayout(s, study->Layout);
-  study->SpeedBinSettings.SetDefaults();
-  study->GapBinSettings.SetDefaults();
-  return study;
-}
 
 using testing::Rule;
 
@@ -262,7 +252,7 @@ TEST_F(FrameClassificationRulesTest, SchemeMadeWithTheControlsProcessesAsTheSame
   EXPECT_EQ(frame->ComboBoxMeasure->currentIndex(), 1);  // the unit of the first load stays
 
   // Saving the current study's scheme processes the study again with the list's copy of it.
-  auto study = SynthesizedStudy();
+  auto study = testing::SetupStudy(testing::Traffic::TwoLane, 1.0);
   study->SetScheme(&saved, "New Scheme");
   base.currentStudy = study.get();
   Page(frame->AdvTabSheetClasses);
@@ -270,7 +260,7 @@ TEST_F(FrameClassificationRulesTest, SchemeMadeWithTheControlsProcessesAsTheSame
   frame->BitmapButtonSaveSchemeClick();
   EXPECT_EQ(host.reapplies, 1);
 
-  auto reference = SynthesizedStudy();
+  auto reference = testing::SetupStudy(testing::Traffic::TwoLane, 1.0);
   reference->SetScheme(&code, "code");
   ASSERT_EQ(reference->ProcessData(false, nullptr), 0);
   EXPECT_GT(reference->Counters.TotalVehicles, 100);

@@ -844,10 +844,7 @@ void TMainForm::FitPanelInWindow(FloatingPanel* panel) {
     resize(grown);
   }
   // Then the panel moves in as far as needed to show its right and bottom edges.
-  QPoint at = panel->pos();
-  at.setX(std::max(0, std::min(at.x(), client.width() - panel->width())));
-  at.setY(std::max(0, std::min(at.y(), client.height() - panel->height())));
-  panel->move(at);
+  panel->KeepInside(client);
 }
 
 void TMainForm::wheelEvent(QWheelEvent* event) {

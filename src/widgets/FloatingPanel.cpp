@@ -163,9 +163,13 @@ void FloatingPanel::AddFrame(QWidget* frame) {
 void FloatingPanel::KeepInsideParent() {
   const QWidget* area = parentWidget();
   if (area == nullptr || !area->isVisible()) return;
+  KeepInside(area->size());
+}
+
+void FloatingPanel::KeepInside(const QSize& area) {
   QPoint at = pos();
-  at.setX(std::max(0, std::min(at.x(), area->width() - width())));
-  at.setY(std::max(0, std::min(at.y(), area->height() - height())));
+  at.setX(std::max(0, std::min(at.x(), area.width() - width())));
+  at.setY(std::max(0, std::min(at.y(), area.height() - height())));
   if (at != pos()) move(at);
 }
 

@@ -49,6 +49,8 @@ class FloatingPanel : public QFrame {
   // large as what it shows, whenever that changes its size: no button of a frame is cut off by the
   // window's edge.
   void KeepInsideParent();
+  // The same for an area of `area` at the parent's top-left corner (a parent about to take that size).
+  void KeepInside(const QSize& area);
 
  signals:
   // The close button hid the panel.

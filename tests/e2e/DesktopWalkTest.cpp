@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -241,13 +242,16 @@ void ClickCheckBox(QCheckBox* box) {
   return ::testing::AssertionSuccess();
 }
 
-// The lines of a PDF's text.
+// The lines of a PDF's text, the time of printing in each page head masked: the window prints and the
+// batch run exports a little apart, and a minute may turn between them.
 std::vector<std::string> PdfLines(const fs::path& pdf) {
   const fs::path text = pdf.string() + ".txt";
   if (std::system(("pdftotext -layout '" + pdf.string() + "' '" + text.string() + "'").c_str()) != 0) return {};
+  static const std::regex printedAt(R"(Printed: \d\d/\d\d/\d{4} at \d\d:\d\d)");
   std::vector<std::string> lines;
   std::istringstream in(testing::ReadAll(text));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(std::regex_replace(line, printedAt, "Printed: MM/DD/YYYY at HH:MM"));
   return lines;
 }
 

@@ -83,6 +83,7 @@ int LWBBase::OpenDataFile(const std::string& path) {
   printRange.Reset();
   printRange.SetFromReportSettings(preferences.ReportOptions);
   schemeList.SetFolders(schemesFolder, defaultFolder);
+  ReportSkippedSchemeFiles();
 
   int index = -1;
   if (fileStudy.LoadedScheme) {

@@ -191,9 +191,17 @@ int LWBBase::Startup(const std::string& version, bool beta, const std::vector<st
     ReportFolderFailure(appDataFolder, "");
     return kStartupFolderFailed;
   }
+  ReportSkippedSchemeFiles();
 
-  // 9, 10: preferences and the date formats.
+  // 9, 10: preferences and the date formats. A settings file that cannot be read leaves the defaults;
+  // the user is told which file (and line), and nothing is saved over it until it is mended.
   LoadPreferences();
+  if (const std::string error = platform::RegistryStore::Default()->LoadError(); !error.empty())
+    ReportStartupProblem(
+        "Larkspur Workbook could not read its settings file:\n\n" + error +
+            "\n\nThe program runs with the default settings and saves no settings until the file is "
+            "mended or removed.",
+        "Settings file not read");
   DateFormats::SetDayFirst(preferences.DayFirstDates != 0);
   SetLogDayFirst(preferences.DayFirstDates != 0);
 
@@ -237,6 +245,27 @@ int LWBBase::Startup(const std::string& version, bool beta, const std::vector<st
   // 14: the command line, with the preferences its ranges start from.
   commandLineParameters.Parse(args, preferences);
   return kStartupOk;
+}
+
+void LWBBase::ReportSkippedSchemeFiles() {
+  std::string list;
+  for (const SkippedSchemeFile& f : schemeList.SkippedFiles()) {
+    if (!reportedSchemeFiles_.insert(f.Path + '\n' + f.Reason).second) continue;
+    list += "\n" + f.Path + "\n    " + f.Reason;
+  }
+  if (list.empty()) return;
+  ReportStartupProblem("These classification scheme files could not be read; they are skipped:\n" + list,
+                       "Scheme files skipped");
+}
+
+void LWBBase::ReportStartupProblem(const std::string& message, const std::string& caption) {
+  std::string line = caption + ": " + message;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  WriteLog(logPath, platform::Utf8ToCp1252(line));
+  if (batch_ || ui_ == nullptr)
+    std::cerr << message << std::endl;
+  else
+    ui_->ShowMessage(message, caption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
 }
 
 void LWBBase::LoadPreferences() {
@@ -333,7 +362,7 @@ std::string LWBBase::LogLine(const std::tm& when, bool dayFirst, const std::stri
 
 int LWBBase::WriteLog(const std::string& path, const std::string& text) {
   const std::string line = LogLine(clock_.LocalNow(), LogDayFirst(), text) + "\r\n";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return 1;
   // Other writers wait while the line goes in.
   ::flock(fd, LOCK_EX);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,9 @@ class LWBBase {
   int WriteUnitId(const std::string& id);  // Windows-1252, at most 32 characters are written
   int DownloadData();
   int ClearUnit();
+  // Names the scheme files the scheme list skipped at its last reload, each file once in a session:
+  // in a message box and the log (on standard error in a batch run).
+  void ReportSkippedSchemeFiles();
   // Opens a data file into fileStudy and makes it current: 0, or the data-file reader's result.
   int OpenDataFile(const std::string& path);
   // Picks the scheme `index` of the list for the study (none when the list is empty).
@@ -204,6 +208,9 @@ class LWBBase {
   // A folder could not be created: records and shows the message (stderr in a batch run).
   void ReportFolderFailure(const std::string& folder, const std::string& fallback);
   void Pump();
+  // Something the user must know about (a file that was not read): logged, and shown in a message box
+  // (on standard error in a batch run).
+  void ReportStartupProblem(const std::string& message, const std::string& caption);
   // Preferences from the settings store; a value that cannot be read is logged, not fatal.
   void LoadPreferences();
   void SavePreferences();
@@ -226,6 +233,7 @@ class LWBBase {
   CallQueue callQueue_;
   std::unique_ptr<EventRelay> relay_;
   std::string startupError_;
+  std::set<std::string> reportedSchemeFiles_;  // path and reason of each skipped scheme file named
   bool batch_ = false;
   std::string programFolder_;
 };

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/BinaryIO.h"
+
 namespace lwb {
 namespace {
 
@@ -59,14 +61,18 @@ std::unique_ptr<ExportFile> ExportFile::Create(const std::string& path, std::str
     if (error) *error = "Could not create " + path + ": " + Reason(ENAMETOOLONG);
     return nullptr;
   }
-  // A hidden name beside the target; the mode lets the umask decide, as for any new file.
+  // A hidden name beside the target; the mode lets the umask decide, as for any new file, and a file
+  // that is replaced passes its mode (and owner where allowed) on.
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".%d-%u-%08x.part", static_cast<int>(getpid()), counter++,
                   static_cast<unsigned>(random()));
     std::string temp = folder + "/." + name + suffix;
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::unique_ptr<ExportFile>(new ExportFile(path, std::move(temp), fd));
+    if (fd >= 0) {
+      platform::TakeModeOfExisting(fd, path);
+      return std::unique_ptr<ExportFile>(new ExportFile(path, std::move(temp), fd));
+    }
     lastError = errno;
     if (lastError != EEXIST) break;
   }

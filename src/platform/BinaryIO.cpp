@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
 
 namespace lwb::platform {
 
@@ -32,35 +35,69 @@ void FailAtomicRenamesForTesting(bool fail) {
   gFailRenames = fail;
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out) {
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out, uint64_t maxBytes) {
   out.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  uint8_t buf[65536];
-  bool ok = true;
-  for (;;) {
-    const size_t n = std::fread(buf, 1, sizeof buf, f);
-    out.insert(out.end(), buf, buf + n);
-    if (n < sizeof buf) {
-      ok = !std::ferror(f);
-      break;
+  // Non-blocking, so that a named pipe is refused at once instead of waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes;
+  if (ok) {
+    // The size known up front: one allocation, and a file that grows meanwhile is read to its
+    // size at most.
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;  // a file that shrank meanwhile is what is left of it
+        break;
+      }
+      done += static_cast<size_t>(n);
     }
+    out.resize(done);
   }
-  std::fclose(f);
+  ::close(fd);
   if (!ok) out.clear();
   return ok;
+}
+
+bool TakeModeOfExisting(int fd, const std::filesystem::path& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // The owner can be given only by a privileged user; the group by its members. Whatever is refused
+  // stays the writer's.
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  ::fchmod(fd, st.st_mode & 07777);
+  return true;
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes, unsigned mode) {
   if (path.filename().empty()) return false;
   std::filesystem::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
-  std::string temp = (dir / ("." + path.filename().string() + ".tmpXXXXXX")).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  // A hidden name beside the target, created 0666 so that the umask decides for a new file.
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".tmp%d-%u-%08x", static_cast<int>(::getpid()), counter++,
+                  static_cast<unsigned>(random()));
+    temp = (dir / ("." + path.filename().string() + suffix)).string();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
   if (fd < 0) return false;
 
-  bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && WriteAll(fd, bytes.data(), bytes.size()) &&
-            ::fsync(fd) == 0;
+  bool ok = true;
+  if (mode == kModeOfExisting)
+    TakeModeOfExisting(fd, path);
+  else
+    ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+  ok = ok && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
   if (ok && gFailRenames) ok = false;
   if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;

@@ -123,17 +123,28 @@ class ByteWriter {
   std::vector<uint8_t> buf_;
 };
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
+// Reads a whole regular file of at most `maxBytes` bytes; false when it cannot be opened or read, is
+// not a regular file (a pipe, device or folder is refused at once, never waited on) or is larger.
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
+                   uint64_t maxBytes = 256ull << 20);
+
+// The mode WriteFileAtomically gives by default: a file it replaces keeps its mode (and its owner and
+// group where the user may set them); a new file gets 0666 less the umask, as any program's new file.
+inline constexpr unsigned kModeOfExisting = ~0u;
+
+// Gives the open file `fd` (a replacement being written) the mode of the existing regular file
+// `target`, and its owner and group as far as the user may set them. False when there is no such
+// target (the replacement then keeps the mode it was created with).
+bool TakeModeOfExisting(int fd, const std::filesystem::path& target);
 
 // Writes a file so that the old copy survives any failure: the bytes go to a temporary file in the same
 // folder, which is flushed, closed and renamed over the target only when every step succeeded.
 // Returns false (and leaves the target untouched, the temporary removed) on any failure.
-// `mode` is applied to the new file (e.g. 0600 for the settings store).
+// `mode`: kModeOfExisting, or a fixed mode for the new file (0600 for the settings store).
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                         unsigned mode = 0644);
+                         unsigned mode = kModeOfExisting);
 inline bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text,
-                                unsigned mode = 0644) {
+                                unsigned mode = kModeOfExisting) {
   return WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                              mode);
 }

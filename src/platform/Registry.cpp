@@ -222,30 +222,39 @@ RegistryStore::FileStamp RegistryStore::Stamp() const {
 
 RegistryStore::KeyMap RegistryStore::ReadFile(FileStamp& stamp) const {
   stamp = FileStamp{};
-  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a named pipe in the file's place is refused, not waited on.
+  const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return {};
     throw RegistryError("Cannot read the settings file " + file_.string() + ": " + std::strerror(errno));
   }
   struct stat st {};
+  std::string problem;
   std::string text;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxFileSize;
-  if (ok) {
+  if (::fstat(fd, &st) != 0)
+    problem = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    problem = "it is a folder, not a file";
+  else if (!S_ISREG(st.st_mode))
+    problem = "it is not a regular file";
+  else if (static_cast<uint64_t>(st.st_size) > kMaxFileSize)
+    problem = "it is far too large for a settings file";
+  if (problem.empty()) {
     char buf[65536];
     for (;;) {
       const ssize_t n = ::read(fd, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
+      if (n < 0) problem = std::strerror(errno);
       if (n <= 0) break;
       text.append(buf, static_cast<size_t>(n));
       if (text.size() > kMaxFileSize) {
-        ok = false;
+        problem = "it is far too large for a settings file";
         break;
       }
     }
   }
   ::close(fd);
-  if (!ok) throw RegistryError("Cannot read the settings file " + file_.string());
+  if (!problem.empty()) throw RegistryError("Cannot read the settings file " + file_.string() + ": " + problem);
   stamp.exists = true;
   stamp.inode = st.st_ino;
   stamp.size = static_cast<uint64_t>(st.st_size);
@@ -260,7 +269,17 @@ RegistryStore::KeyMap RegistryStore::ReadFile(FileStamp& stamp) const {
 void RegistryStore::Reload() {
   std::lock_guard lock(mutex_);
   FileStamp stamp;
-  KeyMap fresh = ReadFile(stamp);
+  KeyMap fresh;
+  try {
+    fresh = ReadFile(stamp);
+  } catch (const RegistryError& e) {
+    // The program goes on with what it had (the defaults at start); saving is refused until the
+    // file is mended or removed, and the next reload after a change of the file tries again.
+    loadError_ = e.what();
+    stamp_ = Stamp();
+    return;
+  }
+  loadError_.clear();
   for (const Op& op : unsaved_) Apply(fresh, op);
   keys_ = std::move(fresh);
   stamp_ = stamp;
@@ -271,6 +290,11 @@ void RegistryStore::Refresh() {
   if (Stamp() != stamp_) Reload();
 }
 
+std::string RegistryStore::LoadError() const {
+  std::lock_guard lock(mutex_);
+  return loadError_;
+}
+
 bool RegistryStore::HasUnsavedChanges() const {
   std::lock_guard lock(mutex_);
   return !unsaved_.empty();
@@ -279,6 +303,12 @@ bool RegistryStore::HasUnsavedChanges() const {
 void RegistryStore::Save() {
   std::lock_guard lock(mutex_);
   if (unsaved_.empty()) return;
+  // A settings file the user made read-only is theirs to keep: it is never replaced.
+  struct stat st {};
+  if (::stat(file_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ((st.st_mode & 0222) == 0 || ::access(file_.c_str(), W_OK) != 0))
+    throw RegistryError("The settings file " + file_.string() +
+                        " is read-only; make it writable to save the settings");
   const fs::path folder = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
@@ -297,7 +327,15 @@ void RegistryStore::Save() {
     if (errno != EINTR) throw RegistryError("Cannot lock the settings file " + lockPath.string());
   }
   FileStamp stamp;
-  KeyMap merged = ReadFile(stamp);  // a malformed file is reported, never overwritten
+  KeyMap merged;
+  try {
+    merged = ReadFile(stamp);  // a file that cannot be read is reported, never overwritten
+  } catch (const RegistryError& e) {
+    loadError_ = e.what();
+    throw RegistryError(std::string(e.what()) +
+                        "; the settings are not saved until the file is mended or removed");
+  }
+  loadError_.clear();
   for (const Op& op : unsaved_) Apply(merged, op);
   if (!WriteFileAtomically(file_, Serialise(merged), 0600))
     throw RegistryError("Failed to save the settings file " + file_.string());

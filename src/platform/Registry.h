@@ -50,7 +50,9 @@ struct RegValue {
 // process saved in the meantime is kept. Saving holds a lock file beside the store for that moment.
 class RegistryStore {
  public:
-  // Reads the file (a missing file is an empty store); throws RegistryError on a malformed file.
+  // Reads the file (a missing file is an empty store). A file that cannot be read or parsed (or is
+  // not a file) leaves the store empty, so that every reader takes its defaults, and is named by
+  // LoadError; saving is then refused until the file is mended or removed.
   explicit RegistryStore(std::filesystem::path file);
 
   // The process-wide store at $XDG_CONFIG_HOME/LarkspurWorkbook/registry.reg
@@ -61,12 +63,17 @@ class RegistryStore {
 
   const std::filesystem::path& File() const { return file_; }
 
-  // Reads the file again (a missing file is an empty store). Throws RegistryError on a malformed file.
+  // Reads the file again (a missing file is an empty store). A file that cannot be read keeps what the
+  // store held and sets LoadError.
   void Reload();
   // Reloads only when the file changed on disk since it was last read or written.
   void Refresh();
+  // Why the file could not be read at the last reload or save (its name, and the line for a text that
+  // cannot be parsed); empty when it was read.
+  std::string LoadError() const;
   // Writes the file atomically (temporary file + rename, mode 0600). Throws RegistryError on failure,
-  // and leaves the old file as it was. Does nothing when there is nothing unsaved.
+  // and leaves the old file as it was: also for a file that cannot be read (LoadError) and for a file
+  // the user made read-only, which is never replaced. Does nothing when there is nothing unsaved.
   void Save();
   bool HasUnsavedChanges() const;
 
@@ -121,6 +128,7 @@ class RegistryStore {
   std::vector<Op> unsaved_;
   std::vector<std::pair<std::string, std::string>> hidden_;  // lower-case normalised key, lower-case name
   FileStamp stamp_;
+  std::string loadError_;
   mutable std::recursive_mutex mutex_;
 };
 

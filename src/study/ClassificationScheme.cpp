@@ -710,7 +710,10 @@ int ClassificationScheme::ReadFromHandle(platform::ByteReader& in) {
 
 int ClassificationScheme::LoadFromFile(const std::string& path) {
   std::vector<uint8_t> bytes;
-  if (!platform::ReadWholeFile(fs::path(path), bytes)) return -2;
+  // Far more than the largest scheme the editor makes (255 classes and some thousand rules): a larger
+  // file is not a scheme and is not read.
+  constexpr uint64_t kMaxSchemeFileSize = 16ull << 20;
+  if (!platform::ReadWholeFile(fs::path(path), bytes, kMaxSchemeFileSize)) return -2;
   platform::ByteReader in(bytes);
   if (bytes.size() >= kMagicSize && std::memcmp(bytes.data(), kMagic, kMagicSize) == 0) in.skip(kMagicSize);
   return ReadFromHandle(in);

@@ -46,6 +46,27 @@ std::string Join(const std::string& folder, const std::string& name) {
   return (fs::path(folder) / name).string();
 }
 
+// Loads one scheme file. Whatever the reader refuses (a newer version included) leaves the scheme
+// empty and gives the reason; a readable file gives an empty reason.
+std::string LoadSchemeFile(ClassificationScheme& scheme, const std::string& path) {
+  int loaded;
+  try {
+    loaded = scheme.LoadFromFile(path);
+  } catch (const SchemeVersionError& e) {
+    scheme.FreeParts();
+    // Text (or anything else) without the magic has its first bytes read as the version: that is no
+    // scheme of a later program.
+    std::vector<uint8_t> head;
+    const bool magic = platform::ReadWholeFile(fs::path(path), head, 16ull << 20) &&
+                       head.size() >= ClassificationScheme::kMagicSize &&
+                       std::memcmp(head.data(), ClassificationScheme::kMagic, ClassificationScheme::kMagicSize) == 0;
+    return magic ? e.what() : "The file is not a scheme file.";
+  }
+  if (loaded == -2) return "The file cannot be opened, or is not a file of a scheme's size.";
+  if (loaded < 0) return "The file ends early: it is damaged or not a scheme file.";
+  return {};
+}
+
 // A file name that stays inside its folder.
 bool PlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -151,6 +172,7 @@ int ClassificationSchemeList::SetFolders(const platform::AppFolders& folders) {
 
 int ClassificationSchemeList::Clear() {
   entries_.clear();
+  skipped_.clear();
   return 0;
 }
 
@@ -189,11 +211,13 @@ int ClassificationSchemeList::Reload() {
     auto entry = std::make_unique<ClassificationSchemeExtended>();
     auto& e = *entry;
     e.UserFileName = CutName(f);
-    const int loaded = e.Scheme.LoadFromFile(Join(schemesFolder_, f));
+    const std::string path = Join(schemesFolder_, f);
+    const std::string unreadable = LoadSchemeFile(e.Scheme, path);
+    if (!unreadable.empty()) skipped_.push_back({path, unreadable});
     e.Scheme.FromDefault = 0;
     e.ComputedChecksum = ClassificationScheme::ComputeChecksum(e.Scheme);
     // A file that ends early leaves an empty record whose zero checksum would fit: it is damaged too.
-    if (loaded < 0 || e.ComputedChecksum != e.Scheme.Checksum) e.State = kSchemeChecksumMismatch;
+    if (!unreadable.empty() || e.ComputedChecksum != e.Scheme.Checksum) e.State = kSchemeChecksumMismatch;
 
     // Two usable user files with one ID: one of them is a copy made by hand.
     const int self = static_cast<int>(entries_.size());
@@ -221,10 +245,12 @@ int ClassificationSchemeList::Reload() {
     auto entry = std::make_unique<ClassificationSchemeExtended>();
     auto& e = *entry;
     e.ShippedFileName = CutName(f);
-    const int loaded = e.Scheme.LoadFromFile(Join(defaultFolder_, f));
+    const std::string path = Join(defaultFolder_, f);
+    const std::string unreadable = LoadSchemeFile(e.Scheme, path);
+    if (!unreadable.empty()) skipped_.push_back({path, unreadable});
     e.Scheme.FromDefault = 1;
     e.ComputedChecksum = ClassificationScheme::ComputeChecksum(e.Scheme);
-    if (loaded < 0 || e.ComputedChecksum != e.Scheme.Checksum) e.State = kSchemeChecksumMismatch;
+    if (!unreadable.empty() || e.ComputedChecksum != e.Scheme.Checksum) e.State = kSchemeChecksumMismatch;
 
     // Two usable shipped files with one ID: one of them is set aside.
     const int self = static_cast<int>(entries_.size());

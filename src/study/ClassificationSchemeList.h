@@ -84,6 +84,12 @@ class ClassificationSchemeFileList {
   std::list<ClassificationSchemeFileRecord> records_;
 };
 
+// A scheme file that the last reload could not read (it stays in the list as an unusable entry).
+struct SkippedSchemeFile {
+  std::string Path;
+  std::string Reason;
+};
+
 class ClassificationSchemeList {
  public:
   static constexpr char kListFileName[] = "list.lwr";
@@ -96,9 +102,12 @@ class ClassificationSchemeList {
   const std::string& SchemesFolder() const { return schemesFolder_; }
   const std::string& DefaultFolder() const { return defaultFolder_; }
 
-  // Rebuilds the list from both folders and rewrites "list.lwr"; 0. A scheme file of a newer version
-  // throws SchemeVersionError.
+  // Rebuilds the list from both folders and rewrites "list.lwr"; 0. A scheme file that cannot be read
+  // (of a newer version, damaged, not a scheme at all) is skipped: an unusable entry, named in
+  // SkippedFiles.
   int Reload();
+  // The files the last reload skipped, in list order.
+  const std::vector<SkippedSchemeFile>& SkippedFiles() const { return skipped_; }
   int Clear();
 
   // Look-ups find usable entries only; -1 when none.
@@ -124,6 +133,7 @@ class ClassificationSchemeList {
   int FindShippedById(uint32_t schemeId) const;
 
   std::vector<std::unique_ptr<ClassificationSchemeExtended>> entries_;
+  std::vector<SkippedSchemeFile> skipped_;
   std::string schemesFolder_;
   std::string defaultFolder_;
 };

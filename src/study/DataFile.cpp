@@ -5,9 +5,13 @@
 // was written completely.
 #include "study/DataFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +39,23 @@ std::string FileExtension(const std::string& path) {
   const std::string name = FileNameOf(path);
   const size_t dot = name.find_last_of('.');
   return dot == std::string::npos ? std::string() : LowerCaseText(name.substr(dot));
+}
+
+std::string LoadFailureDetail(int result) {
+  switch (result) {
+    case kNotADataFile:
+      return "The file is not a Larkspur Workbook data file.";
+    case kFileTooLarge:
+      return "The file is larger than any study can be.";
+    case kNotAFile:
+      return "It is not a file that can be read (a folder, a pipe or a device).";
+    case kMemoryDoesNotFit:
+      return "The study in it is damaged, or there is not enough memory to hold it.";
+    case kFileDamaged:
+      return "The file is damaged: it ends early or its parts do not fit together.";
+    default:
+      return {};
+  }
 }
 
 }  // namespace datafile
@@ -96,14 +117,51 @@ void WriteTextField(ByteWriter& w, const char* text, size_t textSize, size_t wid
   w.bytes(field.data(), field.size());
 }
 
-bool CanOpenForReading(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
+// A data file opened for reading: regular files only, opened without waiting (a named pipe with no
+// writer is refused at once), with its size known before anything is read.
+class OpenedFile {
+ public:
+  explicit OpenedFile(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+      result_ = kCannotOpen;
+      return;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      result_ = kCannotOpen;
+    } else if (!S_ISREG(st.st_mode)) {
+      result_ = kNotAFile;
+    } else {
+      size_ = static_cast<uint64_t>(st.st_size);
+      result_ = kOk;
+    }
+  }
+  ~OpenedFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+
+  int Result() const { return result_; }
+  uint64_t Size() const { return size_; }
+  // Reads exactly n bytes at the current position; false when the file ends first or fails.
+  bool Read(uint8_t* dst, size_t n) {
+    while (n > 0) {
+      const ssize_t got = ::read(fd_, dst, n);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      dst += got;
+      n -= static_cast<size_t>(got);
+    }
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  int result_ = kCannotOpen;
+  uint64_t size_ = 0;
+};
 
 bool IsOtherMakersExtension(const std::string& ext) {
   return ext.size() == 4 && ext.compare(0, 3, ".ec") == 0 && ext[3] >= '0' && ext[3] <= '9';
@@ -210,30 +268,47 @@ int DeviceData::SaveToFile(const std::string& path) {
 namespace {
 
 // What one parse of a file gives; the study is filled as the parse goes.
+// The parse works on the file's first part (`bytes`: all of it, or at least everything before the
+// memory section that a file of the format can hold); the memory section, which may be most of the
+// file, is read from the file straight into the study once its length word, checked against the
+// file's size, justifies the memory.
 class StudyFileReader {
  public:
-  StudyFileReader(DeviceData& study, std::span<const uint8_t> bytes, const ClassificationSchemeList* schemes)
-      : s_(study), bytes_(bytes), schemes_(schemes) {}
+  StudyFileReader(DeviceData& study, std::span<const uint8_t> bytes, OpenedFile& file,
+                  const ClassificationSchemeList* schemes)
+      : s_(study), bytes_(bytes), file_(file), schemes_(schemes) {}
 
   int ReadLwb();
   int ReadLwk();
 
  private:
   int ReadMemory(ByteReader& r, uint32_t length);
+  // Whether the sections read so far fill the file exactly.
+  bool AtEndOfFile(const ByteReader& r) const { return r.ok() && r.position() + readPastBytes_ == file_.Size(); }
 
   DeviceData& s_;
   std::span<const uint8_t> bytes_;
+  OpenedFile& file_;
   const ClassificationSchemeList* schemes_;
+  uint64_t readPastBytes_ = 0;  // memory read from the file beyond `bytes_`
 };
 
 int StudyFileReader::ReadMemory(ByteReader& r, uint32_t length) {
-  if (length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) || length > r.remaining())
+  if (!r.ok()) return kFileDamaged;
+  if (length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
+      length > file_.Size() - r.position())
     return kMemoryDoesNotFit;
   s_.FreeRawMemory();
   if (length == 0) return kOk;
   uint8_t* memory = s_.AllocateRawMemory(static_cast<int32_t>(length));
   if (!memory) return kMemoryDoesNotFit;
-  r.bytes(memory, length);
+  const size_t inBytes = std::min<size_t>(length, r.remaining());
+  r.bytes(memory, inBytes);
+  if (inBytes < length) {
+    // The rest lies in the file after the part read first (which ends exactly here).
+    if (!file_.Read(memory + inBytes, length - inBytes)) return kFileDamaged;
+    readPastBytes_ = length - inBytes;
+  }
   return r.ok() ? kOk : kFileDamaged;
 }
 
@@ -244,8 +319,12 @@ int StudyFileReader::ReadLwb() {
   else
     r.skip(kMagicSize);
 
+  const bool magic = r.position() == kMagicSize;
   const uint32_t version = r.u32();
   r.skip(4 + kProgramNameSize + 16 + 8);  // reserved word, program name and version, save time
+  // Without the magic only the first four bytes tell a file of the oldest versions: anything else
+  // there is no data file, not one of a later program.
+  if (!magic && (version == 0 || version > kVersion)) return kNotADataFile;
   if (!r.ok()) return kFileDamaged;
   if (version > kVersion) return kNewerVersion;
 
@@ -308,7 +387,7 @@ int StudyFileReader::ReadLwb() {
   }
   // Nothing follows the last section. Bytes left over mean the sections did not line up (a scheme
   // body cut inside its rule tree, for one), so the file is damaged.
-  return r.remaining() == 0 ? kOk : kFileDamaged;
+  return AtEndOfFile(r) ? kOk : kFileDamaged;
 }
 
 int StudyFileReader::ReadLwk() {
@@ -406,40 +485,47 @@ int DeviceData::LoadFromFile(const std::string& path, const ClassificationScheme
   const bool isLwb = ext == ".lwb";
   const bool isLwk = ext == ".lwk";
 
-  std::vector<uint8_t> bytes;
-  if (isLwb || isLwk) {
-    if (!platform::ReadWholeFile(path, bytes)) return kCannotOpen;
-  } else if (!CanOpenForReading(path)) {
-    return kCannotOpen;
-  }
+  OpenedFile file(path);
+  if (file.Result() != kOk) return file.Result();
   if (!isLwb && !isLwk && !IsOtherMakersExtension(ext)) return kWrongExtension;
+  if ((isLwb && file.Size() > kMaxLwbFileSize) || (isLwk && file.Size() > kMaxLwkFileSize)) return kFileTooLarge;
 
   // Nothing of a study loaded before may survive into this one, not even the parts Clear keeps.
   ++DataGeneration;
   Layout.Reset();
   std::memset(OldSetup, 0, sizeof OldSetup);
+  auto forgetAll = [this] {
+    Clear();
+    Layout.Reset();
+    std::memset(OldSetup, 0, sizeof OldSetup);
+  };
 
   int result = kOtherMakersFile;
   if (isLwb || isLwk) {
-    StudyFileReader reader(*this, bytes, schemes);
     try {
-      result = isLwb ? reader.ReadLwb() : reader.ReadLwk();
-    } catch (...) {
-      // A scheme of a newer version ends the load; nothing of the file stays in the study.
-      Clear();
-      Layout.Reset();
-      std::memset(OldSetup, 0, sizeof OldSetup);
-      throw;
+      // First everything that can lie before the memory section; the memory follows as its length
+      // word justifies.
+      const uint64_t firstPart =
+          std::min<uint64_t>(file.Size(), isLwb ? kHeadSize + (64u << 10) + kMaxSchemeSection
+                                                : kLwkHeaderSize + kLwkSetupSize);
+      std::vector<uint8_t> bytes(static_cast<size_t>(firstPart));
+      if (!file.Read(bytes.data(), bytes.size())) {
+        result = kFileDamaged;
+      } else {
+        StudyFileReader reader(*this, bytes, file, schemes);
+        result = isLwb ? reader.ReadLwb() : reader.ReadLwk();
+      }
+    } catch (const SchemeVersionError&) {
+      // The study's scheme was written by a later program: so was the file.
+      result = kNewerVersion;
+    } catch (const std::bad_alloc&) {
+      result = kMemoryDoesNotFit;
     }
   }
   if (result != kOk && result != kLoadedFirstOfSeveral && result != kOtherMakersFile) {
     // A failed load never leaves a partial study behind (the unit's identity of a timestamp-less
     // single-study file excepted, which the caller may show).
-    if (result != kNoTimestamps) {
-      Clear();
-      Layout.Reset();
-      std::memset(OldSetup, 0, sizeof OldSetup);
-    }
+    if (result != kNoTimestamps) forgetAll();
     return result;
   }
   Modified = 0;

@@ -43,7 +43,21 @@ inline constexpr int kProcessingSettingsFailed = 101;
 inline constexpr int kLayoutFailed = 102;
 inline constexpr int kFileDamaged = 103;       // load: the file ends inside a section, or its sections do not
                                                // fill it exactly
-inline constexpr int kMemoryDoesNotFit = 104;  // load: the memory length exceeds the file or 2^31 - 1
+inline constexpr int kMemoryDoesNotFit = 104;  // load: the memory length exceeds the file or 2^31 - 1, or
+                                               // the memory for it cannot be had
+inline constexpr int kNotADataFile = 105;      // load: neither the magic nor a version this program knows
+inline constexpr int kFileTooLarge = 106;      // load: larger than the largest study the format holds
+inline constexpr int kNotAFile = 107;          // load: a folder, pipe or device, refused without reading
+
+// The largest files the formats can hold: a ".lwb" holds at most 2^31 - 1 bytes of memory after a
+// scheme of at most kMaxSchemeSection bytes; a ".lwk" at most 65535 pages of 1056 bytes and a partial
+// page. Anything larger is refused before it is read.
+inline constexpr uint64_t kMaxSchemeSection = 16ull << 20;
+inline constexpr uint64_t kMaxLwbFileSize = 0x7FFFFFFFull + kMaxSchemeSection + (64u << 10);
+inline constexpr uint64_t kMaxLwkFileSize = kLwkHeaderSize + kLwkSetupSize + 65535ull * 1056 + 65535;
+
+// A short explanation of a load result for the user; empty for the results that need none.
+std::string LoadFailureDetail(int result);
 
 // The extension of a path's file name from its last "." on, lower-cased; empty without one.
 std::string FileExtension(const std::string& path);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "device/LWBBase.h"
 #include "export/Exports.h"
@@ -29,7 +30,47 @@ bool HaveDisplay() {
   return false;
 }
 
+// The program's application object: every event reaches its handler through DeliverGuarded.
+class GuardedApplication : public QApplication {
+ public:
+  GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  void SetUi(platform::UiServices* ui) { ui_ = ui; }
+  bool notify(QObject* receiver, QEvent* event) override {
+    return DeliverGuarded(ui_, [&] { return QApplication::notify(receiver, event); });
+  }
+
+ private:
+  platform::UiServices* ui_ = nullptr;
+};
+
 }  // namespace
+
+bool DeliverGuarded(platform::UiServices* ui, const std::function<bool()>& deliver) {
+  std::string reason;
+  try {
+    return deliver();
+  } catch (const std::bad_alloc&) {
+    reason = "There is not enough memory for it.";
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+    reason = "An unexpected error stopped it.";
+  }
+  const std::string message = "The last command could not be finished.\n\n" + reason +
+                              "\n\nThe program goes on with the data it had before the command.";
+  std::fprintf(stderr, "larkspur-workbook: %s\n", reason.c_str());
+  // A failure while the message itself is shown is only written to standard error.
+  static bool showing = false;
+  if (ui && !showing) {
+    showing = true;
+    try {
+      ui->ShowMessage(message, "Larkspur Workbook", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    } catch (...) {
+    }
+    showing = false;
+  }
+  return false;
+}
 
 int RunGuarded(platform::UiServices& ui, const std::function<int()>& body) {
   std::string message;
@@ -88,15 +129,18 @@ int RunDesktop(int argc, char** argv) {
                  "batch runs work without one.\n");
     return 1;
   }
-  QApplication app(argc, argv);
+  GuardedApplication app(argc, argv);
   QApplication::setApplicationName("Larkspur Workbook");
   QApplication::setOrganizationName("LarkspurWorkbook");
   QApplication::setApplicationVersion(version::kText);
   QApplication::setDesktopFileName("larkspur-workbook");
   QApplication::setWindowIcon(ProgramIcon());
   QtUiServices ui;
+  app.SetUi(&ui);
   const std::vector<std::string> args(argv, argv + argc);
-  return RunGuarded(ui, [&] { return RunDesktopProgram(ui, args); });
+  const int code = RunGuarded(ui, [&] { return RunDesktopProgram(ui, args); });
+  app.SetUi(nullptr);
+  return code;
 }
 
 }  // namespace lwb

@@ -26,4 +26,10 @@ int RunDesktopProgram(platform::UiServices& ui, const std::vector<std::string>& 
 // gives 1: start-up that failed never ends as a success.
 int RunGuarded(platform::UiServices& ui, const std::function<int()>& body);
 
+// The one guard around every command: delivers one event (`deliver`, which returns whether it was
+// handled). An exception that escapes the event's handler (memory that cannot be had, a failure no
+// command expected) ends only that command: it is shown in a message box (and on standard error) and
+// the program goes on with the study it had. No exception ever leaves an event handler.
+bool DeliverGuarded(platform::UiServices* ui, const std::function<bool()>& deliver);
+
 }  // namespace lwb

@@ -28,6 +28,7 @@
 #include "platform/UiServices.h"
 #include "ui/DesktopForms.h"
 #include "ui/DeviceFrames.h"
+#include "ui/LogPanel.h"
 #include "ui/MainFormFile.h"
 #include "ui/ProgramIcon.h"
 #include "ui/SmallFrames.h"
@@ -275,10 +276,8 @@ void TMainForm::CreatePanelContents() {
   // The communication log.
   auto* log = new QWidget;
   log->setObjectName("LogContents");
-  RichEditLog = new QPlainTextEdit(log);
+  RichEditLog = new LogView(log);
   RichEditLog->setObjectName("RichEditLog");
-  RichEditLog->setReadOnly(true);
-  RichEditLog->setLineWrapMode(QPlainTextEdit::NoWrap);
   ButtonClearLog = NamedButton("ButtonClearLog", "Clear Log", log);
   {
     auto* v = new QVBoxLayout(log);
@@ -550,10 +549,18 @@ void TMainForm::FormShow() {
   GiveRangeDialogSettings();
   // 11. The automatic-update question, until it has been answered once.
   PreferencesData& prefs = base_.preferences;
+  // The answer is kept for this session even when the settings file cannot take it (the user was
+  // told about that file at start).
+  auto savePrefs = [&] {
+    try {
+      prefs.SaveToRegistry(base_.registryRoot);
+    } catch (const platform::RegistryError&) {
+    }
+  };
   if (!prefs.AutoUpdateConfirmed) {
     if (prefs.AutoUpdate) {
       prefs.AutoUpdateConfirmed = true;
-      prefs.SaveToRegistry(base_.registryRoot);
+      savePrefs();
     } else if (InternetConnected && InternetConnected()) {
       const auto answer = ui_.ShowMessage(
           "It is recommended that you allow Larkspur Workbook to automatically check for new updates\nso that you "
@@ -566,7 +573,7 @@ void TMainForm::FormShow() {
         prefs.AutoDownloadUpdate = true;
       }
       prefs.AutoUpdateConfirmed = true;
-      prefs.SaveToRegistry(base_.registryRoot);
+      savePrefs();
     }
   }
   // 12. Units of the second kind have no firmware folder here: the offer for them is settled.

@@ -37,6 +37,8 @@ class QTimer;
 
 namespace lwb {
 
+class LogView;
+
 class DesktopForms;
 class DeviceData;
 struct MainFormFileCommands;
@@ -151,7 +153,7 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   QLabel* StaticTextProgress = nullptr;
   QLabel* StaticTextProgressStatus = nullptr;
   TBitmapButton* ButtonDownloadAbort = nullptr;
-  QPlainTextEdit* RichEditLog = nullptr;  // AdvPanelLog
+  LogView* RichEditLog = nullptr;  // AdvPanelLog
   TBitmapButton* ButtonClearLog = nullptr;
   QLabel* LabelHelpTitle = nullptr;  // AdvPanelHelp
   QLabel* LabelHelpChangesSince = nullptr;

@@ -393,6 +393,7 @@ void TMainForm::OnDownloadComplete(DeviceData& unit) {
     return;
   }
   base_.schemeList.SetFolders(base_.schemesFolder, base_.defaultFolder);
+  base_.ReportSkippedSchemeFiles();
   const DownloadSetupPlan plan = PlanDownloadSetup(*current, prefs, base_.schemeList);
   switch (plan.frame) {
     case SetupFrameChoice::TurningMovement:

@@ -76,8 +76,7 @@ std::string NewSchemeFilePath(const std::string& schemesFolder, const std::strin
 // Sets the study's scheme-list index for the scheme stored in its file (step 12 of opening a file)
 // and, for an index of 0 or more, attaches that entry's scheme and name. May write scheme files
 // (a new scheme, an overwritten entry), set a corrupt entry's file aside as ".bad" and reload the list.
-// A scheme that cannot be written is reported and the study keeps the file's scheme. Throws
-// SchemeVersionError when a reload meets a scheme file of a newer version.
+// A scheme that cannot be written is reported and the study keeps the file's scheme.
 void ReconcileScheme(DeviceData& study, ClassificationSchemeList& list, const PreferencesData& preferences,
                      platform::UiServices& ui, const SchemePromptRunner& ask);
 

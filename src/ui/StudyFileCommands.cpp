@@ -32,22 +32,6 @@ class WaitCursor {
   platform::UiServices& ui_;
 };
 
-// Reads the scheme list from its folders into `fresh`; the reason when a scheme file is of a newer
-// version (the list in use is then left as it was).
-std::string ReadSchemeList(const LWBBase& base, ClassificationSchemeList& fresh) {
-  try {
-    fresh.SetFolders(base.schemesFolder, base.defaultFolder);
-  } catch (const SchemeVersionError& e) {
-    return e.what();
-  }
-  return {};
-}
-
-void ReportListUnreadable(platform::UiServices& ui, const std::string& reason) {
-  ui.ShowMessage("The scheme list could not be read again:\n\n" + reason, "Error: Could not read scheme list!",
-                 MessageButtons::Ok, MessageIcon::Error);
-}
-
 }  // namespace
 
 std::string FolderOfFile(const std::string& path) {
@@ -88,18 +72,9 @@ void StudyFileCommands::OpenDataFile(const std::string& name) {
   // The file goes into a study of its own first: a file that cannot be read changes nothing.
   auto loaded = std::make_unique<DeviceData>();
   int result = datafile::kCannotOpen;
-  std::string versionError;
   {
     WaitCursor wait(ui_);
-    try {
-      result = loaded->LoadFromFile(path, &base_.schemeList);
-    } catch (const SchemeVersionError& e) {
-      versionError = e.what();
-    }
-  }
-  if (!versionError.empty()) {
-    ReportLoadFailure(path, "\n\n" + versionError);
-    return;
+    result = loaded->LoadFromFile(path, &base_.schemeList);
   }
   switch (result) {
     case datafile::kOk:
@@ -129,24 +104,20 @@ void StudyFileCommands::OpenDataFile(const std::string& name) {
           "Please use the original Larkspur software to view this data.",
           "Non-timestamp units are not supported.", MessageButtons::Ok, MessageIcon::None);
       return;
-    default:
-      ReportLoadFailure(path, "");
+    default: {
+      const std::string detail = datafile::LoadFailureDetail(result);
+      ReportLoadFailure(path, detail.empty() ? detail : "\n\n" + detail);
       return;
+    }
   }
 
-  // The scheme list as the folders hold it now; a scheme file of a newer version stops the open
-  // before anything changed.
-  ClassificationSchemeList fresh;
-  const std::string listError = ReadSchemeList(base_, fresh);
-  if (!listError.empty()) {
-    ReportLoadFailure(path, "\n\n" + listError);
-    return;
-  }
-
+  // The scheme list as the folders hold it now (a scheme file that cannot be read is skipped and
+  // named once).
   base_.currentStudy = &base_.fileStudy;
   DeviceData& study = base_.fileStudy;
   study.TakeLoadedStudy(*loaded);
-  base_.schemeList = std::move(fresh);
+  base_.schemeList.SetFolders(base_.schemesFolder, base_.defaultFolder);
+  base_.ReportSkippedSchemeFiles();
 
   base_.exportRange.Reset();
   base_.printRange.Reset();
@@ -155,14 +126,8 @@ void StudyFileCommands::OpenDataFile(const std::string& name) {
   window_.ReloadRangeDialogOptions();
 
   window_.SetDataDetailCaption("Data Overview - " + study.Title);
-  try {
-    ReconcileScheme(study, base_.schemeList, base_.preferences, ui_,
-                    [this](const SchemePromptTexts& t) { return window_.AskSchemeChoice(t); });
-  } catch (const SchemeVersionError& e) {
-    // The list could not be read again after a scheme file was written: the study keeps its own scheme.
-    study.SchemeListIndex = -1;
-    ReportListUnreadable(ui_, e.what());
-  }
+  ReconcileScheme(study, base_.schemeList, base_.preferences, ui_,
+                  [this](const SchemePromptTexts& t) { return window_.AskSchemeChoice(t); });
   window_.AddRecentFile(path);
 
   if (study.RawMemory && study.RawMemoryLength != 0)
@@ -280,12 +245,8 @@ void StudyFileCommands::SaveDataClick() {
 
 int StudyFileCommands::ReloadSchemeList() {
   window_.CloseSchemeListUsers();
-  ClassificationSchemeList fresh;
-  const std::string listError = ReadSchemeList(base_, fresh);
-  if (listError.empty())
-    base_.schemeList = std::move(fresh);
-  else
-    ReportListUnreadable(ui_, listError);
+  base_.schemeList.SetFolders(base_.schemesFolder, base_.defaultFolder);
+  base_.ReportSkippedSchemeFiles();
   return 0;
 }
 

@@ -563,6 +563,10 @@ void TFramePreferences::LoadPreferences() {
     loaded.QualityMeters.SetDefaults();
     ReportStoreFailure(std::string("The preferences could not be read (") + e.what() + ").");
   }
+  // A settings file that cannot be read leaves the defaults on the screen; the user is told again here,
+  // since Save will be refused.
+  if (const std::string error = platform::RegistryStore::Default()->LoadError(); !error.empty())
+    ReportStoreFailure("The preferences could not be read (" + error + ").");
   EditedPrefs.emplace(loaded);
   const PreferencesData& p = *EditedPrefs;
 

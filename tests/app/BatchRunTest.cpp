@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -99,14 +100,16 @@ TEST_F(BatchRun, EveryExitCode) {
   }
 }
 
-TEST_F(BatchRun, AnErrorThatStopsTheRunEndsWithItsMessageNeverWithZero) {
-  // A user scheme of a newer format stops the start-up's scheme list.
+TEST_F(BatchRun, AnUnreadableSchemeFileStopsNothingAndTheFailingStepStillEndsTheRun) {
+  // A user scheme file that cannot be read is named and skipped; the run ends with the code of the
+  // step that failed (here the open of a missing file), as without it.
   const fs::path schemes = home.DataHome() / "LarkspurWorkbook" / "schemes";
   fs::create_directories(schemes);
   std::ofstream(schemes / "newer.lwq", std::ios::binary).write("\x02\x00\x00\x00", 4);
   const RunResult r = RunProgram(dir, {"/O", "site.lwb"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("the batch run stopped: Scheme version newer"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 10);
+  EXPECT_NE(r.err.find((schemes / "newer.lwq").string()), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("open failed"), std::string::npos) << r.err;
 }
 
 TEST_F(BatchRun, WithoutSchemesTheStudyIsProcessedWithoutOneOrKeepsItsOwn) {
@@ -264,6 +267,75 @@ TEST_F(BatchRun, FullUnattendedRun) {
     }
   }
   EXPECT_EQ(matched, rows.size());
+}
+
+}  // namespace
+}  // namespace lwb
+
+namespace lwb {
+namespace {
+
+// Hostile files beside the batch run's own: one bad scheme file or a settings file that cannot be
+// read never stops the run. The scheme file is named on standard error; the settings file stays as
+// it is.
+TEST_F(BatchRun, BadSchemeAndSettingsFilesNeverStopTheRun) {
+  {
+    auto sim = StartUnit({"--days", "1", "--volume", "200"});
+    ASSERT_EQ(RunProgram(dir, {"/C", "1001", "/D", "/SCHEME", "FHWA", "/S", "site.lwb"}).code, 0);
+  }
+  const std::vector<std::string> run = {"/O", "site.lwb", "/E", "volume", "/ET", "csv", "/L", "17", "/EF", "v.csv"};
+
+  const fs::path schemes = home.DataHome() / "LarkspurWorkbook" / "schemes";
+  std::string newer = std::string("LarkspurWorkbook.Scheme") + std::string("\x02\0\0\0", 4) + std::string(1136, '\0');
+  const std::vector<std::pair<const char*, std::string>> schemeFiles = {
+      {"text", "Notes about the FHWA scheme\n"},
+      {"newer version", newer},
+      {"truncated", std::string("LarkspurWorkbook.Scheme") + std::string("\x01\0\0\0", 4) + std::string(300, '\0')},
+      {"magic only", "LarkspurWorkbook.Scheme"},
+  };
+  for (const auto& [what, bytes] : schemeFiles) {
+    SCOPED_TRACE(what);
+    std::ofstream(schemes / "notes.lwq", std::ios::binary) << bytes;
+    const RunResult r = RunProgram(dir, run);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find((schemes / "notes.lwq").string()), std::string::npos) << r.err;
+    EXPECT_NE(ReadAll(dir / "v.csv").find("Date/Time"), std::string::npos);
+    fs::remove(dir / "v.csv");
+  }
+  fs::remove(schemes / "notes.lwq");
+
+  const fs::path settings = home.RegistryFile();
+  const std::vector<std::pair<const char*, std::function<void()>>> settingsFiles = {
+      {"garbage", [&] { std::ofstream(settings) << "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\njunk\n"; }},
+      {"folder", [&] { fs::create_directories(settings / "inside"); }},
+      {"unreadable", [&] { fs::create_symlink(settings.filename(), settings); }},
+      {"read-only",
+       [&] {
+         std::ofstream(settings) << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\LarkspurWorkbook]\n"
+                                    "\"Measure\"=dword:00000001\n";
+         fs::permissions(settings, fs::perms::owner_read);
+       }},
+  };
+  for (const auto& [what, make] : settingsFiles) {
+    SCOPED_TRACE(what);
+    fs::remove_all(settings);
+    make();
+    const auto before = fs::symlink_status(settings);
+    const std::string textBefore = fs::is_regular_file(before) ? ReadAll(settings) : "";
+    const RunResult r = RunProgram(dir, run);
+    EXPECT_EQ(r.code, 0) << r.err;
+    if (std::string(what) != "read-only") {
+      EXPECT_NE(r.err.find(settings.string()), std::string::npos) << r.err;
+    }
+    EXPECT_NE(ReadAll(dir / "v.csv").find("Date/Time"), std::string::npos);
+    fs::remove(dir / "v.csv");
+    EXPECT_EQ(fs::symlink_status(settings).type(), before.type());
+    EXPECT_EQ(fs::symlink_status(settings).permissions(), before.permissions());
+    if (fs::is_regular_file(before)) {
+      EXPECT_EQ(ReadAll(settings), textBefore);
+    }
+  }
+  fs::remove_all(settings);
 }
 
 }  // namespace

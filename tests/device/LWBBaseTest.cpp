@@ -1,5 +1,6 @@
 // The application object's start-up, version values and log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,45 @@ TEST(LWBBase, AValueOfTheWrongTypeTakesItsDefaultAndIsLogged) {
 
 // A folder that cannot be made: the message names it; an interactive start goes on with another
 // folder where there is one, a batch start ends with a non-zero result and the message on stderr.
+// A scheme file or a settings file that cannot be read never stops the start: the window start says
+// which file (and the log keeps it), and goes on with the other schemes and the default settings.
+TEST(LWBBase, UnreadableSchemeAndSettingsFilesAreNamedAtStart) {
+  testing::TempHome home;
+  const fs::path schemes = home.DataHome() / "LarkspurWorkbook" / "schemes";
+  fs::create_directories(schemes);
+  std::ofstream(schemes / "notes.lwq") << "Notes about the FHWA scheme\n";
+  fs::create_directories(home.RegistryFile().parent_path());
+  std::ofstream(home.RegistryFile()) << "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\njunk\n";
+
+  platform::RecordingUiServices ui;
+  LWBBase base(&ui);
+  ASSERT_EQ(Start(base), kStartupOk);
+  EXPECT_GE(base.schemeList.FindByName("FHWA"), 0);
+  EXPECT_EQ(base.preferences.SchemeName, "FHWA");  // the defaults
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[0].caption, "Scheme files skipped");
+  EXPECT_NE(ui.messages[0].text.find((schemes / "notes.lwq").string()), std::string::npos) << ui.messages[0].text;
+  EXPECT_EQ(ui.messages[1].caption, "Settings file not read");
+  EXPECT_NE(ui.messages[1].text.find(home.RegistryFile().string() + ": line 3"), std::string::npos)
+      << ui.messages[1].text;
+  const std::string log = FileText(base.logPath);
+  EXPECT_NE(log.find("notes.lwq"), std::string::npos) << log;
+  EXPECT_NE(log.find("registry.reg"), std::string::npos) << log;
+  EXPECT_EQ(FileText(home.RegistryFile().string()),
+            "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\njunk\n");
+
+  // Each skipped file is named once a session; a new one when it appears.
+  base.schemeList.Reload();
+  base.ReportSkippedSchemeFiles();
+  EXPECT_EQ(ui.messages.size(), 2u);
+  std::ofstream(schemes / "more.lwq") << "LarkspurWorkbook.Scheme";
+  base.schemeList.Reload();
+  base.ReportSkippedSchemeFiles();
+  ASSERT_EQ(ui.messages.size(), 3u);
+  EXPECT_NE(ui.messages[2].text.find("more.lwq"), std::string::npos);
+  EXPECT_EQ(ui.messages[2].text.find("notes.lwq"), std::string::npos);
+}
+
 TEST(LWBBase, AFolderThatCannotBeMadeEndsStartupClearly) {
   struct Case {
     bool badDataHome;  // else a bad "DataDir" preference
@@ -214,6 +254,14 @@ TEST(LWBBase, LogLinesInBothDateOrdersAppendedAsWindows1252WithCrLf) {
       FileText(path),
       "[12/15/2026 03:09:11] Command: Reset unit successful.\r\n[15/12/2026 03:09:11] ID: [Caf\xE9]\r\n");
   EXPECT_EQ(base.WriteLog((home.Root() / "missing" / "lwb.log").string(), "x"), 1);
+
+  // A new log is 0666 less the umask, as any new file.
+  const std::string privateLog = (home.Root() / "private.log").string();
+  const mode_t oldMask = ::umask(077);
+  EXPECT_EQ(base.WriteLog(privateLog, "x"), 0);
+  ::umask(oldMask);
+  EXPECT_EQ(std::filesystem::status(privateLog).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(LWBBase, BatchSwitchesOnTheCommandLine) {

@@ -163,6 +163,27 @@ TEST_F(Dispatcher, AWriteThatFailsHalfWayLeavesNoFileAndKeepsTheOldOne) {
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"old.csv", "taken.csv"}));
 }
 
+// A replaced export keeps the mode its owner gave it; a new one gets 0666 less the umask.
+TEST_F(Dispatcher, ExportFilesKeepTheModeOfTheFilesTheyReplace) {
+  exporttest::WriteFile(folder_.File("private.csv"), "previous export");
+  std::filesystem::permissions(folder_.File("private.csv"), std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::owner_write);
+  const mode_t oldMask = ::umask(027);
+  for (const char* name : {"private.csv", "fresh.csv"}) {
+    std::string error;
+    auto file = ExportFile::Create(folder_.File(name), &error);
+    ASSERT_TRUE(file) << error;
+    file->Write("x");
+    ASSERT_TRUE(file->Commit(&error)) << error;
+  }
+  ::umask(oldMask);
+  struct stat st {};
+  ASSERT_EQ(::stat(folder_.File("private.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(folder_.File("fresh.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 // Any name the folder takes can be written: the temporary file beside it must not need a longer name
 // than the file system allows.
 TEST_F(Dispatcher, ANameAtTheFileSystemsLimitIsWritten) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -48,7 +50,20 @@ std::vector<uint8_t> Bytes(const std::string& s) {
   return {s.begin(), s.end()};
 }
 
+// Sets the process's umask for one scope.
+struct Umask {
+  explicit Umask(mode_t mask) : old(::umask(mask)) {}
+  ~Umask() { ::umask(old); }
+  mode_t old;
+};
+
+unsigned ModeOf(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 TEST(BinaryIO, WriteFileAtomicallyReplacesOrKeepsTheOldCopy) {
+  Umask mask(022);
   TempDir dir;
   const fs::path file = dir.path / "study.lwb";
   std::vector<uint8_t> read;
@@ -83,6 +98,62 @@ TEST(BinaryIO, WriteFileAtomicallyReplacesOrKeepsTheOldCopy) {
   EXPECT_FALSE(lwb::platform::WriteFileAtomically(dir.path / "folder", first));
   EXPECT_FALSE(lwb::platform::ReadWholeFile(dir.path / "folder", read));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
+}
+
+// A replaced file keeps the mode its owner gave it; a new one gets 0666 less the umask; a fixed mode
+// (the settings file's 0600) wins over both.
+TEST(BinaryIO, WriteFileAtomicallyKeepsTheModeOfTheFileItReplaces) {
+  struct Case {
+    const char* what;
+    mode_t umask;
+    int existingMode;  // -1: no file yet
+    unsigned fixedMode;
+    unsigned expected;
+  };
+  const Case cases[] = {
+      {"new file, umask 022", 022, -1, lwb::platform::kModeOfExisting, 0644},
+      {"new file, umask 077", 077, -1, lwb::platform::kModeOfExisting, 0600},
+      {"new file, umask 002", 002, -1, lwb::platform::kModeOfExisting, 0664},
+      {"over 0600, umask 022", 022, 0600, lwb::platform::kModeOfExisting, 0600},
+      {"over 0640, umask 077", 077, 0640, lwb::platform::kModeOfExisting, 0640},
+      {"over 0444 (read-only kept)", 022, 0444, lwb::platform::kModeOfExisting, 0444},
+      {"fixed 0600 over 0644", 022, 0644, 0600, 0600},
+  };
+  const std::vector<uint8_t> bytes = Bytes("content");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path file = dir.path / "out.lwb";
+    if (c.existingMode >= 0) {
+      ASSERT_TRUE(lwb::platform::WriteFileAtomically(file, Bytes("old"), 0600));
+      ASSERT_EQ(::chmod(file.c_str(), static_cast<mode_t>(c.existingMode)), 0);
+    }
+    Umask mask(c.umask);
+    ASSERT_TRUE(lwb::platform::WriteFileAtomically(file, bytes, c.fixedMode));
+    EXPECT_EQ(ModeOf(file), c.expected);
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(lwb::platform::ReadWholeFile(file, read));
+    EXPECT_EQ(read, bytes);
+  }
+}
+
+// Only regular files are read, and never one larger than asked for; a named pipe with no writer is
+// refused at once instead of waiting.
+TEST(BinaryIO, ReadWholeFileRefusesSpecialAndOversizeFiles) {
+  TempDir dir;
+  std::vector<uint8_t> read;
+  const fs::path fifo = dir.path / "pipe.lwb";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(lwb::platform::ReadWholeFile(fifo, read));
+  EXPECT_FALSE(lwb::platform::ReadWholeFile("/dev/zero", read));
+  EXPECT_FALSE(lwb::platform::ReadWholeFile(dir.path, read));
+
+  const fs::path file = dir.path / "ten.bin";
+  ASSERT_TRUE(lwb::platform::WriteFileAtomically(file, Bytes("0123456789")));
+  EXPECT_FALSE(lwb::platform::ReadWholeFile(file, read, 9));
+  EXPECT_TRUE(read.empty());
+  ASSERT_TRUE(lwb::platform::ReadWholeFile(file, read, 10));
+  EXPECT_EQ(read, Bytes("0123456789"));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -330,8 +332,10 @@ TEST_F(RegistryTest, GarbledFileIsReportedAndNeverOverwritten) {
     SCOPED_TRACE(text.substr(0, 80));
     WriteText(home.RegistryFile(), text);
     RegistryStore::ResetDefault();
-    EXPECT_THROW(RegistryStore store(home.RegistryFile()), RegistryError);
-    EXPECT_THROW(Registry reg, RegistryError);
+    RegistryStore store(home.RegistryFile());
+    EXPECT_NE(store.LoadError().find("registry.reg"), std::string::npos) << store.LoadError();
+    Registry reg;
+    EXPECT_FALSE(reg.KeyExists(kKey));  // the store is empty: every reader takes its defaults
   }
   // A store that was fine when read refuses to save over a file garbled since.
   fs::remove(home.RegistryFile());
@@ -345,6 +349,72 @@ TEST_F(RegistryTest, GarbledFileIsReportedAndNeverOverwritten) {
     EXPECT_NE(std::string(e.what()).find("registry.reg"), std::string::npos) << e.what();
   }
   EXPECT_EQ(ReadText(home.RegistryFile()), "garbage");
+}
+
+// A settings file that cannot be read never stops the program: the store starts empty (the defaults),
+// says which file and why (the line for a text it cannot parse), and refuses to save until the file
+// is mended; a file the user made read-only is read but never replaced. No file changes.
+TEST_F(RegistryTest, BadSettingsFilesGiveDefaultsAndAreNeverReplaced) {
+  const std::string good = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\X]\n\"v\"=dword:00000007\n";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* loadError;  // expected in LoadError; empty: the file is read
+    const char* saveError;  // expected in the refusal to save
+  };
+  const std::vector<Case> cases = {
+      {"garbage", [](const fs::path& f) { WriteText(f, "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\njunk\n"); },
+       "line 3", "mended or removed"},
+      {"folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, "folder", "mended or removed"},
+      {"unreadable", [](const fs::path& f) { fs::create_symlink(f.filename(), f); },  // a link to itself
+       "Cannot read", "mended or removed"},
+      {"read-only",
+       [&](const fs::path& f) {
+         WriteText(f, good);
+         fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       "", "read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home.RegistryFile());
+    fs::create_directories(home.RegistryFile().parent_path());
+    c.make(home.RegistryFile());
+    const auto before = fs::symlink_status(home.RegistryFile());
+    const std::string textBefore = fs::is_regular_file(before) ? ReadText(home.RegistryFile()) : "";
+    RegistryStore::ResetDefault();
+
+    auto store = RegistryStore::Default();
+    const std::string loadError = store->LoadError();
+    if (*c.loadError) {
+      EXPECT_NE(loadError.find(c.loadError), std::string::npos) << loadError;
+      EXPECT_NE(loadError.find(home.RegistryFile().string()), std::string::npos) << loadError;
+    } else {
+      EXPECT_EQ(loadError, "");
+    }
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\X", true));
+    if (!*c.loadError) EXPECT_EQ(reg.ReadInteger("v"), 7);
+    reg.WriteInteger("v", 8);
+    try {
+      reg.CloseKey();
+      ADD_FAILURE() << "saved";
+    } catch (const RegistryError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.saveError), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(home.RegistryFile().string()), std::string::npos) << e.what();
+    }
+    const auto after = fs::symlink_status(home.RegistryFile());
+    EXPECT_EQ(after.type(), before.type());
+    EXPECT_EQ(after.permissions(), before.permissions());
+    if (fs::is_regular_file(after)) EXPECT_EQ(ReadText(home.RegistryFile()), textBefore);
+  }
+  // Mended: the next save goes through.
+  fs::remove_all(home.RegistryFile());
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\X", true));
+  reg.WriteInteger("v", 9);
+  EXPECT_NO_THROW(reg.CloseKey());
+  EXPECT_EQ(RegistryStore::Default()->LoadError(), "");
 }
 
 TEST(RegistryStoreText, NormaliseKeyAndRejectControlCharacters) {

@@ -362,3 +362,48 @@ TEST(ClassificationSchemeList, InstallationFolders) {
   EXPECT_EQ(ListRecords(folders.Schemes() / "list.lwr"),
             (std::vector<std::pair<std::string, uint32_t>>{{"Mine.lwq", 4000}, {"FHWA.lwq", 1}}));
 }
+
+// Whatever the reader refuses in one scheme file (text, a later version, a file that ends early, the
+// magic alone) skips that file only: it becomes an unusable entry, every other scheme stays usable,
+// and the file is named with its reason.
+TEST(ClassificationSchemeList, UnreadableFilesAreSkippedAndNamed) {
+  const std::string text = "Scheme notes: check axle spacing\n";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  std::vector<uint8_t> newer = FixtureBytes(27 + 4 + 1136).bytes;
+  std::copy_n("LarkspurWorkbook.Scheme", 23, newer.begin());
+  std::vector<uint8_t> truncated(newer.begin(), newer.begin() + 27 + 500);
+  truncated[23] = 1;  // a version this program reads, ending inside the record
+  newer[23] = 2;
+  const Case cases[] = {
+      {"text", std::vector<uint8_t>(text.begin(), text.end()), "not a scheme file"},
+      {"newer version", newer, "newer than software supports"},
+      {"truncated", truncated, "ends early"},
+      {"magic only", std::vector<uint8_t>(newer.begin(), newer.begin() + 23), "ends early"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path user = dir.path / "schemes", shipped = dir.path / "default";
+    WriteScheme(user, {"Mine.lwq", 5000});
+    WriteScheme(shipped, {"FHWA.lwq", 1});
+    WriteFileBytes(user / "notes.lwq", c.bytes);
+
+    ClassificationSchemeList list;
+    ASSERT_NO_THROW(list.SetFolders(user.string(), shipped.string()));
+    EXPECT_GE(list.FindByName("Mine"), 0);
+    EXPECT_GE(list.FindByName("FHWA"), 0);
+    EXPECT_EQ(list.FindByName("notes"), -1);
+    ASSERT_EQ(list.SkippedFiles().size(), 1u);
+    EXPECT_EQ(list.SkippedFiles()[0].Path, (user / "notes.lwq").string());
+    EXPECT_NE(list.SkippedFiles()[0].Reason.find(c.reason), std::string::npos) << list.SkippedFiles()[0].Reason;
+    EXPECT_EQ(ReadFileBytes(user / "notes.lwq"), c.bytes);  // never rewritten
+    // Mended, the file is read again and no longer named.
+    fs::remove(user / "notes.lwq");
+    list.Reload();
+    EXPECT_TRUE(list.SkippedFiles().empty());
+  }
+}

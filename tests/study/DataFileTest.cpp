@@ -1,6 +1,7 @@
 // Study data files built byte by byte from the file layout, read back through DeviceData, and files
 // written by DeviceData checked at every section offset.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -555,12 +556,13 @@ TEST_F(DataFileTest, SchemesInTheFile) {
   EXPECT_EQ(d.UsedSchemeName[0], 0);
   EXPECT_EQ(StudyMemory(d), (std::vector<uint8_t>{7, 8, 9}));
 
-  // A scheme of a newer version ends the load with the scheme reader's error and leaves nothing.
+  // A scheme of a newer version was written by a later program: the file needs an upgrade, and
+  // nothing of it stays.
   Bytes newer = Head(4, 0x13);
   newer.raw(Settings("", 0).b).raw(Processing(0, 0.05, 0.05).b).raw(LayoutBlock(layout).b);
   newer.raw(Status(2).b).raw(StudyStart(1).b).text("Newer", 256).u32(2).raw(record.b).u32(0);
   d.Clear();
-  EXPECT_THROW(d.LoadFromFile(Write("newer.lwb", newer.b), nullptr), SchemeVersionError);
+  EXPECT_EQ(d.LoadFromFile(Write("newer.lwb", newer.b), nullptr), datafile::kNewerVersion);
   ExpectEmptyStudy(d);
 }
 
@@ -653,6 +655,69 @@ TEST_F(DataFileTest, MemoryLengthsTheFileCannotHoldAreRefused) {
     EXPECT_EQ(Load(d, Write("big.lwb", f.b)), datafile::kMemoryDoesNotFit) << length;
     ExpectEmptyStudy(d);
   }
+}
+
+// Files a damaged disk or a hostile user puts in a study's place are refused before they are read,
+// and each is called what it is: only a real data file of a later version asks for an upgrade.
+TEST_F(DataFileTest, HostileFilesAreRefusedBeforeTheyAreRead) {
+  std::vector<uint8_t> random(5000);
+  uint32_t x = 12345;
+  for (auto& b : random) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 24);
+  random[3] = 0xF3;  // so that the first word cannot pass for a version
+  const std::string text = "Notes from the site visit\r\n";
+
+  const std::string fifo = (dir_ / "pipe.lwb").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir_ / "folder.lwb");
+  // Larger than any study: a sparse file, so that nothing is written.
+  const std::string huge = Write("huge.lwb", Head(4, 0x01).b);
+  std::filesystem::resize_file(huge, 3ull << 30);
+  const std::string hugeLwk = Write("huge.lwk", std::vector<uint8_t>(600));
+  std::filesystem::resize_file(hugeLwk, datafile::kMaxLwkFileSize + 1);
+
+  struct Case {
+    const char* what;
+    std::string path;
+    int expected;
+  };
+  const Case cases[] = {
+      {"random bytes", Write("random.lwb", random), datafile::kNotADataFile},
+      {"text", Write("notes.lwb", std::vector<uint8_t>(text.begin(), text.end())), datafile::kNotADataFile},
+      {"empty", Write("empty.lwb", {}), datafile::kNotADataFile},
+      {"later version", Write("v5.lwb", Head(5, 0x01).b), datafile::kNewerVersion},
+      {"named pipe", fifo, datafile::kNotAFile},
+      {"folder", (dir_ / "folder.lwb").string(), datafile::kNotAFile},
+      {"device", "/dev/null", datafile::kNotAFile},
+      {"3 GiB", huge, datafile::kFileTooLarge},
+      {"oversize older file", hugeLwk, datafile::kFileTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceData d;
+    EXPECT_EQ(Load(d, c.path), c.expected);
+    ExpectEmptyStudy(d);
+    if (c.expected != datafile::kNewerVersion) {
+      EXPECT_NE(datafile::LoadFailureDetail(c.expected), "");
+    }
+  }
+}
+
+// A study whose memory lies beyond the part of the file read first is read whole, and bytes after
+// it still make the file damaged.
+TEST_F(DataFileTest, MemoryBeyondTheFirstPartIsReadFromTheFile) {
+  const size_t length = (17u << 20) + 12345;
+  std::vector<uint8_t> memory(length);
+  for (size_t i = 0; i < length; ++i) memory[i] = static_cast<uint8_t>(i * 31 + i / 4096);
+  Bytes f = Head(4, 0x01);
+  f.raw(Status(2).b).raw(StudyStart(1).b).u32(static_cast<uint32_t>(length)).raw(memory);
+  DeviceData d;
+  ASSERT_EQ(Load(d, Write("long.lwb", f.b)), 0);
+  ASSERT_EQ(d.RawMemoryLength, static_cast<int32_t>(length));
+  EXPECT_EQ(StudyMemory(d), memory);
+
+  f.u8(0);
+  EXPECT_EQ(Load(d, Write("long.lwb", f.b)), datafile::kFileDamaged);
+  ExpectEmptyStudy(d);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -823,7 +888,7 @@ TEST_F(DataFileTest, ExtensionsAndUnopenableFiles) {
   DeviceData d;
   EXPECT_EQ(Load(d, (dir_ / "missing.lwb").string()), datafile::kCannotOpen);
   EXPECT_EQ(Load(d, (dir_ / "missing.ec1").string()), datafile::kCannotOpen);
-  EXPECT_EQ(Load(d, dir_.string() + "/"), datafile::kCannotOpen);
+  EXPECT_EQ(Load(d, dir_.string() + "/"), datafile::kNotAFile);
   ExpectEmptyStudy(d);
   EXPECT_EQ(Load(d, Write("notes.txt", {1})), datafile::kWrongExtension);
   EXPECT_EQ(Load(d, Write("noext", {1})), datafile::kWrongExtension);

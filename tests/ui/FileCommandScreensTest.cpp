@@ -2,6 +2,9 @@
 // pictures for a look by eye (written into the build tree's screenshots folder).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -69,22 +72,32 @@ TEST(FileCommandScreens, LogViewShowsTheWholeLogUnwrappedWithTheNewestLineInView
       log << "[08/22/2017 14:30:" << (i % 60 < 10 ? "0" : "") << i % 60 << "] Download page " << i
           << " read, caf\xE9 unit NB-12, a long line that runs past the right edge of the panel\r\n";
   }
-  QPlainTextEdit view;
+  LogView view;
   SetUpLogView(view);
   view.resize(520, 260);
   view.show();  // the panel is shown, then filled
   LoadLogIntoView(view, dir.File("lwb.log"));
   Shoot(view, "log-panel");
-  EXPECT_EQ(view.blockCount(), 301);  // and the empty line after the last line end
-  EXPECT_TRUE(view.document()->lastBlock().previous().text().contains(QString::fromUtf8("caf\xC3\xA9")));
+  EXPECT_EQ(view.LineCount(), 301);  // and the empty line after the last line end
+  EXPECT_TRUE(view.LineText(299).contains(QString::fromUtf8("caf\xC3\xA9")));
+  EXPECT_TRUE(view.LineText(299).endsWith("panel"));  // no CR
   EXPECT_EQ(view.horizontalScrollBar()->value(), 0);
-  EXPECT_EQ(view.lineWrapMode(), QPlainTextEdit::NoWrap);
-  EXPECT_TRUE(view.textCursor().atEnd());
-  EXPECT_TRUE(view.viewport()->rect().contains(view.cursorRect()));  // the newest line is in view
-  EXPECT_GT(view.verticalScrollBar()->value(), 0);
+  EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);  // unwrapped: the long lines scroll
+  // The newest line is in view.
+  const int rows = view.viewport()->height() / view.fontMetrics().lineSpacing();
+  EXPECT_GE(view.FirstVisibleLine() + rows, 300);
+  EXPECT_GT(view.FirstVisibleLine(), 200);
+
+  // Lines are selected with the mouse and copied.
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(20, 8));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 8 + view.fontMetrics().lineSpacing()));
+  EXPECT_EQ(view.SelectionLast() - view.SelectionFirst(), 1);
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), view.LineText(view.SelectionFirst()) + "\n" + view.LineText(view.SelectionLast()));
 
   LoadLogIntoView(view, dir.File("missing.log"));
-  EXPECT_TRUE(view.toPlainText().isEmpty());
+  EXPECT_TRUE(view.Text().isEmpty());
+  EXPECT_EQ(view.LineCount(), 1);
 }
 
 TEST(FileCommandScreens, HelpPanelCompleteAndSinceViews) {

@@ -15,6 +15,7 @@
 #include "synth/Synth.h"
 #include "ui/AboutForm.h"
 #include "ui/LocalHttpServer.h"
+#include "ui/LogPanel.h"
 #include "ui/MainFormFile.h"
 #include "ui/MainWindowRig.h"
 #include "ui/UiTestFixtures.h"
@@ -89,13 +90,13 @@ TEST_F(MainFormFileTest, LogPanelShowsTheLogAndClearLogKeepsEveryArchive) {
   form().LogFiles1->trigger();
   EXPECT_TRUE(form().LogFiles1->isChecked());
   EXPECT_FALSE(form().AdvPanelLog->isHidden());
-  EXPECT_EQ(form().RichEditLog->toPlainText().toStdString(), "[08/22/2017 14:00:00] Connected\n");
+  EXPECT_EQ(form().RichEditLog->Text().toStdString(), "[08/22/2017 14:00:00] Connected\n");
   // Ticked again later: read again.
   form().LogFiles1->trigger();
   EXPECT_TRUE(form().AdvPanelLog->isHidden());
   std::ofstream(log, std::ios::binary | std::ios::app) << "[08/22/2017 14:10:00] Disconnected\r\n";
   form().LogFiles1->trigger();
-  EXPECT_EQ(form().RichEditLog->blockCount(), 3);
+  EXPECT_EQ(form().RichEditLog->LineCount(), 3);
 
   const std::string archive = (fs::path(log).parent_path() / "lwb_20170822_143005.log").string();
   rig_.ui.answer = MessageResult::No;
@@ -105,7 +106,7 @@ TEST_F(MainFormFileTest, LogPanelShowsTheLogAndClearLogKeepsEveryArchive) {
   form().ButtonClearLog->click();
   EXPECT_FALSE(fs::exists(log));
   EXPECT_TRUE(fs::exists(archive));
-  EXPECT_TRUE(form().RichEditLog->toPlainText().isEmpty());
+  EXPECT_TRUE(form().RichEditLog->Text().isEmpty());
 
   // The same second again: the archive stays, the log too, and the user is told.
   std::ofstream(log) << "new";

@@ -1,6 +1,9 @@
 // The main window: first show, positions, recent files, panels, the view commands, start-up failures.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
@@ -232,6 +235,33 @@ TEST(DesktopStart, AnExceptionInStartUpIsShownAndEndsWithOne) {
   EXPECT_EQ(ui.messages[0].text, "The settings file is damaged.");
   EXPECT_EQ(RunGuarded(ui, []() -> int { throw 42; }), 1);
   EXPECT_EQ(ui.messages.size(), 2u);
+}
+
+// Every event goes through one guard: whatever a handler throws ends that command with a message,
+// never the program.
+TEST(DesktopStart, AnExceptionInAnEventHandlerEndsOnlyThatCommand) {
+  platform::RecordingUiServices ui;
+  EXPECT_TRUE(DeliverGuarded(&ui, [] { return true; }));
+  struct Case {
+    const char* what;
+    std::function<bool()> handler;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no memory", []() -> bool { throw std::bad_alloc(); }, "not enough memory"},
+      {"a failure", []() -> bool { throw std::runtime_error("The file went away."); }, "The file went away."},
+      {"anything else", []() -> bool { throw 42; }, "unexpected error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.messages.clear();
+    EXPECT_FALSE(DeliverGuarded(&ui, c.handler));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find(c.says), std::string::npos) << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].icon, platform::MessageIcon::Error);
+  }
+  // Without a window the failure is only written to standard error.
+  EXPECT_FALSE(DeliverGuarded(nullptr, []() -> bool { throw std::runtime_error("x"); }));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Opening and saving studies through the main window's file commands, with a scripted window (file
 // choosers, scheme prompt, captions, status, recent files, overview) and recorded message boxes.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <deque>
@@ -126,18 +130,34 @@ TEST_F(FileCommandsTest, FailedOpensKeepThePreviousStudy) {
   newer[21] = 9;  // format version 9
   ASSERT_TRUE(platform::WriteFileAtomically(Work("newer.lwb"), newer));
   std::ofstream(Work("notes.txt")) << "text";
+  std::string random(4096, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+  std::ofstream(Work("random.lwb"), std::ios::binary) << random;
+  // Hostile files: a named pipe with no writer, a folder, and a sparse file larger than any study.
+  ASSERT_EQ(::mkfifo(Work("pipe.lwb").c_str(), 0600), 0);
+  fs::create_directory(Work("folder.lwb"));
+  { std::ofstream(Work("huge.lwb")) << "LarkspurWorkbook.Data"; }
+  fs::resize_file(Work("huge.lwb"), 3ull << 30);
 
   struct Case {
     std::string file;
     std::string caption;
-  } cases[] = {{"missing.lwb", "Error: Could not open data file!"},
-               {"damaged.lwb", "Error: Could not open data file!"},
-               {"notes.txt", "Error: Could not open data file!"},
-               {"newer.lwb", "New format!  Upgrade required!"}};
+    std::string says;
+  } cases[] = {{"missing.lwb", "Error: Could not open data file!", ""},
+               {"damaged.lwb", "Error: Could not open data file!", "not a Larkspur Workbook data file"},
+               {"random.lwb", "Error: Could not open data file!", "not a Larkspur Workbook data file"},
+               {"notes.txt", "Error: Could not open data file!", ""},
+               {"pipe.lwb", "Error: Could not open data file!", "not a file that can be read"},
+               {"folder.lwb", "Error: Could not open data file!", "not a file that can be read"},
+               {"huge.lwb", "Error: Could not open data file!", "larger than any study"},
+               {"newer.lwb", "New format!  Upgrade required!", ""}};
   for (const Case& c : cases) {
     ui_.messages.clear();
     commands_.OpenDataFile(Work(c.file));
     EXPECT_EQ(Captions(), std::vector<std::string>{c.caption}) << c.file;
+    if (!ui_.messages.empty()) {
+      EXPECT_NE(ui_.messages[0].text.find(c.says), std::string::npos) << ui_.messages[0].text;
+    }
     EXPECT_EQ(base_.currentStudy, &base_.fileStudy);
     EXPECT_EQ(base_.fileStudy.Title, "good.lwb");
     EXPECT_EQ(base_.fileStudy.MinuteBins.Size(), bins);
@@ -153,6 +173,48 @@ TEST_F(FileCommandsTest, FailedOpensKeepThePreviousStudy) {
   commands_.OpenDataFile(Work("damaged.lwb"));
   commands_.OpenDataFile("");
   EXPECT_EQ(base_.currentStudy, &base_.downloadStudy);
+}
+
+// Memory that cannot be had refuses the file and keeps the study: run in a child whose address space
+// is limited to a little more than it uses, against a file that claims (and holds, sparsely) far
+// more memory than that.
+TEST_F(FileCommandsTest, AnOpenBeyondTheAddressSpaceKeepsTheStudy) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#else
+  const std::string good = MakeStudyFile("good.lwb");
+  commands_.OpenDataFile(good);
+  ASSERT_EQ(base_.fileStudy.Title, "good.lwb");
+  std::vector<uint8_t> big;
+  ASSERT_TRUE(platform::ReadWholeFile(good, big));
+  // The good file's sections with a memory length of 1.9 GB at its end.
+  const uint32_t length = 1900u << 20;
+  const size_t lengthAt = big.size() - 4 - static_cast<size_t>(base_.fileStudy.RawMemoryLength);
+  big.resize(lengthAt);
+  for (int i = 0; i < 4; ++i) big.push_back(static_cast<uint8_t>(length >> (8 * i)));
+  ASSERT_TRUE(platform::WriteFileAtomically(Work("big.lwb"), big));
+  fs::resize_file(Work("big.lwb"), big.size() + length);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    long usedKb = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmSize:", 0) == 0) usedKb = std::stol(line.substr(7));
+    const rlimit limit{static_cast<rlim_t>(usedKb + (400 << 10)) * 1024, static_cast<rlim_t>(usedKb + (400 << 10)) * 1024};
+    if (usedKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    ui_.messages.clear();
+    commands_.OpenDataFile(Work("big.lwb"));
+    const bool refused = Captions() == std::vector<std::string>{"Error: Could not open data file!"} &&
+                         ui_.messages[0].text.find("not enough memory") != std::string::npos;
+    const bool kept = base_.fileStudy.Title == "good.lwb" && base_.fileStudy.RawMemory;
+    _exit(refused && kept ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died (signal " << WTERMSIG(status) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST_F(FileCommandsTest, StudyWithoutMemoryIsListedButNotShown) {

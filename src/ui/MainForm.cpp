@@ -86,6 +86,8 @@ TBitmapButton* NamedButton(const char* name, const QString& text, QWidget* paren
 
 TMainForm::TMainForm(LWBBase& base, platform::UiServices& ui, DesktopForms* forms, QWidget* parent)
     : QMainWindow(parent), base_(base), ui_(ui), forms_(forms) {
+  // The scale the views draw their design sizes at, fixed before the first frame is built.
+  FixScreenScale();
   setObjectName("MainForm");
   setWindowTitle("Larkspur Workbook");
   setWindowIcon(ProgramIcon());
@@ -519,8 +521,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
-  // 1. The scale the views draw their design sizes at.
-  ScreenScale = static_cast<float>(logicalDpiX()) / 96.0f;
+  // 1. The scale the views draw their design sizes at was fixed when the window was made.
   // 2. From now on the communication thread reports to this window.
   base_.SetMainForm(this);
   // 4. Caption with the version.

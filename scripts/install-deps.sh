@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   fonts-liberation2 poppler-utils
   python3 binutils xvfb desktop-file-utils
+  libsodium-dev libarchive-dev minisign
 )
 missing=()
 for p in "${packages[@]}"; do

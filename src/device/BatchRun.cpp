@@ -144,7 +144,8 @@ FilenameSelection LWBBase::BatchExportFiles(const FilenameSelection& files, int3
 int LWBBase::RunBatch() {
   CommandLineParameters& cl = commandLineParameters;
   if (cl.helpGiven) {
-    std::cout << CommandLineParameters::UsageText() << std::flush;
+    std::cout << "Larkspur Workbook " << versionText << (isBeta ? " (pre-release)" : "") << "\n\n"
+              << CommandLineParameters::UsageText() << std::flush;
     return kBatchOk;
   }
   int code = kBatchOk;

@@ -293,7 +293,7 @@ void TMainForm::CreatePanelContents() {
   auto* help = new QWidget;
   help->setObjectName("HelpContents");
   LabelHelpTitle = NamedLabel("LabelHelpTitle", "", help);
-  LabelHelpChangesSince = NamedLabel("LabelHelpChangesSince", "", help);
+  LabelHelpChangesSince = NamedLabel("LabelHelpChangesSince", "Show changes after version:", help);
   ComboBoxChangeLogVersions = new QComboBox(help);
   ComboBoxChangeLogVersions->setObjectName("ComboBoxChangeLogVersions");
   RichEditHelpText = new QTextEdit(help);
@@ -319,7 +319,10 @@ void TMainForm::CreatePanelContents() {
   AdvSmoothProgressBarLWBUpdate->setObjectName("AdvSmoothProgressBarLWBUpdate");
   AdvSmoothProgressBarLWBUpdate->setRange(0, 100);
   AdvSmoothProgressBarLWBUpdate->setMinimumWidth(Scaled(300));
-  StaticTextLWBUpdateStatus = NamedLabel("StaticTextLWBUpdateStatus", "", update);
+  StaticTextLWBUpdateStatus = NamedLabel("StaticTextLWBUpdateStatus", "Update Started.", update);
+  // Room for the longest status ("Update finished.  Larkspur Workbook needs to be restarted.") on two lines.
+  StaticTextLWBUpdateStatus->setWordWrap(true);
+  StaticTextLWBUpdateStatus->setMinimumHeight(StaticTextLWBUpdateStatus->fontMetrics().lineSpacing() * 2 + Scaled(2));
   BitmapButtonLWBUpdateAbort = NamedButton("BitmapButtonLWBUpdateAbort", "Abort", update);
   {
     auto* v = new QVBoxLayout(update);
@@ -624,6 +627,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   event->accept();
   if (closed_) return;
   closed_ = true;
+  StopUpdateDownload();  // a running program update ends without a question
   PromptSaveUnsavedData();
   SaveRecentFiles();
   SaveWindowPositions();

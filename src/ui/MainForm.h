@@ -42,6 +42,7 @@ class LogView;
 class DesktopForms;
 class DeviceData;
 struct MainFormFileCommands;
+struct UpdateResult;
 class FloatingPanel;
 class LWBBase;
 class PanelRaiser;
@@ -305,6 +306,13 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void OpenWebPage(const std::string& address);
   // The update check; interactive when the user asked for it.
   void CheckForUpdate1Click(bool interactive);
+  // Downloads, verifies and installs the update the check found (MainFormFile.cpp).
+  void DoUpdate(const UpdateResult& update);
+  void StopUpdateDownload();
+  void WebUpdateMainFileProgress(const QString& fileName, qint64 size, qint64 position);
+  void WebUpdateMainProgressCancel(bool& cancel);
+  void WebUpdateMainSuccess();
+  void BitmapButtonLWBUpdateAbortClick();
   // Sends one unit request and waits (MainFormDevice.cpp); with `passwordPrompt` a locked unit asks for
   // the password.
   virtual int RequestUnitCommand(std::atomic<uint8_t>& request, bool passwordPrompt);

@@ -2,12 +2,15 @@
 #include "ui/MainFormFile.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QTimer>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #include "ui/LogFile.h"
 #include "ui/LogPanel.h"
 #include "ui/MainForm.h"
+#include "ui/UpdatePackage.h"
 #include "views/FrameDataOverview.h"
 #include "views/FramePreferences.h"
 #include "widgets/BitmapButton.h"
@@ -137,10 +141,41 @@ void TMainForm::CreateFileCommands() {
   c.Files = std::make_unique<StudyFileCommands>(base_, ui_, *c.Window);
   c.Updates = std::make_unique<UpdateCheck>(this);
   connect(c.Updates.get(), &UpdateCheck::Finished, this, [this](const UpdateResult& r) {
-    ShowUpdateResult(
-        r, FileCommands->UpdateInteractive, ui_, [this](const std::string& s) { SetStatusText(2, QString::fromStdString(s)); },
-        [this](const std::string& page) { FileCommands->OpenUrl(QUrl(QString::fromStdString(page))); });
+    UpdateActions actions;
+    actions.SetStatus = [this](const std::string& s) { SetStatusText(2, QString::fromStdString(s)); };
+    actions.OpenUrl = [this](const std::string& page) { FileCommands->OpenUrl(QUrl(QString::fromStdString(page))); };
+    // Without a public key for updates nothing is installed; the download page is offered instead.
+    if (ParseMinisignPublicKey(FileCommands->Addresses.UpdatePublicKey))
+      actions.DoUpdate = [this](const UpdateResult& u) { DoUpdate(u); };
+    ShowUpdateResult(r, FileCommands->UpdateInteractive, base_.preferences.AutoDownloadUpdate, ui_, actions);
   });
+  c.Update = std::make_unique<WebUpdate>(this);
+  c.InstallPrefix = InstallPrefixOf(QCoreApplication::applicationDirPath().toStdString());
+  c.Update->ProgressCancel = [this] {
+    bool cancel = false;
+    WebUpdateMainProgressCancel(cancel);
+    return cancel;
+  };
+  connect(c.Update.get(), &WebUpdate::FileProgress, this, &TMainForm::WebUpdateMainFileProgress);
+  connect(c.Update.get(), &WebUpdate::Success, this, &TMainForm::WebUpdateMainSuccess);
+  connect(c.Update.get(), &WebUpdate::Cancelled, this, [this] { BitmapButtonLWBUpdateAbort->hide(); });
+  connect(c.Update.get(), &WebUpdate::Kept, this, [this](const QString& path, const QString& reason) {
+    BitmapButtonLWBUpdateAbort->hide();
+    StaticTextLWBUpdateStatus->setText(QStringLiteral("Update downloaded, not installed."));
+    SetStatusText(2, QStringLiteral("Larkspur Workbook update downloaded, not installed."));
+    ui_.ShowMessage("The update was downloaded and verified, but Larkspur Workbook cannot install it here: " +
+                        reason.toStdString() + "\n\nThe package was saved as\n" + path.toStdString() +
+                        "\n\nPlease install it with your system's package tools.",
+                    "Update not installed", platform::MessageButtons::Ok, platform::MessageIcon::Information);
+  });
+  connect(c.Update.get(), &WebUpdate::Failed, this, [this](const QString& message) {
+    BitmapButtonLWBUpdateAbort->hide();
+    StaticTextLWBUpdateStatus->setText(QStringLiteral("Update failed!"));
+    SetStatusText(2, QStringLiteral("Larkspur Workbook update failed."));
+    ui_.ShowMessage("The update was not installed.\n\n" + message.toStdString(), "Update failed",
+                    platform::MessageButtons::Ok, platform::MessageIcon::Error);
+  });
+  connect(BitmapButtonLWBUpdateAbort, &QPushButton::clicked, this, &TMainForm::BitmapButtonLWBUpdateAbortClick);
   c.About = std::make_unique<TAboutForm>(this);
   c.About->SetVersion(base_.versionText, base_.isBeta);
   c.About->SetWebsite(c.Addresses.MakerWebsite);
@@ -331,11 +366,65 @@ void TMainForm::BitmapButtonChangeLogPrintClick() {
 
 void TMainForm::CheckForUpdate1Click(bool interactive) {
   MainFormFileCommands& c = *FileCommands;
-  if (c.Updates->Running()) return;  // one check at a time; the running one answers
+  // One check or update at a time; the running one answers. The current folder stays as it is: the
+  // update works with whole paths.
+  if (c.Updates->Running() || c.Update->Running()) return;
   c.UpdateInteractive = interactive;
   const WebAddresses& a = c.Addresses;
   c.Updates->Start(QUrl(QString::fromStdString(a.UpdateFileUrl(base_.isBeta))),
                    QString::fromStdString(UpdateAgent(base_.isBeta)), base_.versionText, a.Website);
+}
+
+void TMainForm::DoUpdate(const UpdateResult& update) {
+  MainFormFileCommands& c = *FileCommands;
+  const auto key = ParseMinisignPublicKey(c.Addresses.UpdatePublicKey);
+  if (!key) return;
+  UpdatePlace place;
+  place.CacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString() +
+                      "/LarkspurWorkbook/update";
+  place.DocumentsFolder = base_.documentsFolder;
+  place.Prefix = c.InstallPrefix;
+  if (base_.preferences.WebUpdateLogging) place.LogFile = base_.appDataFolder + "WUPDATE.LOG";
+  UpdateCancelled = false;
+  c.UpdatePanelShown = false;
+  c.Update->DoUpdate(update, *key, place, QString::fromStdString(UpdateAgent(base_.isBeta)));
+}
+
+void TMainForm::StopUpdateDownload() {
+  if (FileCommands && FileCommands->Update) FileCommands->Update->Cancel();
+}
+
+void TMainForm::WebUpdateMainFileProgress(const QString& fileName, qint64 size, qint64 position) {
+  if (fileName.toLower().endsWith(QStringLiteral(".inf"))) return;  // the control file
+  MainFormFileCommands& c = *FileCommands;
+  if (!c.UpdatePanelShown) {
+    c.UpdatePanelShown = true;
+    StaticTextLWBUpdateStatus->setText(QStringLiteral("Update started."));
+    AdvPanelSoftwareUpdate->show();
+    AdvPanelSoftwareUpdate->raise();
+  }
+  if (BitmapButtonLWBUpdateAbort->isHidden()) BitmapButtonLWBUpdateAbort->show();
+  // A package is at most WebUpdate::kMaxPackageBytes, well inside the bar's range.
+  if (AdvSmoothProgressBarLWBUpdate->maximum() != size) AdvSmoothProgressBarLWBUpdate->setMaximum(static_cast<int>(size));
+  AdvSmoothProgressBarLWBUpdate->setValue(static_cast<int>(position));
+}
+
+void TMainForm::BitmapButtonLWBUpdateAbortClick() { UpdateCancelled = true; }
+
+void TMainForm::WebUpdateMainProgressCancel(bool& cancel) {
+  if (!UpdateCancelled) return;
+  UpdateCancelled = false;
+  BitmapButtonLWBUpdateAbort->hide();
+  cancel = true;
+  StaticTextLWBUpdateStatus->setText(QStringLiteral("Update aborted!"));
+  SetStatusText(2, QStringLiteral("Larkspur Workbook update aborted."));
+}
+
+void TMainForm::WebUpdateMainSuccess() {
+  AdvSmoothProgressBarLWBUpdate->setValue(AdvSmoothProgressBarLWBUpdate->maximum());
+  StaticTextLWBUpdateStatus->setText(QStringLiteral("Update finished.  Larkspur Workbook needs to be restarted."));
+  SetStatusText(2, QStringLiteral("Update finished.  Larkspur Workbook must be restarted."));
+  BitmapButtonLWBUpdateAbort->hide();
 }
 
 void TMainForm::TimerUpdateCheckTimer() {

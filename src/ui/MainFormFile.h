@@ -12,6 +12,7 @@
 #include "ui/PrintExportCommands.h"
 #include "ui/StudyFileCommands.h"
 #include "ui/UpdateCheck.h"
+#include "ui/UpdateDownload.h"
 
 class QDialog;
 class QTextEdit;
@@ -28,6 +29,9 @@ struct MainFormFileCommands {
   std::unique_ptr<StudyFileCommands> Files;
   std::unique_ptr<PrintExportCommands> PrintExport;
   std::unique_ptr<UpdateCheck> Updates;
+  std::unique_ptr<WebUpdate> Update;  // the download and installation of a found update
+  std::string InstallPrefix;          // the running program's installed tree; empty: none
+  bool UpdatePanelShown = false;      // the update panel was shown for the running update
   std::unique_ptr<TAboutForm> About;
   WebAddresses Addresses;
   bool UpdateInteractive = false;  // the running check was asked for by the user

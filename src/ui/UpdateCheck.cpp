@@ -4,10 +4,12 @@
 #include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <sstream>
 #include <vector>
 
 #include "platform/Registry.h"
+#include "platform/Version.h"
 #include "platform/UiServices.h"
 #include "study/KmxHelperFunctions.h"
 
@@ -60,6 +62,7 @@ WebAddresses WebAddresses::Defaults(bool beta) {
   a.Website = beta ? "https://beta.larkspurworkbook.example" : "https://www.larkspurworkbook.example";
   a.Manual = a.Website + "/manual";
   a.MakerWebsite = "https://www.larkspurtraffic.example";
+  a.UpdatePublicKey = version::kUpdatePublicKey;
   return a;
 }
 
@@ -70,6 +73,7 @@ WebAddresses WebAddresses::Read(const std::string& registryRoot, bool beta) {
   a.Website = ReadTextSetting(registryRoot, "Website", d.Website);
   a.Manual = ReadTextSetting(registryRoot, "ManualAddress", WithoutTrailingSlash(a.Website) + "/manual");
   a.MakerWebsite = ReadTextSetting(registryRoot, "MakerWebsite", d.MakerWebsite);
+  a.UpdatePublicKey = ReadTextSetting(registryRoot, "UpdatePublicKey", d.UpdatePublicKey);
   return a;
 }
 
@@ -108,6 +112,14 @@ UpdateAnswer ParseUpdateAnswer(const std::string& text) {
       a.Version = value;
     } else if (key == "page" && IsWebAddress(value)) {
       a.Page = value;
+    } else if (key == "package" && IsWebAddress(value)) {
+      a.Package = value;
+    } else if (key == "size" && !value.empty() && value.size() <= 12 &&
+               value.find_first_not_of("0123456789") == std::string::npos) {
+      a.Size = std::stoll(value);
+    } else if (key == "sha256" && value.size() == 64 &&
+               value.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+      a.Sha256 = QString::fromStdString(value).toLower().toStdString();
     }
   }
   return a;
@@ -123,8 +135,39 @@ int CompareVersions(const std::string& a, const std::string& b, bool* ok) {
   return 0;
 }
 
-UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {
+QNetworkRequest UpdateRequest(const QUrl& url, const QString& agent, int timeoutMs) {
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::UserAgentHeader, agent);
+  request.setTransferTimeout(timeoutMs);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  return request;
+}
+
+void KeepRedirectsAtHome(QNetworkReply* reply, const QUrl& origin,
+                         const std::function<void(const std::string&)>& refuse) {
+  QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, origin, refuse](const QUrl& to) {
+    const QUrl target = origin.resolved(to);
+    auto port = [](const QUrl& u) { return u.port(u.scheme() == "https" ? 443 : 80); };
+    if (target.scheme() == origin.scheme() && target.host().compare(origin.host(), Qt::CaseInsensitive) == 0 &&
+        port(target) == port(origin))
+      emit reply->redirectAllowed();
+    else
+      refuse("The update server sent the request on to another server (" +
+             target.toString(QUrl::RemoveUserInfo).toStdString() + ").");
+  });
+}
+
+UpdateCheck::UpdateCheck(QObject* parent)
+    : QObject(parent), manager_(new QNetworkAccessManager(this)), whole_(new QTimer(this)) {
   qRegisterMetaType<lwb::UpdateResult>();
+  whole_->setSingleShot(true);
+  connect(whole_, &QTimer::timeout, this, [this] {
+    if (!reply_) return;
+    timedOut_ = true;
+    reply_->abort();
+  });
 }
 
 UpdateCheck::~UpdateCheck() {
@@ -141,15 +184,13 @@ bool UpdateCheck::Start(const QUrl& url, const QString& agent, const std::string
   running_ = runningVersion;
   defaultPage_ = defaultPage;
   abortDetail_.clear();
-  QNetworkRequest request(url);
-  request.setHeader(QNetworkRequest::UserAgentHeader, agent);
-  request.setTransferTimeout(timeoutMs_);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  reply_ = manager_->get(request);
+  timedOut_ = false;
+  reply_ = manager_->get(UpdateRequest(url, agent, timeoutMs_));
   connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
     if (received > kMaxAnswerBytes) Abort("The answer of the update server is too long.");
   });
+  KeepRedirectsAtHome(reply_, url, [this](const std::string& why) { Abort(why); });
+  whole_->start(timeoutMs_);
   connect(reply_, &QNetworkReply::finished, this, &UpdateCheck::OnFinished);
   return true;
 }
@@ -164,10 +205,18 @@ void UpdateCheck::OnFinished() {
   QNetworkReply* reply = reply_;
   reply_ = nullptr;
   reply->deleteLater();
+  whole_->stop();
 
   UpdateResult r;
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (!abortDetail_.empty()) {
+  const std::string seconds = std::to_string((timeoutMs_ + 999) / 1000);
+  if (timedOut_ && status == 0) {
+    r.Outcome = UpdateOutcome::NoConnection;
+    r.Detail = "The update server did not answer within " + seconds + " s.";
+  } else if (timedOut_) {
+    r.Outcome = UpdateOutcome::Failed;
+    r.Detail = "The update server did not send its whole answer within " + seconds + " s.";
+  } else if (!abortDetail_.empty()) {
     r.Outcome = UpdateOutcome::Failed;
     r.Detail = abortDetail_;
   } else if (reply->error() != QNetworkReply::NoError && status == 0) {
@@ -193,6 +242,11 @@ void UpdateCheck::OnFinished() {
       r.Outcome = UpdateOutcome::NewVersion;
       r.Version = answer.Version;
       r.Page = answer.Page.empty() ? defaultPage_ : answer.Page;
+      if (!answer.Package.empty() && answer.Size > 0 && !answer.Sha256.empty()) {
+        r.Package = answer.Package;
+        r.Size = answer.Size;
+        r.Sha256 = answer.Sha256;
+      }
     } else {
       r.Outcome = UpdateOutcome::UpToDate;
       r.Version = answer.Version;
@@ -201,19 +255,29 @@ void UpdateCheck::OnFinished() {
   emit Finished(r);
 }
 
-void ShowUpdateResult(const UpdateResult& result, bool interactive, platform::UiServices& ui,
-                      const std::function<void(const std::string&)>& setStatus,
-                      const std::function<void(const std::string&)>& openUrl) {
+void ShowUpdateResult(const UpdateResult& result, bool interactive, bool autoDownload, platform::UiServices& ui,
+                      const UpdateActions& actions) {
   using platform::MessageButtons;
   using platform::MessageIcon;
+  const auto& setStatus = actions.SetStatus;
+  const bool installable = result.Installable() && actions.DoUpdate;
   switch (result.Outcome) {
     case UpdateOutcome::NewVersion:
       setStatus(UpdateTexts::kAvailable);
-      if (interactive &&
-          ui.ShowMessage("A new version of Larkspur Workbook is available, would you like to perform the update now?",
-                         "New version available", MessageButtons::YesNo,
-                         MessageIcon::Question) == platform::MessageResult::Yes)
-        openUrl(result.Page);
+      if (interactive) {
+        if (ui.ShowMessage("A new version of Larkspur Workbook is available, would you like to perform the update now?",
+                           "New version available", MessageButtons::YesNo,
+                           MessageIcon::Question) != platform::MessageResult::Yes)
+          break;
+        if (!installable) {
+          actions.OpenUrl(result.Page);
+          break;
+        }
+      } else if (!autoDownload || !installable) {
+        break;
+      }
+      setStatus(UpdateTexts::kStarted);
+      actions.DoUpdate(result);
       break;
     case UpdateOutcome::UpToDate:
       if (interactive)

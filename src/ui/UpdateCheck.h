@@ -1,11 +1,14 @@
 // The check for a newer version of the program. It reads a small control file from the update server
 // ("<UpdateServer>/update/LarkspurWorkbook_update.INF"; the pre-release file for a pre-release build)
-// and compares the version it names with the running one. It downloads, installs and writes nothing;
-// a newer version is offered by opening its download page.
+// and compares the version it names with the running one. The check itself writes nothing; a newer
+// version is installed by WebUpdate (UpdateDownload.h) when the control file names a package and a
+// public key for updates is set, and otherwise offered by opening its download page.
 //
-// The control file is text of "key=value" lines: "version=a.b.c.d" (required) and "page=<http(s)
-// address>" (the download page; the product web site when missing). The answer must come with HTTP
-// status 200 and be at most 64 KB.
+// The control file is text of "key=value" lines: "version=a.b.c.d" (required), "page=<http(s)
+// address>" (the download page; the product web site when missing), and for an installable update
+// "package=<http(s) address of the .tar.gz>", "size=<bytes>" and "sha256=<hex>"; the package's
+// signature lies at the package address + ".minisig". The answer must come with HTTP status 200, be at
+// most 64 KB and arrive whole within 15 s; redirects are followed only to the same scheme, host and port.
 #pragma once
 
 #include <QObject>
@@ -17,6 +20,8 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
+class QTimer;
 
 namespace lwb {
 
@@ -34,6 +39,9 @@ struct WebAddresses {
   std::string Website;       // "Website": the product web site
   std::string Manual;        // "ManualAddress": the online manual (the web site + "/manual")
   std::string MakerWebsite;  // "MakerWebsite": the maker's site, linked from the About box
+  // "UpdatePublicKey": minisign's public-key text that updates are verified with (the build's key by
+  // default; empty: updates are not installed).
+  std::string UpdatePublicKey;
 
   static WebAddresses Defaults(bool beta);
   // The settings under `registryRoot`, each falling back to its default.
@@ -52,6 +60,9 @@ struct UpdateAnswer {
   bool Valid = false;  // a well-formed "version=" line was found
   std::string Version;
   std::string Page;  // empty: none, or not an http(s) address
+  std::string Package;  // empty: none, or not an http(s) address
+  long long Size = 0;   // 0: none or malformed
+  std::string Sha256;   // 64 lower-case hex digits; empty: none or malformed
 };
 UpdateAnswer ParseUpdateAnswer(const std::string& text);
 
@@ -66,7 +77,19 @@ struct UpdateResult {
   std::string Version;  // the server's version (NewVersion)
   std::string Page;     // the download page (NewVersion)
   std::string Detail;   // why it failed
+  // The package of an installable update (NewVersion; all set or Package empty).
+  std::string Package;
+  long long Size = 0;
+  std::string Sha256;
+  bool Installable() const { return !Package.empty(); }
 };
+
+// A request for the update server: the agent, no cache, `timeoutMs` without data ends it, and
+// redirects wait for KeepRedirectsAtHome.
+QNetworkRequest UpdateRequest(const QUrl& url, const QString& agent, int timeoutMs);
+// Follows a redirect of `reply` only when it stays at the scheme, host and port of `origin`; any other
+// calls `refuse` with the reason (the caller aborts the reply).
+void KeepRedirectsAtHome(QNetworkReply* reply, const QUrl& origin, const std::function<void(const std::string&)>& refuse);
 
 // Reads the control file asynchronously; one check at a time.
 class UpdateCheck : public QObject {
@@ -74,6 +97,7 @@ class UpdateCheck : public QObject {
 
  public:
   static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+  static constexpr int kWholeAnswerMs = 15000;  // the whole answer, however slowly it trickles
 
   explicit UpdateCheck(QObject* parent = nullptr);
   ~UpdateCheck() override;
@@ -82,6 +106,7 @@ class UpdateCheck : public QObject {
   bool Start(const QUrl& url, const QString& agent, const std::string& runningVersion,
              const std::string& defaultPage);
   bool Running() const { return reply_ != nullptr; }
+  // The limit for the whole answer (and for silence before it).
   void SetTimeoutMs(int ms) { timeoutMs_ = ms; }
 
  signals:
@@ -93,7 +118,9 @@ class UpdateCheck : public QObject {
 
   QNetworkAccessManager* manager_;
   QNetworkReply* reply_ = nullptr;
-  int timeoutMs_ = 15000;
+  QTimer* whole_;
+  bool timedOut_ = false;
+  int timeoutMs_ = kWholeAnswerMs;
   std::string running_;
   std::string defaultPage_;
   std::string abortDetail_;
@@ -106,13 +133,22 @@ struct UpdateTexts {
   static constexpr char kUpToDate[] = "Larkspur Workbook is up-to-date.";
   static constexpr char kNoConnection[] = "No internet connection detected.";
   static constexpr char kFailed[] = "Update check failed.";
+  static constexpr char kStarted[] = "Larkspur Workbook update started...";
 };
 
-// Answers a finished check: sets the status (panel 2) and, for an interactive check, shows the boxes
-// through `ui`; a Yes to a new version opens the download page with `openUrl`.
-void ShowUpdateResult(const UpdateResult& result, bool interactive, platform::UiServices& ui,
-                      const std::function<void(const std::string&)>& setStatus,
-                      const std::function<void(const std::string&)>& openUrl);
+// What the window does with an answer.
+struct UpdateActions {
+  std::function<void(const std::string&)> SetStatus;  // status panel 2
+  std::function<void(const std::string&)> OpenUrl;    // the download page
+  // Downloads and installs; empty when the update cannot be installed here (no public key set).
+  std::function<void(const UpdateResult&)> DoUpdate;
+};
+
+// Answers a finished check: sets the status and, for an interactive check, shows the boxes through
+// `ui`. A new version that can be installed is installed on Yes (interactive) or when `autoDownload`
+// (automatic); one that cannot is offered by opening its download page (interactive Yes).
+void ShowUpdateResult(const UpdateResult& result, bool interactive, bool autoDownload, platform::UiServices& ui,
+                      const UpdateActions& actions);
 
 }  // namespace lwb
 

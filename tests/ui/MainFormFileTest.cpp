@@ -156,6 +156,8 @@ TEST_F(MainFormFileTest, ChangeLogInTheHelpPanel) {
   EXPECT_EQ(form().AdvPanelHelp->Caption(), "Larkspur Workbook - Change Log");
   EXPECT_TRUE(form().RichEditHelpText->toPlainText().startsWith("Changes in version "));
   EXPECT_EQ(form().ComboBoxChangeLogVersions->itemText(0), "All versions");
+  EXPECT_EQ(form().LabelHelpChangesSince->text(), "Show changes after version:");
+  EXPECT_FALSE(form().LabelHelpChangesSince->isHidden());
 
   form().TMainForm::ShowChangeLog("0.1");
   EXPECT_EQ(form().AdvPanelHelp->Caption(), "Larkspur Workbook - What's New");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "ui/UiTestFixtures.h"
 #include "ui/LocalHttpServer.h"
 #include "ui/UpdateCheck.h"
+#include "ui/UpdateServer.h"
 
 namespace lwb {
 namespace {
@@ -87,40 +89,53 @@ TEST(UpdateCheck, AnswersOfALocalServer) {
 }
 
 TEST(UpdateCheck, WhatTheWindowShows) {
+  using platform::MessageResult;
+  const std::string started = "Larkspur Workbook update started...";
+  const std::string available = "Larkspur Workbook update available.";
   struct Case {
     UpdateOutcome outcome;
     bool interactive;
-    platform::MessageResult answer;
+    bool autoDownload;
+    bool canInstall;  // a package announced and a public key set
+    MessageResult answer;
     std::string status;
     std::string caption;
     bool opens;
+    bool updates;
   } cases[] = {
-      {UpdateOutcome::NewVersion, true, platform::MessageResult::Yes, "Larkspur Workbook update available.",
-       "New version available", true},
-      {UpdateOutcome::NewVersion, true, platform::MessageResult::No, "Larkspur Workbook update available.",
-       "New version available", false},
-      {UpdateOutcome::NewVersion, false, platform::MessageResult::Yes, "Larkspur Workbook update available.", "",
+      {UpdateOutcome::NewVersion, true, false, false, MessageResult::Yes, available, "New version available", true, false},
+      {UpdateOutcome::NewVersion, true, false, false, MessageResult::No, available, "New version available", false, false},
+      {UpdateOutcome::NewVersion, true, false, true, MessageResult::Yes, started, "New version available", false, true},
+      {UpdateOutcome::NewVersion, true, true, true, MessageResult::No, available, "New version available", false, false},
+      {UpdateOutcome::NewVersion, false, false, true, MessageResult::Yes, available, "", false, false},
+      {UpdateOutcome::NewVersion, false, true, true, MessageResult::Yes, started, "", false, true},
+      {UpdateOutcome::NewVersion, false, true, false, MessageResult::Yes, available, "", false, false},
+      {UpdateOutcome::UpToDate, true, true, true, MessageResult::Ok, "Larkspur Workbook is up-to-date.",
+       "No updates available", false, false},
+      {UpdateOutcome::UpToDate, false, true, true, MessageResult::Ok, "Larkspur Workbook is up-to-date.", "", false,
        false},
-      {UpdateOutcome::UpToDate, true, platform::MessageResult::Ok, "Larkspur Workbook is up-to-date.",
-       "No updates available", false},
-      {UpdateOutcome::UpToDate, false, platform::MessageResult::Ok, "Larkspur Workbook is up-to-date.", "", false},
-      {UpdateOutcome::NoConnection, false, platform::MessageResult::Ok, "No internet connection detected.", "",
-       false},
-      {UpdateOutcome::NoConnection, true, platform::MessageResult::Ok, "No internet connection detected.",
-       "No internet connection detected.", false},
-      {UpdateOutcome::Failed, false, platform::MessageResult::Ok, "Update check failed.", "", false},
-      {UpdateOutcome::Failed, true, platform::MessageResult::Ok, "Update check failed.", "Update check failed.",
-       false},
+      {UpdateOutcome::NoConnection, false, false, false, MessageResult::Ok, "No internet connection detected.", "",
+       false, false},
+      {UpdateOutcome::NoConnection, true, false, false, MessageResult::Ok, "No internet connection detected.",
+       "No internet connection detected.", false, false},
+      {UpdateOutcome::Failed, false, false, false, MessageResult::Ok, "Update check failed.", "", false, false},
+      {UpdateOutcome::Failed, true, false, false, MessageResult::Ok, "Update check failed.", "Update check failed.",
+       false, false},
   };
   for (const Case& c : cases) {
     platform::RecordingUiServices ui;
     ui.answer = c.answer;
     std::string status, opened;
+    int updates = 0;
     UpdateResult r;
     r.Outcome = c.outcome;
     r.Page = "https://dl.example/new";
-    ShowUpdateResult(r, c.interactive, ui, [&](const std::string& s) { status = s; },
-                     [&](const std::string& u) { opened = u; });
+    if (c.canInstall) r.Package = "https://dl.example/lwb.tar.gz";
+    UpdateActions actions;
+    actions.SetStatus = [&](const std::string& s) { status = s; };
+    actions.OpenUrl = [&](const std::string& u) { opened = u; };
+    if (c.canInstall) actions.DoUpdate = [&](const UpdateResult&) { ++updates; };
+    ShowUpdateResult(r, c.interactive, c.autoDownload, ui, actions);
     EXPECT_EQ(status, c.status);
     if (c.caption.empty()) {
       EXPECT_TRUE(ui.messages.empty());
@@ -130,7 +145,64 @@ TEST(UpdateCheck, WhatTheWindowShows) {
       EXPECT_EQ(ui.messages[0].text.find("up-to-date") != std::string::npos, c.outcome == UpdateOutcome::UpToDate);
     }
     EXPECT_EQ(opened, c.opens ? "https://dl.example/new" : "");
+    EXPECT_EQ(updates, c.updates ? 1 : 0);
   }
+}
+
+// A server that trickles its answer, or sends the request on elsewhere, ends the check with the
+// message for a failed check; a redirect within the same server is followed.
+TEST(UpdateCheck, SlowAnswersAndRedirectsToOtherServers) {
+  testing::UiApp();
+  testing::UpdateServer server, other;
+  const QByteArray control = "version=9.0.0.0\n";
+  other["/x.INF"].body = control;
+  server["/update/LarkspurWorkbook_update.INF"] = {302, "", -1, 0, 0, QByteArray::fromStdString(server.Base() + "/moved.INF")};
+  server["/moved.INF"].body = control;
+  server["/to-other-port.INF"] = {302, "", -1, 0, 0, QByteArray::fromStdString(other.Base() + "/x.INF")};
+  server["/to-https.INF"] = {302, "", -1, 0, 0, "https://127.0.0.1:" + QByteArray::number(server.Port()) + "/moved.INF"};
+  EXPECT_EQ(Check(QUrl(QString::fromStdString(server.Base() + "/update/LarkspurWorkbook_update.INF"))).Outcome,
+            UpdateOutcome::NewVersion);
+  for (const char* path : {"/to-other-port.INF", "/to-https.INF"}) {
+    const UpdateResult r = Check(QUrl(QString::fromStdString(server.Base() + path)));
+    EXPECT_EQ(r.Outcome, UpdateOutcome::Failed) << path;
+    EXPECT_NE(r.Detail.find("another server"), std::string::npos) << r.Detail;
+  }
+  EXPECT_TRUE(other.Asked().empty());
+
+  // One byte every 2 s: the check ends at its 15 s limit for the whole answer.
+  server["/slow.INF"] = {200, control, -1, 1, 2000, {}};
+  UpdateCheck check;
+  std::optional<UpdateResult> result;
+  QEventLoop loop;
+  QObject::connect(&check, &UpdateCheck::Finished, [&](const UpdateResult& r) {
+    result = r;
+    loop.quit();
+  });
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(check.Start(QUrl(QString::fromStdString(server.Base() + "/slow.INF")), "Larkspur Workbook Updater",
+                          "1.2.0.0", "https://site.example"));
+  QTimer::singleShot(40000, &loop, &QEventLoop::quit);
+  loop.exec();
+  ASSERT_TRUE(result);
+  EXPECT_LT(clock.elapsed(), 16000);
+  EXPECT_GE(clock.elapsed(), 14000);
+  EXPECT_EQ(result->Outcome, UpdateOutcome::Failed);
+  EXPECT_NE(result->Detail.find("15 s"), std::string::npos) << result->Detail;
+}
+
+// The control file of an installable update: all three package lines or none are taken.
+TEST(UpdateCheck, PackageLinesOfTheControlFile) {
+  const std::string sha(64, 'a');
+  const UpdateAnswer a = ParseUpdateAnswer("version=2.0\npackage=https://u.example/p.tar.gz\nsize=1234\nsha256=" +
+                                           std::string(64, 'A') + "\n");
+  EXPECT_EQ(a.Package, "https://u.example/p.tar.gz");
+  EXPECT_EQ(a.Size, 1234);
+  EXPECT_EQ(a.Sha256, sha);
+  const UpdateAnswer bad = ParseUpdateAnswer("version=2.0\npackage=file:///tmp/p\nsize=-5\nsha256=abc\n");
+  EXPECT_EQ(bad.Package, "");
+  EXPECT_EQ(bad.Size, 0);
+  EXPECT_EQ(bad.Sha256, "");
 }
 
 TEST(UpdateCheck, AddressesFromTheSettingsAndVersions) {

@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kMaxEntries = 20000;
+int failMoveForTests = 0;
 constexpr int64_t kMaxUnpackedBytes = int64_t(2) << 30;
 
 struct ArchiveReader {
@@ -235,6 +236,8 @@ std::string Unpack(const std::string& archivePath, const fs::path& into) {
 
 }  // namespace
 
+void FailUpdateMoveForTests(int n) { failMoveForTests = n; }
+
 std::string InstallUpdatePackage(const std::string& archivePath, const PackageCheck& check, const std::string& prefix) {
   if (!check.Error.empty()) return check.Error;
   std::string pattern = (fs::path(prefix) / ".larkspur-workbook-update-XXXXXX").string();
@@ -268,24 +271,34 @@ std::string InstallUpdatePackage(const std::string& archivePath, const PackageCh
     moves.push_back(m);
   }
 
+  std::vector<fs::path> madeFolders;  // in the order made
   auto rollBack = [&](const std::string& why) {
+    std::error_code ignored;
     for (Move& m : moves) {
       if (!m.done) continue;
-      std::error_code ignored;
       if (m.backup.empty())
         fs::remove(m.target, ignored);
       else
         fs::rename(m.backup, m.target, ignored);
     }
+    for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) fs::remove(*it, ignored);
     return why;
   };
+  int moved = 0;
   size_t i = 0;
   for (const PackageEntry& e : check.Entries) {
     if (e.Type == PackageEntry::Kind::Folder) continue;
     Move& m = moves[i++];
-    fs::create_directories(m.target.parent_path(), ec);
-    if (ec) return rollBack("The folder " + m.target.parent_path().string() + " could not be made.");
-    if (::rename((fresh / e.Path).c_str(), m.target.c_str()) != 0)
+    // The missing folders on the way, outermost first.
+    std::vector<fs::path> missing;
+    for (fs::path f = m.target.parent_path(); !fs::exists(f, ec) && f != fs::path(prefix); f = f.parent_path())
+      missing.insert(missing.begin(), f);
+    for (const fs::path& f : missing) {
+      if (!fs::create_directory(f, ec) || ec)
+        return rollBack("The folder " + f.string() + " could not be made.");
+      madeFolders.push_back(f);
+    }
+    if (++moved == failMoveForTests || ::rename((fresh / e.Path).c_str(), m.target.c_str()) != 0)
       return rollBack("The file " + m.target.string() + " could not be replaced.");
     m.done = true;
   }

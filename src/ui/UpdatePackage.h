@@ -39,4 +39,8 @@ std::string ReadOnlyFolderFor(const std::string& prefix, const PackageCheck& che
 // Returns what failed (empty on success); on failure the prefix is left as it was.
 std::string InstallUpdatePackage(const std::string& archive, const PackageCheck& check, const std::string& prefix);
 
+// Tests: makes the move of the `n`-th file of the next installations fail (as a disk error would);
+// 0 turns it off.
+void FailUpdateMoveForTests(int n);
+
 }  // namespace lwb

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -181,6 +182,23 @@ TEST_F(UpdateInstall, TheProjectsPackageInstallsAndTheInstalledProgramRuns) {
   server_["/update/lwb.tar.gz"].body = package_;
   server_["/update/lwb.tar.gz.minisig"].body = signature_;
   place_.LogFile = (home_.Root() / "WUPDATE.LOG").string();
+
+  // A move that fails at the last file puts back every file and folder moved before it.
+  const PackageCheck check = CheckUpdatePackage(pkg_.Package.string());
+  const auto files = std::count_if(check.Entries.begin(), check.Entries.end(),
+                                   [](const PackageEntry& e) { return e.Type != PackageEntry::Kind::Folder; });
+  ASSERT_GT(files, 3);
+  const auto before = Snapshot(place_.Prefix);
+  FailUpdateMoveForTests(static_cast<int>(files));
+  {
+    WebUpdate w;
+    const Outcome o = RunUpdate(w, Announce(package_), pkg_.PublicKey, place_);
+    FailUpdateMoveForTests(0);
+    EXPECT_EQ(o.Kind, "failed");
+    EXPECT_NE(o.Text.find("could not be replaced"), std::string::npos) << o.Text;
+    EXPECT_EQ(Snapshot(place_.Prefix), before);
+  }
+
   WebUpdate w;
   const Outcome o = RunUpdate(w, Announce(package_), pkg_.PublicKey, place_);
   ASSERT_EQ(o.Kind, "success") << o.Text;
@@ -440,6 +458,11 @@ TEST_F(UpdateWindow, AbortAndExitEndADownloadAndLeaveNothing) {
 }
 
 TEST_F(UpdateWindow, TheAutomaticCheckDownloadsOnlyWithAutoDownloadUpdate) {
+  // Progress of the control file (".inf" in any case) never shows the panel.
+  form().WebUpdateMainFileProgress("LarkspurWorkbook_update.INF", 100, 50);
+  form().WebUpdateMainFileProgress("x.inf", 100, 50);
+  EXPECT_TRUE(form().AdvPanelSoftwareUpdate->isHidden());
+
   server_["/update/lwb.tar.gz"].chunk = 0;
   form().FileCommands->InstallPrefix.clear();  // as from a build folder: the package is kept
   rig_.base->preferences.AutoUpdate = true;

@@ -171,6 +171,21 @@ std::string NewSchemeFilePath(const std::string& schemesFolder, const std::strin
   return path;
 }
 
+int FindSchemeEntry(const ClassificationSchemeList& list, uint32_t schemeId, const std::string& name) {
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const ClassificationSchemeExtended* e = list.GetItem(i);
+    if (e->State == kSchemeUsable && e->Scheme.SchemeId == schemeId && e->GetName() == name) return i;
+  }
+  int index = list.FindById(schemeId);
+  if (index < 0) index = list.FindByName(name);
+  return index < 0 ? -1 : index;
+}
+
+int FindStudySchemeAgain(const ClassificationSchemeList& list, const DeviceData& study) {
+  if (study.SchemeListIndex < 0 || !study.LoadedScheme) return -1;
+  return FindSchemeEntry(list, study.LoadedScheme->SchemeId, study.SchemeName());
+}
+
 int DefaultSchemeIndex(const ClassificationSchemeList& list, const PreferencesData& preferences) {
   int index = list.FindById(static_cast<uint32_t>(preferences.SchemeID));
   if (index < 0) index = list.FindByName(preferences.SchemeName);

@@ -6,6 +6,7 @@
 // and the message boxes it is given.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -79,6 +80,13 @@ std::string NewSchemeFilePath(const std::string& schemesFolder, const std::strin
 // A scheme that cannot be written is reported and the study keeps the file's scheme.
 void ReconcileScheme(DeviceData& study, ClassificationSchemeList& list, const PreferencesData& preferences,
                      platform::UiServices& ui, const SchemePromptRunner& ask);
+
+// The list entry of a scheme: the entry with its ID and name, else the one with its ID, else the one
+// with its name; -1 when there is none.
+int FindSchemeEntry(const ClassificationSchemeList& list, uint32_t schemeId, const std::string& name);
+// The list entry of a study's scheme after the list was read again (its entries may have moved); -1
+// when none is left or the study uses the scheme stored with it.
+int FindStudySchemeAgain(const ClassificationSchemeList& list, const DeviceData& study);
 
 // The preferences' default scheme: by ID, else by name, else the first entry.
 int DefaultSchemeIndex(const ClassificationSchemeList& list, const PreferencesData& preferences);

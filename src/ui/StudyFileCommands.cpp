@@ -152,8 +152,11 @@ std::string StudyFileCommands::ChooseSaveTarget(const std::string& title, const 
   choice.Filter = filter;
   choice.StartFolder = base_.dataFolder;
   choice.FileName = lastSaveName_;
-  const std::string path = window_.ChooseSaveFile(choice);
+  choice.DefaultSuffix = "lwb";  // both save commands write ".lwb" files
+  std::string path = window_.ChooseSaveFile(choice);
   if (path.empty()) return path;
+  // A name typed without an extension gets the data file's own.
+  if (!fs::path(path).has_extension()) path += "." + choice.DefaultSuffix;
   lastSaveName_ = fs::path(path).filename().string();
   base_.dataFolder = FolderOfFile(path);
   std::error_code ec;
@@ -247,6 +250,9 @@ int StudyFileCommands::ReloadSchemeList() {
   window_.CloseSchemeListUsers();
   base_.schemeList.SetFolders(base_.schemesFolder, base_.defaultFolder);
   base_.ReportSkippedSchemeFiles();
+  // Entries move when schemes are added, renamed or deleted: each study finds its scheme again.
+  for (DeviceData* study : {&base_.fileStudy, &base_.downloadStudy, &base_.configStudy, base_.currentStudy})
+    if (study && study->SchemeListIndex >= 0) study->SchemeListIndex = FindStudySchemeAgain(base_.schemeList, *study);
   return 0;
 }
 
@@ -254,8 +260,10 @@ int StudyFileCommands::ReapplySchemeAndProcess() {
   ReloadSchemeList();
   DeviceData* study = base_.currentStudy;
   if (!study) return -1;
-  const int index = study->LoadedScheme ? base_.schemeList.FindScheme(study->LoadedScheme.get()) : -1;
-  study->SchemeListIndex = index < 0 ? -1 : index;
+  const int index = study->LoadedScheme
+                        ? FindSchemeEntry(base_.schemeList, study->LoadedScheme->SchemeId, study->SchemeName())
+                        : -1;
+  study->SchemeListIndex = index;
   if (index < 0) return -1;
   const ClassificationSchemeExtended* entry = base_.schemeList.GetItem(index);
   study->SetScheme(&entry->Scheme, entry->GetName());

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <cstring>
@@ -15,9 +16,11 @@
 
 #include "device/LWBBase.h"
 #include "platform/Registry.h"
+#include "study/ClassificationSchemeList.h"
 #include "study/DeviceData.h"
 #include "ui/MainWindowRig.h"
 #include "views/FrameClassificationRules.h"
+#include "views/PanelFrame.h"
 #include "views/SetupFrameFixtures.h"
 #include "widgets/FloatingPanel.h"
 
@@ -86,6 +89,67 @@ TEST(MainFormSchemes, TheEditorsSavesReachTheWindowAndTheCurrentStudy) {
   const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
   QDir().mkpath(dir);
   EXPECT_TRUE(f.grab().save(dir + "/window-scheme-editor.png"));
+  rig.base->currentStudy = nullptr;
+}
+
+// New, copy, rename and delete reorder the scheme list; the open study keeps its scheme by ID and name,
+// and "Data Settings" then "Continue" processes it with that scheme.
+TEST(MainFormSchemes, ListChangesLeaveTheOpenStudyOnItsScheme) {
+  MainWindowRig rig;
+  rig.Show();
+  TMainForm& f = *rig.form;
+  TFrameClassificationRules& editor = *f.FrameClassificationRules1;
+  ClassificationSchemeList& list = rig.base->schemeList;
+  const int fhwa = list.FindByName("FHWA");
+  ASSERT_GE(fhwa, 0);
+  const uint32_t fhwaId = list.GetItem(fhwa)->Scheme.SchemeId;
+
+  auto study = testing::SetupStudy(testing::Traffic::FourHose, 1.0);
+  study->SetScheme(&list.GetItem(fhwa)->Scheme, "FHWA");
+  study->SchemeListIndex = fhwa;
+  rig.base->currentStudy = study.get();
+  auto expectFhwa = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const ClassificationSchemeExtended* entry = list.GetItem(study->SchemeListIndex);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetName(), "FHWA");
+    EXPECT_EQ(entry->Scheme.SchemeId, fhwaId);
+  };
+
+  f.EditClassificationRulesSchemes1->trigger();
+  Choose(editor, "FHWA");
+  editor.BitmapButtonCopySchemeClick();
+  ASSERT_GE(list.FindByName("FHWA Copy"), 0);
+  ASSERT_NE(list.FindByName("FHWA Copy"), fhwa);
+  expectFhwa("copy");
+  editor.BitmapButtonNewSchemeClick();
+  expectFhwa("new");
+  Choose(editor, "FHWA Copy");
+  editor.BitmapButtonRenameSchemeClick();
+  editor.EditSchemeName->setText("Aardvark");
+  editor.BitmapButtonRenameSchemeClick();
+  ASSERT_GE(list.FindByName("Aardvark"), 0);
+  expectFhwa("rename");
+  rig.ui.answer = platform::MessageResult::Yes;
+  Choose(editor, "Aardvark");
+  editor.BitmapButtonDeleteSchemeClick();
+  ASSERT_LT(list.FindByName("Aardvark"), 0);
+  expectFhwa("delete");
+
+  // Data Settings offers the study's scheme; Continue processes with it.
+  f.FrameDataOverview1ButtonEditHeaderClick();
+  auto* setup = dynamic_cast<StudySetupFrame*>(f.OpenFrame);
+  ASSERT_NE(setup, nullptr);
+  const auto* schemeChoice = f.OpenFrame->findChild<QComboBox*>("ComboBoxClassScheme");
+  ASSERT_NE(schemeChoice, nullptr);
+  EXPECT_EQ(schemeChoice->currentText().toStdString(), list.GetItem(study->SchemeListIndex)->GetDisplayName());
+  f.OpenFrame->findChild<QPushButton*>("ButtonSave")->click();
+  EXPECT_EQ(f.OpenFrame, nullptr);
+  ASSERT_TRUE(study->LoadedScheme);
+  EXPECT_EQ(study->LoadedScheme->SchemeId, fhwaId);
+  EXPECT_EQ(study->SchemeName(), "FHWA");
+  EXPECT_EQ(setup->SchemeIndexResult(), study->SchemeListIndex);
+  EXPECT_GT(study->Counters.TotalVehicles, 0);
   rig.base->currentStudy = nullptr;
 }
 

@@ -260,6 +260,21 @@ TEST_F(FileCommandsTest, SaveAsAnswersAndFailures) {
   EXPECT_EQ(window_.recent.front(), Work("new.lwb"));
   EXPECT_EQ(window_.dialogs.back().FileName, "taken.lwb");  // the dialog keeps the name last chosen
   EXPECT_EQ(commands_.SaveDataFileAs(nullptr), -10);
+
+  // A name typed without an extension is saved as a data file (the dialog is asked to add it too),
+  // asks before it overwrites one of that name, and opens again.
+  s.Modified = 1;
+  window_.answers = {Work("mainst")};
+  EXPECT_EQ(commands_.SaveDataFileAs(&s), 0);
+  EXPECT_EQ(window_.dialogs.back().DefaultSuffix, "lwb");
+  EXPECT_FALSE(fs::exists(Work("mainst")));
+  EXPECT_EQ(window_.recent.front(), Work("mainst.lwb"));
+  ui_.answer = MessageResult::No;
+  window_.answers = {Work("mainst")};
+  EXPECT_EQ(commands_.SaveDataFileAs(&s), 1);
+  EXPECT_EQ(Captions().back(), "Overwrite file?");
+  commands_.OpenDataFile(Work("mainst.lwb"));
+  EXPECT_EQ(base_.fileStudy.Path, Work("mainst.lwb"));
 }
 
 TEST_F(FileCommandsTest, UnsavedDataAsksAgainUntilSavedOrNo) {
@@ -295,6 +310,7 @@ TEST_F(FileCommandsTest, OldFormatCommand) {
       {Work("notes.txt"), {"Current hose layout will not be saved", "Overwrite file?", "Error"}},
       {Work("other.txt"), {"Current hose layout will not be saved", "Error"}},
       {Work("old.lwb"), {"Current hose layout will not be saved", "Done"}},
+      {Work("older"), {"Current hose layout will not be saved", "Done"}},
   };
   for (const Case& c : cases) {
     ui_.messages.clear();
@@ -305,6 +321,7 @@ TEST_F(FileCommandsTest, OldFormatCommand) {
   EXPECT_EQ(window_.dialogs.back().Title, "Save as old v1.3.x.x data file");
   EXPECT_EQ(testing::FileBytes(Work("notes.txt")), "mine");
   EXPECT_FALSE(fs::exists(Work("other.txt")));
+  EXPECT_TRUE(fs::exists(Work("older.lwb")));
   EXPECT_EQ(base_.fileStudy.Modified, 1);
   const std::string old = testing::FileBytes(Work("old.lwb"));
   ASSERT_GT(old.size(), 100u);

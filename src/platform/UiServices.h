@@ -7,7 +7,8 @@
 
 namespace lwb::platform {
 
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+// YesNoKeep: Yes and No with No as the default button, for questions whose Yes throws work away.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, YesNoKeep };
 enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageResult { Ok, Cancel, Yes, No, Retry };
 

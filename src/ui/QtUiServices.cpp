@@ -48,6 +48,10 @@ MessageResult QtUiServices::ShowMessage(const std::string& text, const std::stri
     case MessageButtons::YesNo:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       break;
+    case MessageButtons::YesNoKeep:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::No);
+      break;
     case MessageButtons::YesNoCancel:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
@@ -71,7 +75,8 @@ MessageResult QtUiServices::ShowMessage(const std::string& text, const std::stri
       return MessageResult::Retry;
     default:
       if (buttons == MessageButtons::RetryCancel) return MessageResult::Cancel;
-      return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+      return buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoKeep ? MessageResult::No
+                                                                                      : MessageResult::Ok;
   }
 }
 

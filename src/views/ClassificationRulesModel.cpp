@@ -67,6 +67,11 @@ int DisplayToCm(int value, int unit) {
   return static_cast<int>(value * 2.54 + 0.5);
 }
 
+std::string LengthText(uint32_t cm, int unit) {
+  if (cm == kNoLengthLimit) return {};
+  return std::to_string(CmToDisplay(static_cast<int>(cm), unit));
+}
+
 std::string RuleText(const RULE_DATA& r, int unit) {
   std::string text;
   if (r.ElseFlag) text += "otherwise ";
@@ -87,7 +92,7 @@ std::string RuleText(const RULE_DATA& r, int unit) {
     if (r.Invert) text += "not ";
     const bool length = IsLengthTest(r.TestType);
     auto shown = [&](uint32_t v) {
-      return length ? static_cast<uint32_t>(CmToDisplay(static_cast<int>(v), unit)) : v;
+      return length && v != kNoLengthLimit ? static_cast<uint32_t>(CmToDisplay(static_cast<int>(v), unit)) : v;
     };
     if (r.Minimum == r.Maximum)
       text += Unsigned(shown(r.Minimum)) + " ";
@@ -126,6 +131,11 @@ FieldValue CheckLength(std::string_view text, int unit, const std::string& field
   FieldValue v = CheckRange(text, 0, CmToDisplay(INT_MAX, unit), fieldName);
   if (v.Ok) v.Value = static_cast<uint32_t>(DisplayToCm(static_cast<int>(v.Value), unit));
   return v;
+}
+
+FieldValue CheckMaxLength(std::string_view text, int unit, const std::string& fieldName) {
+  if (Trimmed(text).empty()) return Accepted(kNoLengthLimit);
+  return CheckLength(text, unit, fieldName);
 }
 
 FieldValue CheckByte(std::string_view text, const std::string& fieldName) {

@@ -28,6 +28,11 @@ int CmToDisplay(int cm, int unit);
 // A length typed in the display unit, in centimetres: inches are rounded (36 in is 91 cm).
 int DisplayToCm(int value, int unit);
 
+// A stored length of 4294967295 has no upper limit.
+inline constexpr uint32_t kNoLengthLimit = 0xFFFFFFFFu;
+// A stored length as an edit shows it: empty for no limit, else in the display unit.
+std::string LengthText(uint32_t cm, int unit);
+
 // The text of a rule's node in the tree, lengths in the display unit.
 std::string RuleText(const RULE_DATA& rule, int unit);
 
@@ -44,6 +49,8 @@ std::optional<int64_t> ReadInteger(std::string_view text);
 
 // A length typed in the display unit: a whole number whose centimetres fit the stored field.
 FieldValue CheckLength(std::string_view text, int unit, const std::string& fieldName);
+// A maximum length typed in the display unit: empty means no limit; else as CheckLength.
+FieldValue CheckMaxLength(std::string_view text, int unit, const std::string& fieldName);
 // A count that is stored in one byte: 0 to 255.
 FieldValue CheckByte(std::string_view text, const std::string& fieldName);
 // A 32-bit count (rule target, min and max of a count test).

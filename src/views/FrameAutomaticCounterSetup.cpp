@@ -511,7 +511,7 @@ bool TFrameAutomaticCounterSetup::ButtonSaveClick() {
   const int spacingValue = ParseWhole(EditHoseSpacing->text().toStdString());
   const Kind kind = twochannel::KindOf(CurrentBoxes());
   const bool spacingUsed = !twochannel::IsVolumeKind(kind) && !CheckBoxSpacingUnknown->isChecked();
-  if (spacingUsed && spacingValue < 0) {
+  if (spacingUsed && !HoseSpacingAllowed(spacingValue, metric)) {
     ui_.ShowMessage(kSpacingMessage, kSpacingCaption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
     return false;
   }

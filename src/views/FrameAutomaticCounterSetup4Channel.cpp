@@ -511,6 +511,12 @@ void TFrameAutomaticCounterSetup4Channel::EditDwellExit() {
 }
 
 void TFrameAutomaticCounterSetup4Channel::BitmapButtonCalculateDwellClick() {
+  // The dwell follows the posted speed as typed: a speed the study cannot hold is said, not taken as 0.
+  EditPostedSpeedExit();
+  if (!PostedSpeedKmh(EditPostedSpeed->text().toStdString(), Metric())) {
+    ui_.ShowMessage(kSpeedMessage, kSpeedCaption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    return;
+  }
   const int ms = CalculatedDwellMs(SetupProcessing.PostedSpeed, MinSpacingCm, SetupLayout.IsVolumeOnly());
   EditDwell->setText(QString::number(ms));
   EditDwell2->setText(QString::number(ms));
@@ -704,7 +710,8 @@ bool TFrameAutomaticCounterSetup4Channel::ButtonSaveClick() {
     ui_.ShowMessage(kSpeedMessage, kSpeedCaption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
     return false;
   }
-  if (!CheckBoxSpacingUnknown->isChecked() && ParseWhole(EditHoseSpacing->text().toStdString()) < 0) {
+  if (!CheckBoxSpacingUnknown->isChecked() &&
+      !HoseSpacingAllowed(ParseWhole(EditHoseSpacing->text().toStdString()), Metric())) {
     ui_.ShowMessage(kSpacingMessage, kSpacingCaption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
     return false;
   }

@@ -58,6 +58,8 @@ class TFrameClassificationRules : public QWidget {
   void ShowScheme(ClassificationScheme* scheme);
   int CmToDisplay(int cm) const;
   int DisplayToCm(int value) const;
+  // A stored length as its edit shows it (empty for no limit).
+  QString LengthQText(uint32_t cm) const;
   std::string RuleText(const RULE_DATA& rule) const;
   void BuildRuleTree(RULE_DATA* root);
   void ShowRule(RULE_DATA* rule);

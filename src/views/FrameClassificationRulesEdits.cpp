@@ -70,7 +70,7 @@ void TFrameClassificationRules::SpacingEditExit(QLineEdit* edit, const char* fie
   if (LoadingScheme || !EditedScheme || !LengthChanged(edit)) return;
   const FieldValue v = CheckLength(S(edit->text()), Unit(), field);
   if (!v.Ok) {
-    Refuse(edit, v.Message, QString::number(CmToDisplay(static_cast<int>(EditedScheme->*member))));
+    Refuse(edit, v.Message, LengthQText(EditedScheme->*member));
     edit->setProperty("lwbShownText", edit->text());
   }
 }
@@ -302,8 +302,8 @@ void TFrameClassificationRules::FillTablePanel() {
     cell(1, t.Share < 128 ? QString::number(t.Share) : QString());
     cell(2, QString::number(t.MinAxles));
     cell(3, QString::number(t.MaxAxles));
-    cell(4, QString::number(CmToDisplay(static_cast<int>(t.MinLength))));
-    cell(5, QString::number(CmToDisplay(static_cast<int>(t.MaxLength))));
+    cell(4, LengthQText(t.MinLength));
+    cell(5, LengthQText(t.MaxLength));
   }
   fillingGrid_ = false;
 }
@@ -342,9 +342,10 @@ void TFrameClassificationRules::TableGridChanged(int row, int column) {
     }
     default: {
       uint32_t& field = column == 4 ? t.MinLength : t.MaxLength;
-      v = CheckLength(text, Unit(), column == 4 ? "The minimum length" : "The maximum length");
+      v = column == 4 ? CheckLength(text, Unit(), "The minimum length")
+                      : CheckMaxLength(text, Unit(), "The maximum length");
       if (v.Ok) field = v.Value;
-      if (!v.Ok) stored = QString::number(CmToDisplay(static_cast<int>(field)));
+      if (!v.Ok) stored = LengthQText(field);
       break;
     }
   }
@@ -617,8 +618,8 @@ void TFrameClassificationRules::ShowRule(RULE_DATA* rule) {
     EditTestTarget->setText(QString::number(rule->Target));
     ApplyTestVisibility(rule->TestType);
     if (IsLengthTest(rule->TestType)) {
-      EditTestMin->setText(QString::number(CmToDisplay(static_cast<int>(rule->Minimum))));
-      EditTestMax->setText(QString::number(CmToDisplay(static_cast<int>(rule->Maximum))));
+      EditTestMin->setText(LengthQText(rule->Minimum));
+      EditTestMax->setText(LengthQText(rule->Maximum));
     } else {
       EditTestMin->setText(QString::number(rule->Minimum));
       EditTestMax->setText(QString::number(rule->Maximum));
@@ -697,7 +698,7 @@ void TFrameClassificationRules::EditTestMinChange() {
 void TFrameClassificationRules::EditTestMaxChange() {
   RULE_DATA* r = SelectedRule();
   if (!r || ShowingRule) return;
-  const FieldValue v = ShowsUnits() ? CheckLength(S(EditTestMax->text()), Unit(), "Max")
+  const FieldValue v = ShowsUnits() ? CheckMaxLength(S(EditTestMax->text()), Unit(), "Max")
                                     : CheckCount(S(EditTestMax->text()), "Max");
   if (!v.Ok) return;
   r->Maximum = v.Value;
@@ -729,19 +730,16 @@ void TFrameClassificationRules::EditTestMinExit() {
   if (!r) return;
   const bool length = ShowsUnits();
   const FieldValue v = length ? CheckLength(S(EditTestMin->text()), Unit(), "Min") : CheckCount(S(EditTestMin->text()), "Min");
-  if (!v.Ok)
-    Refuse(EditTestMin, v.Message,
-           QString::number(length ? CmToDisplay(static_cast<int>(r->Minimum)) : static_cast<int64_t>(r->Minimum)));
+  if (!v.Ok) Refuse(EditTestMin, v.Message, length ? LengthQText(r->Minimum) : QString::number(r->Minimum));
 }
 
 void TFrameClassificationRules::EditTestMaxExit() {
   RULE_DATA* r = SelectedRule();
   if (!r) return;
   const bool length = ShowsUnits();
-  const FieldValue v = length ? CheckLength(S(EditTestMax->text()), Unit(), "Max") : CheckCount(S(EditTestMax->text()), "Max");
-  if (!v.Ok)
-    Refuse(EditTestMax, v.Message,
-           QString::number(length ? CmToDisplay(static_cast<int>(r->Maximum)) : static_cast<int64_t>(r->Maximum)));
+  const FieldValue v =
+      length ? CheckMaxLength(S(EditTestMax->text()), Unit(), "Max") : CheckCount(S(EditTestMax->text()), "Max");
+  if (!v.Ok) Refuse(EditTestMax, v.Message, length ? LengthQText(r->Maximum) : QString::number(r->Maximum));
 }
 
 void TFrameClassificationRules::EditResultExit() {

@@ -43,6 +43,9 @@ constexpr char kShownProperty[] = "lwbShownText";
 
 int TFrameClassificationRules::CmToDisplay(int cm) const { return schemeeditor::CmToDisplay(cm, Unit()); }
 int TFrameClassificationRules::DisplayToCm(int value) const { return schemeeditor::DisplayToCm(value, Unit()); }
+QString TFrameClassificationRules::LengthQText(uint32_t cm) const {
+  return QString::fromStdString(schemeeditor::LengthText(cm, Unit()));
+}
 std::string TFrameClassificationRules::RuleText(const RULE_DATA& rule) const {
   return schemeeditor::RuleText(rule, Unit());
 }
@@ -56,7 +59,7 @@ void TFrameClassificationRules::Tell(const std::string& text, const std::string&
 }
 
 void TFrameClassificationRules::ShowLength(QLineEdit* edit, uint32_t cm) {
-  const QString text = QString::number(CmToDisplay(static_cast<int>(cm)));
+  const QString text = LengthQText(cm);
   edit->setText(text);
   edit->setProperty(kShownProperty, text);
 }
@@ -206,7 +209,7 @@ bool TFrameClassificationRules::ConfirmDropEdits(int skipIndex) {
   std::string text = "These schemes have changes that are not saved:\r\n";
   for (const auto& n : names) text += "\r\n" + n;
   text += "\r\n\r\nTheir changes will be lost.  Do you want to go on?";
-  return ui_.ShowMessage(text, "Unsaved changes", platform::MessageButtons::YesNo,
+  return ui_.ShowMessage(text, "Unsaved changes", platform::MessageButtons::YesNoKeep,
                          platform::MessageIcon::Warning) == platform::MessageResult::Yes;
 }
 
@@ -395,7 +398,7 @@ bool TFrameClassificationRules::ReadHeaderEdits() {
     if (!LengthChanged(spacingEdits[i])) continue;
     const FieldValue v = CheckLength(S(spacingEdits[i]->text()), Unit(), spacingNames[i]);
     if (!v.Ok) {
-      Refuse(spacingEdits[i], v.Message, QString::number(CmToDisplay(static_cast<int>(spacing[i]))));
+      Refuse(spacingEdits[i], v.Message, LengthQText(spacing[i]));
       spacingEdits[i]->setProperty(kShownProperty, spacingEdits[i]->text());
       return false;
     }

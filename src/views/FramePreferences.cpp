@@ -188,6 +188,13 @@ void TFramePreferences::BuildGeneralTab() {
   folders->addWidget(new QLabel(QStringLiteral("Organization Name")), 2, 0);
   EditCompanyName = Edit("EditCompanyName", AdvTabSheetGeneral);
   folders->addWidget(EditCompanyName, 2, 1, 1, 2);
+  // The running program keeps the folders and the name it started with.
+  auto* nextStart = new QLabel(
+      QStringLiteral("The folders and the organization name take effect the next time the program starts."),
+      AdvTabSheetGeneral);
+  nextStart->setObjectName("LabelGeneralNextStart");
+  nextStart->setWordWrap(true);
+  folders->addWidget(nextStart, 3, 1, 1, 2);
   page->addLayout(folders);
 
   auto* updates = new QGroupBox(QStringLiteral(" Updates "), AdvTabSheetGeneral);
@@ -252,7 +259,10 @@ void TFramePreferences::BuildProcessingTab() {
   EditDefaultHoseSpacing = Edit("EditDefaultHoseSpacing", p, 60);
   grid->addWidget(EditDefaultHoseSpacing, r, 1);
   LabelUnits = new QLabel(QStringLiteral("inches"), p);
-  grid->addWidget(LabelUnits, r++, 2);
+  grid->addWidget(LabelUnits, r, 2);
+  auto* spacingNextStart = new QLabel(QStringLiteral("(takes effect at the next start)"), p);
+  spacingNextStart->setObjectName("LabelHoseSpacingNextStart");
+  grid->addWidget(spacingNextStart, r++, 3);
   grid->addWidget(new QLabel(QStringLiteral("Default Dwell Time")), r, 0);
   EditDwell = Edit("EditDwell", p, 60);
   grid->addWidget(EditDwell, r, 1);

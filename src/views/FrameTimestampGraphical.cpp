@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -146,6 +147,10 @@ void TFrameTimestampGraphical::BuildControls() {
   PaintBoxVehicles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   ScrollBarTime = new QScrollBar(Qt::Horizontal, PanelGraphics);
   ScrollBarTime->setObjectName("ScrollBarTime");
+  // As a desktop scroll bar: it takes the focus by click and Tab, and then the arrow keys and Page
+  // Up/Down move the window by its small and large changes.
+  ScrollBarTime->setFocusPolicy(Qt::StrongFocus);
+  ScrollBarTime->installEventFilter(this);
   auto* graphicsLayout = new QVBoxLayout(PanelGraphics);
   graphicsLayout->setContentsMargins(0, 0, 0, 0);
   graphicsLayout->setSpacing(0);
@@ -647,6 +652,15 @@ void TFrameTimestampGraphical::wheelEvent(QWheelEvent* event) {
 }
 
 bool TFrameTimestampGraphical::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ScrollBarTime && event->type() == QEvent::KeyPress) {
+    // Right is later in time, Left earlier (Qt's scroll bar turns them round); Page Up/Down as Qt has them.
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Right || key == Qt::Key_Left) {
+      ScrollBarTime->triggerAction(key == Qt::Key_Right ? QAbstractSlider::SliderSingleStepAdd
+                                                        : QAbstractSlider::SliderSingleStepSub);
+      return true;
+    }
+  }
   if (watched == PaintBoxVehicles && event->type() == QEvent::Wheel) {
     wheelEvent(static_cast<QWheelEvent*>(event));
     return true;

@@ -60,9 +60,10 @@ TLayoutSelectionForm::TLayoutSelectionForm(QWidget* parent) : QDialog(parent) {
   MemoLayoutDescription->setObjectName("MemoLayoutDescription");
   MemoLayoutDescription->setReadOnly(true);
   MemoLayoutDescription->setFrameShape(QFrame::NoFrame);
+  // Paragraphs only: the memo wraps the lines to its width.
   MemoLayoutDescription->setPlainText(
-      "Click on or move your mouse over \na layout graphic on the left to \nread a description of the "
-      "layout.\n\nClick on a lay out and click the \n\"Select Layout\" button to choose \na new layout.");
+      "Click on or move your mouse over a layout graphic on the left to read a description of the "
+      "layout.\n\nClick on a lay out and click the \"Select Layout\" button to choose a new layout.");
   helpBody->addWidget(MemoLayoutDescription, 1);
   StaticTextLaneNote = new QLabel(
       "NOTE: The number of lanes shown are the number of lanes that can have unique counts based on the hose "

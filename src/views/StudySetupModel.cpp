@@ -10,6 +10,7 @@
 #include "study/ClassificationSchemeList.h"
 #include "study/DeviceData.h"
 #include "study/Preferences.h"
+#include "views/PreferencesModel.h"
 
 namespace lwb::setupmodel {
 
@@ -29,6 +30,11 @@ int ParseWhole(const std::string& text) {
   bool ok = false;
   const int value = QString::fromStdString(text).trimmed().toInt(&ok);
   return ok ? value : 0;
+}
+
+bool HoseSpacingAllowed(int value, bool metric) {
+  using prefscreen::kMaxSpacingCm;
+  return value >= 0 && value <= (metric ? kMaxSpacingCm : kMaxSpacingCm * 100 / 254);
 }
 
 std::string PostedSpeedText(uint8_t kmh, bool metric) {

@@ -33,7 +33,9 @@ std::optional<uint8_t> PostedSpeedKmh(const std::string& text, bool metric);
 inline constexpr const char* kSpeedCaption = "Posted Speed";
 inline constexpr const char* kSpeedMessage = "The posted speed must be a whole number from 0 to 255 KPH (159 MPH).";
 inline constexpr const char* kSpacingCaption = "Hose Spacing";
-inline constexpr const char* kSpacingMessage = "The hose spacing cannot be negative.";
+inline constexpr const char* kSpacingMessage = "The hose spacing must be a whole number from 1 to 1000 cm (393 in).";
+// A typed hose spacing in the shown unit within the preferences' bounds; 0 (empty) is no spacing.
+bool HoseSpacingAllowed(int value, bool metric);
 
 // ---- dwell ----
 // The shortest dwell in milliseconds the study's unit allows: the unit's own for model 8 (may be 0) and

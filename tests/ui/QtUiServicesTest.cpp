@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 
@@ -63,6 +64,24 @@ TEST(QtUiServices, MessageBoxShowsCaptionTextAndButtonsAndAnswersWithThePressedO
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
   ui.SetWaitCursor(false);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Return answers with the default button: Yes for a plain question, No where Yes would throw work away.
+TEST(QtUiServices, ReturnPressesTheDefaultButton) {
+  UiApp();
+  QtUiServices ui;
+  const std::pair<MessageButtons, MessageResult> cases[] = {{MessageButtons::YesNo, MessageResult::Yes},
+                                                            {MessageButtons::YesNoKeep, MessageResult::No}};
+  for (const auto& [buttons, expected] : cases) {
+    QTimer::singleShot(0, [] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(ui.ShowMessage("Their changes will be lost.  Do you want to go on?", "Unsaved changes", buttons,
+                             MessageIcon::Warning),
+              expected);
+  }
 }
 
 TEST(QtUiServices, WaitCursorNestsAndPumpingRunsTheExtraWork) {

@@ -447,6 +447,47 @@ TEST_F(FrameClassificationRulesTest, NewCopyRenameDeleteAndSaveOfAShippedScheme)
   EXPECT_EQ(host.reloads, 4);
 }
 
+// 4294967295 cm is a maximum without limit: shown empty in both units, never refused, saved unchanged.
+TEST_F(FrameClassificationRulesTest, LengthsWithoutUpperLimitShowEmptyAndStay) {
+  ClassificationScheme s;
+  s.SetClassCount(2);
+  s.ClassTable[0] = {40, 2, 3, 0, 91, 0xFFFFFFFFu};
+  s.Unclassified.Method = kUnclassifiedRecluster;
+  s.Unclassified.Otherwise = kFallbackClassTable;
+  s.AddRule(Rule(kTestAxleSpacing, 91, 0xFFFFFFFFu, kResultClassify, 1, 1), nullptr, nullptr);
+  WriteScheme("Open", s);
+  for (const int unit : {0, 1}) {
+    SCOPED_TRACE(unit == 0 ? "inches" : "centimetres");
+    frame->LoadSchemeList(0);
+    Choose("Open (*)");
+    frame->ComboBoxMeasure->setCurrentIndex(unit);
+    frame->ComboBoxMeasureChange();
+    Page(frame->AdvTabSheetClassRules);
+    frame->TreeView1->setCurrentItem(frame->TreeView1->topLevelItem(0));
+    EXPECT_EQ(frame->EditTestMin->text(), unit == 0 ? "35" : "91");
+    EXPECT_EQ(frame->EditTestMax->text(), "");
+    emit frame->EditTestMax->editingFinished();
+    Page(frame->AdvTabSheetUnclassifiedRules);
+    frame->BitmapButtonReclusterOtherwiseFurtherTestingClick();
+    EXPECT_EQ(frame->AdvStringGridClassifyTable->item(0, 5)->text(), "");
+    frame->BackClick();
+    Page(frame->AdvTabSheetClasses);
+    frame->AdvStringGridClasses->item(0, 2)->setText(QString("Unit %1").arg(unit));
+    frame->BitmapButtonSaveSchemeClick();
+    EXPECT_TRUE(ui.messages.empty());
+    const ClassificationScheme back = ReadScheme("Open");
+    EXPECT_EQ(back.GetRootRule()->Maximum, 0xFFFFFFFFu);
+    EXPECT_EQ(back.ClassTable[0].MaxLength, 0xFFFFFFFFu);
+  }
+  // A maximum emptied by the user is no limit again.
+  frame->TreeView1->setCurrentItem(frame->TreeView1->topLevelItem(0));
+  Type(frame->EditTestMax, "120");
+  EXPECT_EQ(frame->EditedSchemePtr()->GetRootRule()->Maximum, 120u);
+  Type(frame->EditTestMax, "");
+  EXPECT_EQ(frame->EditedSchemePtr()->GetRootRule()->Maximum, 0xFFFFFFFFu);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(FrameClassificationRulesTest, ReloadsAskBeforeDroppingUnsavedEdits) {
   frame->LoadSchemeList(0);
   Choose("FHWA");
@@ -458,6 +499,7 @@ TEST_F(FrameClassificationRulesTest, ReloadsAskBeforeDroppingUnsavedEdits) {
   frame->BitmapButtonNewSchemeClick();
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].caption, "Unsaved changes");
+  EXPECT_EQ(ui.messages[0].buttons, platform::MessageButtons::YesNoKeep);  // Return keeps the edits
   EXPECT_NE(ui.messages[0].text.find("FHWA"), std::string::npos);
   EXPECT_FALSE(fs::exists(UserFile("New Scheme")));
   EXPECT_FALSE(frame->ReopenSchemeList(0));

@@ -227,6 +227,30 @@ TEST_F(GraphicalViewTest, ScrollAndWheelMoveTheWindowAsTheUserExpects) {
     EXPECT_EQ(frame.ComboBoxTimePerScreen->currentText().toStdString(), i < 2 ? "2 Sec" : "5 Sec");
   }
   ExpectRawRowsAre(s, 0);
+
+  // The bar takes the focus by a click, as a desktop scroll bar does; then the arrow keys and Page
+  // Up/Down move the window by its small and large changes (and leave the zoom as it is).
+  QApplication::setActiveWindow(&frame);
+  QScrollBar* bar = frame.ScrollBarTime;
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_NE(bar->focusPolicy() & Qt::TabFocus, 0);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+  ASSERT_TRUE(bar->hasFocus());
+  const int small = bar->singleStep(), large = bar->pageStep();
+  ASSERT_GT(small, 0);
+  ASSERT_GT(large, small);
+  const struct {
+    Qt::Key key;
+    int by;
+  } keys[] = {{Qt::Key_Right, small}, {Qt::Key_Left, -small}, {Qt::Key_PageDown, large}, {Qt::Key_PageUp, -large}};
+  for (const auto& k : keys) {
+    const int before = bar->value();
+    const double start = frame.WindowStart();
+    QTest::keyClick(bar, k.key);
+    EXPECT_EQ(bar->value(), before + k.by) << k.key;
+    EXPECT_NEAR(frame.WindowStart(), start + k.by * 0.1, 1e-6) << k.key;
+    EXPECT_EQ(frame.ComboBoxTimePerScreen->currentText(), "5 Sec");
+  }
 }
 
 // The Part's edge cases that stand and the mended faults, one row each; every row gets a fresh view.

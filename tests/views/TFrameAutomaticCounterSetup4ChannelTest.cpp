@@ -162,6 +162,15 @@ TEST_F(FourChannelFrameTest, UnitsSpacingAndDwellControls) {
   frame.BitmapButtonCalculateDwell->click();
   EXPECT_EQ(frame.EditDwell->text(), "45");
   EXPECT_TRUE(frame.EditDwell->toolTip().startsWith("Minimum dwell: 30ms\r\nWith your dwell set at 45ms...\r\n"));
+  // A speed beyond 255 km/h is said, and the dwell stays as it was (not one for no speed).
+  ui.messages.clear();
+  frame.EditPostedSpeed->setText("200");
+  frame.BitmapButtonCalculateDwell->click();
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Posted Speed");
+  EXPECT_EQ(frame.EditDwell->text(), "45");
+  frame.EditPostedSpeed->setText("60");
+  ui.messages.clear();
   Type(frame.EditDwell, "12");  // below the minimum
   EXPECT_EQ(frame.EditDwell->text(), "30");
   EXPECT_DOUBLE_EQ(frame.ProcessingResult().DwellA, 0.030);
@@ -184,6 +193,7 @@ TEST_F(FourChannelFrameTest, UnitsSpacingAndDwellControls) {
 }
 
 TEST_F(FourChannelFrameTest, ContinueRefusesValuesThatCannotBeStored) {
+  const char* kSpacing = "The hose spacing must be a whole number from 1 to 1000 cm (393 in).";
   struct Refusal {
     const char* field;
     const char* text;
@@ -195,7 +205,10 @@ TEST_F(FourChannelFrameTest, ContinueRefusesValuesThatCannotBeStored) {
       {"EditPostedSpeed", "999", 0, "Posted Speed", "The posted speed must be a whole number from 0 to 255 KPH (159 MPH)."},
       {"EditPostedSpeed", "160", 0, "Posted Speed", "The posted speed must be a whole number from 0 to 255 KPH (159 MPH)."},
       {"EditPostedSpeed", "256", 1, "Posted Speed", "The posted speed must be a whole number from 0 to 255 KPH (159 MPH)."},
-      {"EditHoseSpacing", "-5", 0, "Hose Spacing", "The hose spacing cannot be negative."},
+      {"EditHoseSpacing", "-5", 0, "Hose Spacing", kSpacing},
+      {"EditHoseSpacing", "394", 0, "Hose Spacing", kSpacing},
+      {"EditHoseSpacing", "1001", 1, "Hose Spacing", kSpacing},
+      {"EditHoseSpacing", "99999", 1, "Hose Spacing", kSpacing},
       {"EditTue", "-2", 0, "Axles/Vehicle", "The axles per vehicle for Tuesday must be a positive number."},
   };
   for (const Refusal& c : cases) {
@@ -220,10 +233,12 @@ TEST_F(FourChannelFrameTest, ContinueRefusesValuesThatCannotBeStored) {
   Load(*study);
   ui.messages.clear();
   frame.EditPostedSpeed->setText("159");
+  frame.EditHoseSpacing->setText("393");  // the largest spacing, in inches
   frame.DayEdits[0]->setText("abc");
   frame.DayEdits[6]->setText("0");
   ASSERT_TRUE(frame.ButtonSaveClick());
   EXPECT_EQ(frame.ProcessingResult().PostedSpeed, 255);
+  EXPECT_EQ(frame.LayoutResult().GetHoseSpacing(false, 1), 393u);
   EXPECT_EQ(frame.ProcessingResult().AxleFactors[0], 2.0f);
   EXPECT_EQ(frame.ProcessingResult().AxleFactors[6], 2.0f);
   EXPECT_TRUE(ui.messages.empty());

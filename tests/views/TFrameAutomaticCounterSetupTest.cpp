@@ -256,10 +256,20 @@ TEST_F(TwoChannelFrameTest, ContinueRefusesSpeedAndSpacing) {
   EXPECT_EQ(ui.messages[0].caption, "Posted Speed");
   EXPECT_FALSE(frame.CleanPicture.isNull());  // the frame stays open with its picture
   frame.EditPostedSpeed->setText("");
-  frame.EditHoseSpacing->setText("-5");
-  EXPECT_FALSE(frame.ButtonSaveClick());
-  ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_EQ(ui.messages[1].text, "The hose spacing cannot be negative.");
+  // Hose spacing within the preferences' bounds, in the shown unit (inches here).
+  for (const char* spacing : {"-5", "394", "99999"}) {
+    SCOPED_TRACE(spacing);
+    ui.messages.clear();
+    frame.EditHoseSpacing->setText(spacing);
+    EXPECT_FALSE(frame.ButtonSaveClick());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Hose Spacing");
+    EXPECT_EQ(ui.messages[0].text, "The hose spacing must be a whole number from 1 to 1000 cm (393 in).");
+  }
+  ui.messages.clear();
+  frame.EditHoseSpacing->setText("393");
+  EXPECT_TRUE(frame.ButtonSaveClick());
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(TwoChannelFrameTest, AfterContinueTheStudyIsProcessedAsOneBuiltFromItsRecords) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -65,6 +66,13 @@ TEST_F(LayoutSelectionFormTest, ALayoutEqualToNoPresetSelectsNoCell) {
   remapped.SetChannelMap(4, 3, 2, 1);
   Open(4, remapped);
   EXPECT_EQ(form.PresetList.Selected, 0);  // no white cell for a layout "Select Layout" would not give
+  // The opening help is two paragraphs that the memo wraps to its width, with no line breaks of its own.
+  QString help = form.MemoLayoutDescription->toPlainText();
+  EXPECT_TRUE(help.startsWith("Click on or move your mouse over a layout graphic on the left to read"));
+  EXPECT_FALSE(help.replace("\n\n", " ").contains('\n'));
+  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
+  QDir().mkpath(dir);
+  EXPECT_TRUE(form.grab().save(dir + "/layout-chooser-help.png"));
   form.ButtonSave->click();
   ASSERT_TRUE(chosen.has_value());
   EXPECT_TRUE(*chosen == remapped);

@@ -47,6 +47,9 @@ class CommEvents {
   virtual void OnDeviceInfoRead(DeviceData& unit) { (void)unit; }
   virtual void OnDeviceInfoError(const std::string& text) { (void)text; }
   virtual void OnStatusMessage(const std::string& text) { (void)text; }
+  // Something answers on the port, but never a reply that could be read (bad sums, wrong lengths):
+  // reported once per connection, while the thread goes on trying.
+  virtual void OnUnitAnswersSpoilt(const std::string& text) { (void)text; }
   virtual void OnDownloadStarted() {}
   virtual void OnDownloadProgress(DeviceData& unit, int32_t block, int32_t page, int32_t retry) {
     (void)unit, (void)block, (void)page, (void)retry;

@@ -14,6 +14,8 @@ namespace lwb {
 namespace {
 
 constexpr int kTries = 5;
+// Detection rounds in a row with only unreadable replies before the unit is said not to answer properly.
+constexpr int kSpoiltRounds = 2;
 
 void SleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -181,7 +183,17 @@ void TCommThread::Execute() {
           }
         } else if (DetectProtocol() != 0) {
           infoDue_ = false;
+          // A unit that answers only with replies that cannot be read is told once; a silent port
+          // (no unit yet, or one asleep) is waited for quietly.
+          spoiltRounds_ = spoiltReply_ ? spoiltRounds_ + 1 : 0;
+          if (spoiltRounds_ >= kSpoiltRounds && !spoiltReported_) {
+            spoiltReported_ = true;
+            statusText = "The unit on " + PortText() + " did not answer properly (its replies could not be read).";
+            Log(statusText);
+            SyncUnitAnswersSpoilt();
+          }
         } else {
+          spoiltRounds_ = 0;
           Log("Connection established on " + PortText() + " using " +
               ProtocolName(currentProtocol_->ProtocolIdValue()) + " protocol.");
           connected_ = true;
@@ -206,16 +218,28 @@ void TCommThread::Execute() {
 bool TCommThread::PingUnit() {
   if (currentProtocol_ == nullptr) return false;
   for (int i = 0; i < kTries; ++i)
-    if (currentProtocol_->Ping() == 0) return true;
+    if ((lastPingStatus_ = currentProtocol_->Ping()) == 0) return true;
   return false;
 }
+
+namespace {
+
+// A reply came, but not one the protocol could read.
+bool SpoiltReply(int status) {
+  return status == kStatusNak || status == kStatusUnexpected || status == kStatusShortReply ||
+         status == kStatusWrongLength || status == kStatusChecksum;
+}
+
+}  // namespace
 
 int TCommThread::DetectProtocol() {
   InitProtocols();
   CommProtocol* const atStart = currentProtocol_;
+  spoiltReply_ = false;
   if (atStart != nullptr) {
     atStart->WakeUp();
     if (PingUnit()) return 0;
+    spoiltReply_ = spoiltReply_ || SpoiltReply(lastPingStatus_);
   }
   for (CommProtocol* p : protocols_) {
     if (p == atStart) continue;
@@ -223,6 +247,7 @@ int TCommThread::DetectProtocol() {
     currentProtocol_ = p;
     p->WakeUp();
     if (PingUnit()) return 0;
+    spoiltReply_ = spoiltReply_ || SpoiltReply(lastPingStatus_);
   }
   currentProtocol_ = atStart;
   return 1;
@@ -525,6 +550,9 @@ void TCommThread::SyncDeviceInfoError() {
 }
 void TCommThread::SyncStatusMessage() {
   Post([&](CommEvents& e) { e.OnStatusMessage(statusText); });
+}
+void TCommThread::SyncUnitAnswersSpoilt() {
+  Post([&](CommEvents& e) { e.OnUnitAnswersSpoilt(statusText); });
 }
 void TCommThread::SyncDownloadStarted() {
   Post([](CommEvents& e) { e.OnDownloadStarted(); });

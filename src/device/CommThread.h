@@ -79,7 +79,7 @@ class TCommThread {
 
   // ---- thread steps (on the communication thread) ----
   int DetectProtocol();  // 0 found, 1 none
-  bool PingUnit();
+  bool PingUnit();        // keeps the status of its last try in lastPingStatus_
   int ReadUnitInfo();  // 0, or the step that failed (1 identity, 2 status, 3 firmware checksum)
   void ServeRequest();
   void RunLiveView();
@@ -101,6 +101,7 @@ class TCommThread {
   void SyncDeviceInfoRead();
   void SyncDeviceInfoError();
   void SyncStatusMessage();
+  void SyncUnitAnswersSpoilt();
   void SyncDownloadStarted();
   void SyncDownloadProgress();
   void SyncDownloadError();
@@ -153,6 +154,10 @@ class TCommThread {
   int32_t portNumber_ = 0;
   std::atomic<bool> portReady_{false};
   std::atomic<bool> connected_{false};
+  int lastPingStatus_ = 0;
+  bool spoiltReply_ = false;   // the last detection round met a reply that could not be read
+  int spoiltRounds_ = 0;       // detection rounds in a row that met only such replies
+  bool spoiltReported_ = false;
   bool infoDue_ = false;
   uint32_t fastestRate_ = 0;
   std::atomic<bool> operatorTimedOut_{false};

@@ -58,6 +58,9 @@ class LWBBase::EventRelay : public CommEvents {
   void OnStatusMessage(const std::string& text) override {
     if (auto* w = base_.mainForm_) w->OnStatusMessage(text);
   }
+  void OnUnitAnswersSpoilt(const std::string& text) override {
+    if (auto* w = base_.mainForm_) w->OnUnitAnswersSpoilt(text);
+  }
   void OnDownloadStarted() override {
     if (auto* w = base_.mainForm_) w->OnDownloadStarted();
   }

@@ -208,8 +208,10 @@ int NewKMXProtocol::ReadStatus() {
     st.ClockValid = 0;
     st.StudyStartValid = 0;
   } else {
+    // A model this program does not handle: only the time of the reading is known.
     st.ClockValid = 0;
     st.StudyStartValid = 0;
+    st.ReadTime = PcTimeNow(clock_).DateTime();
     return kStatusOk;
   }
   st.ReadTime = PcTimeNow(clock_).DateTime();

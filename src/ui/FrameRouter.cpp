@@ -20,6 +20,7 @@
 #include "study/KmxHelperFunctions.h"
 #include "ui/DesktopForms.h"
 #include "ui/MainForm.h"
+#include "ui/SmallFrames.h"
 #include "ui/DeviceFrames.h"
 #include "views/PanelFrame.h"
 #include "widgets/FloatingPanel.h"

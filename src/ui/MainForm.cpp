@@ -537,7 +537,7 @@ void TMainForm::FormShow() {
   // 6. The port choices.
   BuildPortChoices();
   // 7. The not-connected frame in front of the device frames.
-  for (QWidget* f : {static_cast<QWidget*>(FrameAutomaticCounter1), FrameTurningMovementCounter1,
+  for (QWidget* f : {static_cast<QWidget*>(FrameAutomaticCounter1), static_cast<QWidget*>(FrameTurningMovementCounter1),
                      static_cast<QWidget*>(FrameNotConnected1)})
     f->lower();
   ShowPanelFrame(FrameNotConnected1);

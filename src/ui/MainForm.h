@@ -54,6 +54,8 @@ class TFrameDatabaseView;
 class TFrameGenericDevice;
 class TFrameHPGTables;
 class TFrameNotConnected;
+class TFrameTurningMovementCounter;
+class TFrameUnknownDevice;
 class TFrameClassificationRules;
 class UnitPasswordPrompt;
 struct ProgressView;
@@ -129,8 +131,8 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   // frames of their own (SmallFrames.h).
   TFrameNotConnected* FrameNotConnected1 = nullptr;  // PanelCommunications
   TFrameAutomaticCounter* FrameAutomaticCounter1 = nullptr;
-  QWidget* FrameTurningMovementCounter1 = nullptr;
-  QWidget* FrameUnknownDevice1 = nullptr;
+  TFrameTurningMovementCounter* FrameTurningMovementCounter1 = nullptr;
+  TFrameUnknownDevice* FrameUnknownDevice1 = nullptr;
   TFrameGenericDevice* FrameGenericDevice1 = nullptr;
   TFrameDataOverview* FrameDataOverview1 = nullptr;  // PanelDataDetail
   QWidget* FrameStudySelection1 = nullptr;
@@ -344,6 +346,7 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void OnDeviceInfoRead(DeviceData& unit) override;
   void OnDeviceInfoError(const std::string& text) override;
   void OnStatusMessage(const std::string& text) override;
+  void OnUnitAnswersSpoilt(const std::string& text) override;
   void OnDownloadStarted() override;
   void OnDownloadProgress(DeviceData& unit, int32_t block, int32_t page, int32_t retry) override;
   void OnDownloadError(DeviceData& unit, const std::string& text) override;

@@ -25,6 +25,7 @@
 #include "ui/FrameRouter.h"
 #include "ui/MainForm.h"
 #include "ui/PasswordForm.h"
+#include "ui/SmallFrames.h"
 #include "ui/QtUiServices.h"
 #include "ui/UnitCommands.h"
 #include "views/PanelFrame.h"
@@ -54,6 +55,7 @@ struct TMainForm::DeviceState {
   bool closePending = false;
   QList<QPointer<QWidget>> disabled;  // controls a wait disabled, enabled again when it ends
   bool firmwareEvent = false;         // a firmware event came during the running update request
+  bool downloadFailed = false;        // the progress panel shows a failed download
 
   explicit DeviceState(QWidget* window) : dialog(window) {}
 };
@@ -218,6 +220,7 @@ void TMainForm::SetConnectedLook(bool connected) {
 void TMainForm::FrameNotConnected1ButtonScanClick() {
   if (ScanBusy) return;
   ScanBusy = true;
+  FrameNotConnected1->LabelTitle->hide();
   {
     DeviceWait wait(*this);
     if (base_.Connect(0) != 0)
@@ -236,6 +239,7 @@ void TMainForm::FrameNotConnected1ButtonConnectClick() {
   }
   const int32_t port = base_.selectedPort;
   if (port <= 0) return;
+  FrameNotConnected1->LabelTitle->hide();
   DeviceWait wait(*this);
   if (base_.Connect(port) == 0) SetConnectedLook(true);
 }
@@ -267,6 +271,14 @@ void TMainForm::PanelLiveDataClose() {
 
 void TMainForm::TimerOperatorTimedOutTimer() {
   TimerOperatorTimedOut->stop();
+  // Ends a connection whose unit is gone (timed out, disconnected or not answering properly); one
+  // that came back meanwhile stays, and nothing is ended while the window waits for the thread.
+  const TCommThread* thread = base_.CommThread();
+  if (thread == nullptr || thread->Connected()) return;
+  if (DeviceBusy()) {
+    TimerOperatorTimedOut->start();
+    return;
+  }
   FrameNotConnected1ButtonConnectClick();
 }
 
@@ -290,12 +302,15 @@ void TMainForm::CloseDeviceFrames() {
     if (!FrameHPGTables1->isHidden()) ClosePanelFrame(FrameHPGTables1, 0);
   } else if (!FrameTurningMovementCounter1->isHidden()) {
     ClosePanelFrame(FrameTurningMovementCounter1, 0);
+  } else if (!FrameUnknownDevice1->isHidden()) {
+    ClosePanelFrame(FrameUnknownDevice1, 0);
   }
 }
 
 void TMainForm::ShowNotConnectedLook() {
   ShowPanelFrame(FrameNotConnected1);
-  PanelProgress->hide();
+  // A failed download keeps its panel: the user reads why.
+  if (!device_->downloadFailed) PanelProgress->hide();
   for (QWidget* b : {ButtonResetUnit, ButtonDownloadData, ButtonShowLive, ButtonUnitSettings}) b->hide();
   for (QAction* a : {ResetUnit1, DownloadData1, ShowLive1, ConfigureUnit1}) a->setEnabled(false);
 }
@@ -328,10 +343,18 @@ void TMainForm::OnDeviceDisconnected(bool operatorTimedOut) {
   if (operatorTimedOut) {
     FrameNotConnected1->LabelTitle->setText("Operator Timed Out");
     FrameNotConnected1->LabelTitle->show();
-    TimerOperatorTimedOut->start();
   } else {
     FrameNotConnected1->LabelTitle->hide();
   }
+  // A download the unit left in the middle says so where its progress was.
+  if (IsRaised(base_.CommandBlock().downloadData) || device_->downloadFailed) {
+    device_->downloadFailed = true;
+    PanelProgress->SetCaption("Download Failed");
+    StaticTextProgressStatus->setText("Download failed: the unit was disconnected.");
+    ButtonDownloadAbort->hide();
+  }
+  // The connection ends shortly unless the unit answers again: the frame then offers Connect.
+  TimerOperatorTimedOut->start();
   ShowNotConnectedLook();
   if (AdvPanelFirmwareUpdate->isVisible() || AdvPanelUnitProblem->isVisible()) TimerAutoCloseMessagePanel->start();
   // Waiting requests are released by the application object (with 102, no reply) after this handler.
@@ -345,6 +368,14 @@ void TMainForm::OnStatusMessage(const std::string& text) {
   SetStatusText(1, Q(text));
 }
 
+void TMainForm::OnUnitAnswersSpoilt(const std::string& text) {
+  SetStatusText(1, Q(text));
+  FrameNotConnected1->LabelTitle->setText(Q(text));
+  FrameNotConnected1->LabelTitle->show();
+  ShowNotConnectedLook();
+  TimerOperatorTimedOut->start();
+}
+
 void TMainForm::ShowProgress(const ProgressView& progress) {
   ProgressBar->setValue(progress.BarPosition());
   StaticTextProgress->setText(Q(progress.PercentText()));
@@ -352,6 +383,7 @@ void TMainForm::ShowProgress(const ProgressView& progress) {
 }
 
 void TMainForm::OnDownloadStarted() {
+  device_->downloadFailed = false;
   PanelProgress->SetCaption("Downloading Data...");
   ShowProgress({0, "Download Started."});
   PanelProgress->show();
@@ -364,11 +396,14 @@ void TMainForm::OnDownloadProgress(DeviceData& unit, int32_t block, int32_t page
 }
 
 void TMainForm::OnDownloadError(DeviceData&, const std::string& text) {
+  device_->downloadFailed = true;
+  PanelProgress->SetCaption("Download Failed");
   StaticTextProgressStatus->setText(Q(text));
   ButtonDownloadAbort->hide();
 }
 
 void TMainForm::OnDownloadComplete(DeviceData& unit) {
+  device_->downloadFailed = false;
   ButtonDownloadAbort->hide();
   ShowProgress({100, "Download Complete."});
   PanelProgress->SetCaption("Download Complete");
@@ -503,8 +538,12 @@ void TMainForm::OnDeviceInfoRead(DeviceData& unit) {
       block.savedPasswordValid.store(1);
       block.SetSavedPassword(*v.savedPassword);
     }
+  } else if (v.panel == DevicePanel::TurningMovementCounter) {
+    FrameTurningMovementCounter1->Show(v);
   } else if (v.panel == DevicePanel::GenericDevice) {
     FrameGenericDevice1->FrameGenericUnitInfo1->Show(v);
+  } else {
+    FrameUnknownDevice1->FrameGenericUnitInfo1->Show(v);
   }
 
   AdvPanelFirmwareUpdate->hide();
@@ -557,6 +596,8 @@ void TMainForm::ButtonDownloadDataClick() {
   }
   LeaveLiveView();
   PromptSaveUnsavedData();
+  // The unit may have gone while the question was up: the panels then stay as the link left them.
+  if (base_.CommThread() == nullptr || !base_.CommThread()->Connected()) return;
   ShowPanelFrame(FrameAutomaticCounter1);
   const std::pair<QWidget*, QAction*> others[] = {
       {ButtonResetUnit, ResetUnit1}, {ButtonShowLive, ShowLive1}, {ButtonUnitSettings, ConfigureUnit1}};

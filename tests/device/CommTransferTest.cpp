@@ -148,7 +148,7 @@ synth::CounterImage Expected(const std::string& model, const std::string& firmwa
                              double volume, uint64_t seed) {
   DeviceData probe;
   probe.SetModelFromId(model.c_str());
-  synth::Scenario s = probe.Header.ModelNumber == 5 ? synth::FourHoseScenario(format, 1, volume, seed)
+  synth::Scenario s = probe.Header.ModelNumber == 5 ? synth::MedianFourHoseScenario(format, 1, volume, seed)
                                                     : synth::TwoLaneScenario(format, 1, volume, seed);
   s.ModelId = model;
   s.Firmware = firmware;

@@ -76,7 +76,7 @@ TEST(Simulator, NewerUnitIdentityStatusAndSettings) {
 // Started with no arguments the simulator holds a day of synthesized traffic; a download at the fastest
 // rate brings back exactly the synthesizer's memory image.
 TEST(Simulator, DefaultUnitServesADayOfSynthesizedTraffic) {
-  synth::Scenario scenario = synth::FourHoseScenario(synth::Format::TickRecord, 1, 3000, 1);
+  synth::Scenario scenario = synth::MedianFourHoseScenario(synth::Format::TickRecord, 1, 3000, 1);
   scenario.ModelId = "DL6300";
   scenario.Firmware = "V2.25";
   const synth::CounterImage image = synth::Synthesize(scenario);

@@ -59,6 +59,7 @@
 #include "views/FrameTimestampGraphical.h"
 #include "views/FrameTimestampList.h"
 #include "views/LayoutSelectionForm.h"
+#include "views/StudySetupModel.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/ColorButton.h"
 #include "widgets/FloatingPanel.h"
@@ -460,11 +461,11 @@ std::ostream& operator<<(std::ostream& out, const OverviewFigures& f) {
   return out;
 }
 
-// Sets the travel direction of the two lanes of the setup as the simulator's traffic runs: to the right
-// on the first road (A then B), to the left on the second (D then C).
+// Sets the travel direction of the two lanes of the setup as the simulator's traffic runs: to the left
+// on the first road (B then A), to the right on the second (C then D).
 void SetTravel(TFrameAutomaticCounterSetup4Channel& setup) {
-  ASSERT_TRUE(ChooseIndexByKeys(setup.ComboBoxTravelDirection1, 0));
-  ASSERT_TRUE(ChooseIndexByKeys(setup.ComboBoxTravelDirection2, 1));
+  ASSERT_TRUE(ChooseIndexByKeys(setup.ComboBoxTravelDirection1, 1));
+  ASSERT_TRUE(ChooseIndexByKeys(setup.ComboBoxTravelDirection2, 0));
 }
 
 TEST_F(DesktopWalk, ATechniciansDay) {
@@ -582,7 +583,7 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       EXPECT_EQ(setup->ComboBoxMeasure->currentText().toStdString(), "English");
       EXPECT_EQ(Text(setup->LabelUnits), "inches");
       EXPECT_TRUE(InsideClientArea(f, f.PanelDataSetup));
-      // The simulator's traffic runs from A to B on the first road and from D to C on the second.
+      // The simulator's traffic runs from B to A on the first road and from C to D on the second.
       SetTravel(*setup);
       Shot(&f, "07-setup-after-download");
       ASSERT_TRUE(Click(setup->ButtonSave));
@@ -684,6 +685,9 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       EXPECT_TRUE(SameRoad(setup->SetupLayout, changedLayout));
       EXPECT_EQ(setup->EditHoseSpacing->text().toStdString(), "48");
       SetTravel(*setup);
+      // The chosen layout, its lanes running as the simulator's traffic does.
+      setupmodel::SetTravel(changedLayout, 1, 1);
+      setupmodel::SetTravel(changedLayout, 2, 0);
       Shot(&f, "15-setup-changed");
       ASSERT_TRUE(Click(setup->ButtonSave));
       ASSERT_TRUE(Until([&] { return !f.PanelDataSetup->isVisible(); }));

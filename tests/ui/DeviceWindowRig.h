@@ -42,6 +42,7 @@ class ScriptedUi : public QtUiServices {
   platform::MessageResult ShowMessage(const std::string& text, const std::string& caption,
                                       platform::MessageButtons buttons, platform::MessageIcon icon) override {
     shown.push_back({text, caption, buttons, icon});
+    if (onShow) onShow(shown.back());
     if (answers.empty()) return platform::MessageResult::No;
     const platform::MessageResult a = answers.front();
     answers.pop_front();
@@ -54,6 +55,7 @@ class ScriptedUi : public QtUiServices {
   }
   std::deque<platform::MessageResult> answers;
   std::vector<Shown> shown;
+  std::function<void(const Shown&)> onShow;  // runs while the box would be up
 };
 
 // The password dialog answered from a list (Cancel when it is empty).

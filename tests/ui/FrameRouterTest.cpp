@@ -11,6 +11,7 @@
 #include "ui/DeviceFrames.h"
 #include "ui/FrameRouter.h"
 #include "ui/MainWindowRig.h"
+#include "ui/SmallFrames.h"
 #include "views/PanelFrame.h"
 #include "widgets/FloatingPanel.h"
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,13 +15,18 @@
 #include <QTableWidget>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <random>
 
 #include "device/CommThread.h"
 #include "device/FirmwareList.h"
 #include "study/ClassificationSchemeList.h"
+#include "study/DeviceData.h"
+#include "study/Preferences.h"
 #include "ui/DeviceFrames.h"
 #include "ui/DeviceWindowRig.h"
+#include "ui/SmallFrames.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
 
@@ -43,7 +51,7 @@ TEST(MainFormDevice, EachModelShowsItsPanelButtonsAndFrames) {
     bool download, reset, configure, live;
     const char* settings;  // the frame Configure Unit opens, "" none
   } cases[] = {
-      {{"--model", "CURLEWMARK"}, nullptr, "FrameTurningMovementCounter1", false, true, false, false, ""},
+      {{"--model", "CURLEWMARK"}, "CURLEWMARK-", "FrameTurningMovementCounter1", false, true, false, false, ""},
       {{"--model", "QV1"}, "Whimbrel", "FrameAutomaticCounter1", true, true, true, true,
        "FrameAutomaticCounterConfiguration1"},
       {{}, "Dunlin 6300", "FrameAutomaticCounter1", true, true, true, true, "FrameAutomaticCounterConfiguration1"},
@@ -76,7 +84,7 @@ TEST(MainFormDevice, EachModelShowsItsPanelButtonsAndFrames) {
     if (c.model) {
       auto* info = panel->findChild<TFrameGenericUnitInfo*>();
       ASSERT_NE(info, nullptr);
-      EXPECT_EQ(Text(info->StaticTextUnitModel), c.model);
+      EXPECT_EQ(Text(info->StaticTextUnitModel).rfind(c.model, 0), 0u) << Text(info->StaticTextUnitModel);
       EXPECT_EQ(Text(info->StaticTextUnitSerialNumber), "SIM0000001");
       EXPECT_EQ(Text(info->StaticTextUnitID), "SIMULATED UNIT");
     }
@@ -97,6 +105,53 @@ TEST(MainFormDevice, EachModelShowsItsPanelButtonsAndFrames) {
     EXPECT_TRUE(f.ButtonDownloadData->isHidden());
     EXPECT_FALSE(f.Disconnect1->isEnabled());
     EXPECT_TRUE(f.ScanForUnit1->isEnabled());
+  }
+}
+
+// The turning-movement panel shows the unit as the automatic counter's does; a model the program does
+// not handle shows its own frame with the identity it could read.
+TEST(MainFormDevice, TurningMovementAndUnknownUnitsShowWhatWasRead) {
+  {
+    DeviceWindowRig rig({"--model", "CURLEWMARK", "--clock", "2026-03-04 10:20:00"});
+    TMainForm& f = *rig.form;
+    ASSERT_TRUE(rig.Connect());
+    TFrameTurningMovementCounter& tm = *f.FrameTurningMovementCounter1;
+    ASSERT_TRUE(tm.isVisible());
+    const TFrameGenericUnitInfo& info = *tm.FrameGenericUnitInfo1;
+    EXPECT_EQ(Text(info.StaticTextUnitVersion), "V1.10");
+    EXPECT_EQ(Text(info.StaticTextUnitDate), "03/04/2026");
+    EXPECT_EQ(Text(info.StaticTextUnitTime).substr(0, 3), "10:");
+    EXPECT_FALSE(Text(info.StaticTextPCDate).empty());
+    EXPECT_TRUE(tm.StaticTextStartTime->isVisible());
+    EXPECT_EQ(Text(tm.StaticTextStartTime).size(), 5u);
+    EXPECT_FALSE(Text(tm.StaticTextStartDate).empty());
+    EXPECT_TRUE(QString::fromStdString(Text(tm.StaticTextMemoryUsage)).endsWith('%'));
+    EXPECT_NE(Text(tm.LabelMemoryUsageText).find(" of "), std::string::npos);
+    EXPECT_GT(tm.ProgressBarMemoryUsage->value(), 0);
+    EXPECT_TRUE(tm.StaticTextMemoryUsage->toolTip().isEmpty());  // plausible
+    QApplication::processEvents();
+    const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(f.PanelCommunications->grab().save(dir + "/turning-movement-panel.png"));
+  }
+  for (const char* reported : {"ZZ9", "SK70"}) {
+    SCOPED_TRACE(reported);
+    DeviceWindowRig rig({"--report-model", reported});
+    TMainForm& f = *rig.form;
+    ASSERT_TRUE(rig.Connect());
+    ASSERT_TRUE(f.FrameUnknownDevice1->isVisible());
+    EXPECT_TRUE(f.FrameUnknownDevice1->PanelUnknown->isVisible());
+    EXPECT_TRUE(f.FrameAutomaticCounter1->isHidden());
+    const TFrameGenericUnitInfo& info = *f.FrameUnknownDevice1->FrameGenericUnitInfo1;
+    EXPECT_EQ(Text(info.StaticTextUnitSerialNumber), "SIM0000001");
+    EXPECT_EQ(Text(info.StaticTextUnitID), "SIMULATED UNIT");
+    EXPECT_EQ(Text(info.StaticTextPCDate), QDate::currentDate().toString("MM/dd/yyyy").toStdString());
+    for (QWidget* b : {static_cast<QWidget*>(f.ButtonDownloadData), static_cast<QWidget*>(f.ButtonResetUnit)})
+      EXPECT_TRUE(b->isHidden());
+    // A disconnect leaves no unit frame behind.
+    f.Disconnect1->trigger();
+    EXPECT_TRUE(rig.Until([&] { return f.FrameNotConnected1->isVisible(); }));
+    EXPECT_TRUE(f.FrameUnknownDevice1->isHidden());
   }
 }
 
@@ -189,6 +244,27 @@ TEST(MainFormDevice, DownloadOfAWeekMarksTheStudyAndLoadsTheSetup) {
   EXPECT_FALSE(f.DeviceBusy());
 }
 
+// The simulator's default unit, set up with the four-hose preset with a median, counts both lanes.
+TEST(MainFormDevice, DefaultSimulatorTrafficFitsTheFourHoseMedianPreset) {
+  DeviceWindowRig rig;
+  TMainForm& f = *rig.form;
+  PreferencesData& prefs = rig.base->preferences;
+  prefs.FourChannelLayoutType = 2;  // "4 hoses (equal length), 2 lanes with median"
+  prefs.FourChannelNumLanes = 2;
+  prefs.FourChannelNumHoses = 4;
+  prefs.FourChannelHasMedian = true;
+  ASSERT_TRUE(rig.Connect());
+  f.ButtonDownloadData->click();
+  ASSERT_TRUE(f.FrameAutomaticCounterSetup4Channel1->isVisible());
+  f.FrameAutomaticCounterSetup4Channel1->findChild<QPushButton*>("ButtonSave")->click();
+  ASSERT_TRUE(f.FrameDataOverview1->isVisible());
+  const COUNTER_DATA& counts = rig.base->downloadStudy.Counters;
+  std::cerr << "lane vehicles " << counts.LaneVehicleTotals[0] << " " << counts.LaneVehicleTotals[1] << "\n";
+  EXPECT_GT(counts.LaneVehicleTotals[0], 2500);  // 3000 vehicles a lane were laid down
+  EXPECT_GT(counts.LaneVehicleTotals[1], 2500);
+  rig.base->downloadStudy.Modified = 0;
+}
+
 TEST(MainFormDevice, AbortStopsTheDownloadAndMarksNothing) {
   DeviceWindowRig rig(std::vector<std::string>{"--days", "7"});
   TMainForm& f = *rig.form;
@@ -205,22 +281,89 @@ TEST(MainFormDevice, AbortStopsTheDownloadAndMarksNothing) {
   EXPECT_FALSE(f.ButtonResetUnit->isHidden());
 }
 
-TEST(MainFormDevice, DroppedLinkDuringADownloadEndsNotConnected) {
+// The window returns to the not-connected frame with Connect on it; nothing waits for the unit.
+void ExpectNotConnected(DeviceWindowRig& rig) {
+  TMainForm& f = *rig.form;
+  EXPECT_TRUE(rig.Until([&] { return rig.base->CommThread() == nullptr; }));
+  EXPECT_TRUE(f.FrameNotConnected1->isVisible());
+  EXPECT_TRUE(f.FrameNotConnected1->ButtonScan->isEnabled());
+  EXPECT_EQ(f.FrameNotConnected1->ButtonConnect->text(), "Connect");
+  EXPECT_TRUE(f.ScanForUnit1->isEnabled());
+  EXPECT_TRUE(f.Connect1->menuAction()->isEnabled());
+  EXPECT_FALSE(f.Disconnect1->isEnabled());
+  for (QWidget* w : {static_cast<QWidget*>(f.FrameAutomaticCounter1), static_cast<QWidget*>(f.ButtonDownloadData),
+                     static_cast<QWidget*>(f.ButtonResetUnit), static_cast<QWidget*>(f.ButtonShowLive),
+                     static_cast<QWidget*>(f.ButtonUnitSettings)})
+    EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+  EXPECT_FALSE(f.ResetUnit1->isEnabled());
+  EXPECT_FALSE(f.DeviceBusy());
+}
+
+TEST(MainFormDevice, DroppedLinkDuringADownloadSaysSoAndTakesNothing) {
   DeviceWindowRig rig(std::vector<std::string>{"--days", "2", "--fault", "drop:@R+10"});
   TMainForm& f = *rig.form;
   testing::RecordingSetupFrame* setup = rig.RecordSetup(f.FrameAutomaticCounterSetup4Channel1, f.PanelDataSetup);
   ASSERT_TRUE(rig.Connect());
   f.ButtonDownloadData->click();  // returns: no hang
   EXPECT_TRUE(rig.Until([&] { return !f.FrameNotConnected1->isHidden(); }));
-  EXPECT_EQ(f.StatusText(1), "Device Disconnected");
-  EXPECT_TRUE(f.FrameAutomaticCounter1->isHidden());
-  for (QWidget* b : {static_cast<QWidget*>(f.ButtonDownloadData), static_cast<QWidget*>(f.ButtonResetUnit),
-                     static_cast<QWidget*>(f.ButtonShowLive), static_cast<QWidget*>(f.ButtonUnitSettings)})
-    EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
-  EXPECT_FALSE(f.ResetUnit1->isEnabled());
+  ExpectNotConnected(rig);
+  // The progress panel stays with the reason; nothing of the partial download became a study.
+  EXPECT_TRUE(f.PanelProgress->isVisible());
+  EXPECT_EQ(f.PanelProgress->Caption(), "Download Failed");
+  EXPECT_EQ(Text(f.StaticTextProgressStatus), "Download failed: the unit was disconnected.");
+  EXPECT_TRUE(f.ButtonDownloadAbort->isHidden());
   EXPECT_EQ(rig.base->downloadStudy.Modified, 0);
+  EXPECT_EQ(rig.base->downloadStudy.RawMemoryLength, 0);
   EXPECT_EQ(setup->loads, 0);
   EXPECT_FALSE(IsRaised(rig.base->CommandBlock().downloadData));
+  QApplication::processEvents();
+  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
+  QDir().mkpath(dir);
+  EXPECT_TRUE(f.grab().save(dir + "/download-failed.png"));
+}
+
+// Download with unsaved data: the unit goes away while the question is up and the answer is No. The
+// panels then follow the link, not the command that asked.
+TEST(MainFormDevice, UnitGoneDuringTheSaveQuestionLeavesTheNotConnectedFrame) {
+  DeviceWindowRig rig(std::vector<std::string>{"--memory", "none"});
+  TMainForm& f = *rig.form;
+  ASSERT_TRUE(rig.Connect());
+  rig.base->currentStudy = &rig.base->downloadStudy;
+  rig.base->downloadStudy.Modified = 1;
+  bool gone = false;
+  rig.ui.onShow = [&](const testing::ScriptedUi::Shown& box) {
+    if (box.caption != "Unsaved data, save first?") return;
+    rig.sims.clear();  // the unit is unplugged
+    gone = rig.Until([&] { return f.StatusText(1) == "Device Disconnected"; });
+  };
+  rig.ui.answers = {MessageResult::No};
+  f.ButtonDownloadData->click();
+  ASSERT_TRUE(gone);
+  EXPECT_TRUE(rig.ui.Asked("Unsaved data, save first?"));
+  ExpectNotConnected(rig);
+  EXPECT_EQ(rig.base->downloadStudy.Modified, 1);  // still unsaved: nothing was downloaded over it
+  rig.base->downloadStudy.Modified = 0;
+}
+
+// A unit whose every reply is spoilt is told on screen and in the log, and the frame offers Connect.
+TEST(MainFormDevice, UnitWithSpoiltRepliesIsToldAndNotLeftHalfConnected) {
+  DeviceWindowRig rig(std::vector<std::string>{"--memory", "none", "--fault", "bad-checksum"});
+  TMainForm& f = *rig.form;
+  f.FrameNotConnected1->ButtonConnect->click();
+  const std::string told = "The unit on " + rig.sims[0]->Device() +
+                           " did not answer properly (its replies could not be read).";
+  EXPECT_TRUE(rig.Until([&] { return f.FrameNotConnected1->LabelTitle->isVisible(); }));
+  EXPECT_EQ(Text(f.FrameNotConnected1->LabelTitle), told);
+  EXPECT_EQ(f.StatusText(1).toStdString(), told);
+  ExpectNotConnected(rig);
+  EXPECT_TRUE(f.FrameNotConnected1->LabelTitle->isVisible());
+  std::ifstream log(rig.base->logPath);
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(told), std::string::npos);
+  // The next Connect starts afresh.
+  f.FrameNotConnected1->ButtonConnect->click();
+  EXPECT_FALSE(f.FrameNotConnected1->LabelTitle->isVisible());
+  f.Disconnect1->trigger();
 }
 
 TEST(MainFormDevice, ConfigureUnitWritesIdAndDwell) {

@@ -8,6 +8,7 @@
 
 #include "dialogs/SchemePromptForm.h"
 #include "ui/MainWindowRig.h"
+#include "ui/SmallFrames.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
 

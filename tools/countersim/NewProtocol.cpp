@@ -94,7 +94,7 @@ void Unit::HandleFrame(uint8_t start, uint8_t letter, const Bytes& p) {
         return;
       case 'V': {
         Bytes id(23, 0);
-        std::copy_n(modelId_.begin(), std::min<size_t>(16, modelId_.size()), id.begin());
+        std::copy_n(reportedModelId_.begin(), std::min<size_t>(16, reportedModelId_.size()), id.begin());
         std::copy_n(firmware_.begin(), std::min<size_t>(7, firmware_.size()), id.begin() + 16);
         ReplyFrame(command, id);
         return;

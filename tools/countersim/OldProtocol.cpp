@@ -8,7 +8,7 @@ namespace countersim {
 
 Bytes Unit::StatusBlock() const {
   Bytes b(23, 0);
-  std::copy_n(modelId_.begin(), std::min<size_t>(16, modelId_.size()), b.begin());
+  std::copy_n(reportedModelId_.begin(), std::min<size_t>(16, reportedModelId_.size()), b.begin());
   std::copy_n(firmware_.begin(), std::min<size_t>(7, firmware_.size()), b.begin() + 16);
   int n = model_ == 1                                   ? 60
           : (model_ >= 2 && model_ <= 5) || model_ == 8 ? 67

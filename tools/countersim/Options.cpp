@@ -15,6 +15,7 @@ const char* kUsage =
     "  --protocol new|old        protocol the unit speaks (default: by model)\n"
     "  --model ID                model ID text of the model table (default DL6300, or QV1 with --protocol "
     "old)\n"
+    "  --report-model TEXT       send this model ID text instead (a model the program may not know)\n"
     "  --firmware TEXT           firmware text, e.g. V2.25\n"
     "  --serial TEXT --unit-id TEXT\n"
     "  --clock 'YYYY-MM-DD hh:mm:ss'  unit clock at start (default: now)\n"
@@ -97,6 +98,8 @@ Options ParseOptions(int argc, char** argv) {
       o.protocol = value();
     else if (a == "--model")
       o.modelId = value();
+    else if (a == "--report-model")
+      o.reportedModelId = value();
     else if (a == "--firmware")
       o.firmware = value();
     else if (a == "--serial")

@@ -22,6 +22,7 @@ struct Fault {
 struct Options {
   std::string protocol;  // new, old; empty: by model
   std::string modelId;
+  std::string reportedModelId;  // the model ID text sent instead of modelId's (empty: modelId)
   std::string firmware;
   std::string serial = "SIM0000001";
   std::string unitId = "SIMULATED UNIT";

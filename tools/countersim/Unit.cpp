@@ -41,6 +41,7 @@ void Unit::Setup() {
   if (modelId_.empty()) modelId_ = o_.protocol == "old" ? "QV1" : "DL6300";
   model_ = ModelNumber(modelId_);
   if (model_ < 1 || model_ > 8) Fail("model \"" + modelId_ + "\" is not a counter model with a protocol");
+  reportedModelId_ = o_.reportedModelId.empty() ? modelId_ : o_.reportedModelId;
   if (o_.protocol.empty())
     newProtocol_ = !(model_ == 1 || model_ == 2 || model_ == 4);
   else if (o_.protocol == "new")
@@ -141,7 +142,7 @@ void Unit::LoadMemory() {
         format = lwb::synth::Format::TickRecord;
       else if (!o_.format.empty())
         Fail("format is tick, fixed or packed");
-      scenario = channels_ == 4 ? lwb::synth::FourHoseScenario(format, o_.days, o_.volume, o_.seed)
+      scenario = channels_ == 4 ? lwb::synth::MedianFourHoseScenario(format, o_.days, o_.volume, o_.seed)
                                 : lwb::synth::TwoLaneScenario(format, o_.days, o_.volume, o_.seed);
     }
     // The memory of this model when the format is its own, else the format's usual unit's memory.

@@ -87,6 +87,7 @@ class Unit {
   int model_ = 0;
   int channels_ = 2;
   std::string modelId_, firmware_;
+  std::string reportedModelId_;  // what the identity replies name
   uint32_t firmwareVersion_ = 0;  // major × 100000 + minor
   Bytes memory_;
   uint32_t memoryType_ = 0;  // 0 none, 1 flash, 2 NAND

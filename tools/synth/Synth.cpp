@@ -535,6 +535,12 @@ Scenario FourHoseScenario(Format format, double days, double dailyVolumePerLane,
   return s;
 }
 
+Scenario MedianFourHoseScenario(Format format, double days, double dailyVolumePerLane, uint64_t seed) {
+  Scenario s = FourHoseScenario(format, days, dailyVolumePerLane, seed);
+  s.Lanes = {Lane{{1, 0}}, Lane{{2, 3}}};
+  return s;
+}
+
 void FillStudy(const CounterImage& image, DeviceData& study) {
   study.Clear();
   study.SetModelFromId(image.ModelId.c_str());

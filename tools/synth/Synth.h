@@ -149,6 +149,9 @@ Scenario LoadScenario(const std::string& path);
 // pair per lane (A->B, D->C); `days` of generated traffic at the given daily volume per lane.
 Scenario TwoLaneScenario(Format format, double days, double dailyVolumePerLane, uint64_t seed);
 Scenario FourHoseScenario(Format format, double days, double dailyVolumePerLane, uint64_t seed);
+// Four hoses laid as the program's preset "4 hoses (equal length), 2 lanes with median": the pair A, B
+// on the first road with traffic from B to A, the pair C, D on the second with traffic from C to D.
+Scenario MedianFourHoseScenario(Format format, double days, double dailyVolumePerLane, uint64_t seed);
 
 // Puts the image into a study as a download and a data file would: model, firmware, header, status,
 // raw memory, decode source and study start.

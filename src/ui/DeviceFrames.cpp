@@ -80,6 +80,7 @@ TFrameNotConnected::TFrameNotConnected(QWidget* parent) : QFrame(parent) {
   bold.setPointSizeF(bold.pointSizeF() * 1.4);
   LabelTitle->setFont(bold);
   LabelTitle->setAlignment(Qt::AlignCenter);
+  LabelTitle->setWordWrap(true);  // a longer reason keeps the panel its width
   LabelTitle->hide();
   ButtonScan = MakeButton(this, "ButtonScan", "Auto-Detect");
   ComboBoxComPort = new QComboBox(this);

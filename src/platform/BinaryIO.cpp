@@ -73,6 +73,14 @@ bool TakeModeOfExisting(int fd, const std::filesystem::path& target) {
   return true;
 }
 
+bool TakeModeOfExisting(const std::filesystem::path& file, const std::filesystem::path& target) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool taken = TakeModeOfExisting(fd, target);
+  ::close(fd);
+  return taken;
+}
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes, unsigned mode) {
   if (path.filename().empty()) return false;
   std::filesystem::path dir = path.parent_path();

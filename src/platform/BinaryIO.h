@@ -136,6 +136,8 @@ inline constexpr unsigned kModeOfExisting = ~0u;
 // `target`, and its owner and group as far as the user may set them. False when there is no such
 // target (the replacement then keeps the mode it was created with).
 bool TakeModeOfExisting(int fd, const std::filesystem::path& target);
+// The same for a file already written (a replacement written after the old file was moved aside).
+bool TakeModeOfExisting(const std::filesystem::path& file, const std::filesystem::path& target);
 
 // Writes a file so that the old copy survives any failure: the bytes go to a temporary file in the same
 // folder, which is flushed, closed and renamed over the target only when every step succeeded.

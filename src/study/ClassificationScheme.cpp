@@ -740,7 +740,11 @@ int ClassificationScheme::SaveToFile(ClassificationScheme& scheme, const std::st
     if (haveBackup) fs::rename(backup, target, ec);
     return -2;
   }
-  if (haveBackup) fs::remove(backup, ec);
+  if (haveBackup) {
+    // The new file is the old one's successor: it keeps the mode the user gave the old one.
+    platform::TakeModeOfExisting(target, backup);
+    fs::remove(backup, ec);
+  }
   return written;
 }
 

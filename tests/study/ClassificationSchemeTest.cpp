@@ -496,6 +496,11 @@ TEST(ClassificationScheme, SavingKeepsThePreviousFileOnFailure) {
   ASSERT_EQ(back.LoadFromFile(path.string()), 0);
   EXPECT_EQ(back.MaxAxleSpacing, 1300u);
 
+  // The new file keeps the mode the user gave the old one, although the old one was moved aside.
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(ClassificationScheme::SaveToFile(s, path.string()), 0);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
   // A folder that does not exist: nothing is created.
   EXPECT_EQ(ClassificationScheme::SaveToFile(s, (dir.path / "none" / "x.lwq").string()), -2);
   EXPECT_FALSE(fs::exists(dir.path / "none"));

@@ -20,6 +20,7 @@ ExportEnvironment MakeExportEnvironment(LWBBase& base, TAutomaticCounterReportsF
   env.Dispatcher = dynamic_cast<Exports*>(base.Exports());
   env.DailyReports = daily;
   env.CustomReports = custom;
+  env.CompanyName = base.preferences.CompanyName;
   return env;
 }
 
@@ -63,6 +64,8 @@ int ReportBatchOutputs::Print(DeviceData& study, std::string* error) {
   setup.CustomForm = custom_.get();
   setup.PrintSelection = &base_.printRange;
   setup.ExportSelection = &base_.exportRange;
+  setup.CompanyName = base_.preferences.CompanyName;
+  setup.ExportFolder = base_.exportFolder;
   // The preview with its print dialog: a batch print waits for the user.
   return PrintReports(study, setup, /*preview=*/true, /*toPdf=*/false, error);
 }

@@ -80,6 +80,7 @@ int RunExport(DeviceData& study, FilenameSelection* files, const ExportFields* t
       setup.CustomForm = env.CustomReports;
       setup.ExportSelection = env.ExportRange;
       setup.PdfFileName = path;
+      setup.CompanyName = env.CompanyName;
       result = (env.DailyReports && env.CustomReports) ? PrintReports(study, setup, false, true, &error)
                                                        : kRunExportFailed;
       if (result == kRunExportFailed && error.empty()) error = "The report forms are missing.";

@@ -29,6 +29,7 @@ struct ExportEnvironment {
   Exports* Dispatcher = nullptr;
   TAutomaticCounterReportsForm* DailyReports = nullptr;
   CustomReportsForm* CustomReports = nullptr;
+  std::string CompanyName;  // the preferences' organisation name, for the PDF's report headers
   // Writes the chosen reports of the export range as one PDF file: 0 when written, else a failure
   // code with a message in *error. Empty: the print driver of the reports (PrintReports).
   std::function<int(DeviceData& study, const std::string& pdfPath, std::string* error)> PrintPdf;

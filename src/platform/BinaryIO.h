@@ -123,6 +123,9 @@ class ByteWriter {
   std::vector<uint8_t> buf_;
 };
 
+// The CRC-32 of zip files and PNG pictures, which the program's own file formats use as their checksum.
+uint32_t Crc32(std::span<const uint8_t> bytes);
+
 // Reads a whole regular file of at most `maxBytes` bytes; false when it cannot be opened or read, is
 // not a regular file (a pipe, device or folder is refused at once, never waited on) or is larger.
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,

@@ -1,6 +1,8 @@
 #include "reportengine/Document.h"
 
+#include <algorithm>
 #include <iterator>
+#include <map>
 #include <utility>
 
 namespace lwb::report {
@@ -128,6 +130,75 @@ void Document::AppendPages(Document&& other) {
   pages_.insert(pages_.end(), std::make_move_iterator(other.pages_.begin()),
                 std::make_move_iterator(other.pages_.end()));
   other.pages_.clear();
+}
+
+namespace {
+
+// The area a page's content takes: its printable area and every item.
+RectMM ContentBounds(const Page& page) {
+  const RectMM area = page.Setup().ContentRect();
+  double left = area.x, top = area.y, right = area.Right(), bottom = area.Bottom();
+  for (const Item& item : page.Items()) {
+    const RectMM& r = item.rect;
+    left = std::min({left, r.x, r.Right()});
+    right = std::max({right, r.x, r.Right()});
+    top = std::min({top, r.y, r.Bottom()});
+    bottom = std::max({bottom, r.y, r.Bottom()});
+  }
+  return RectMM{left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
+Document ScaledOnto(const Document& document, const PageSetup& paper) {
+  Document out;
+  out.title = document.title;
+  out.subject = document.subject;
+  out.author = document.author;
+  out.creator = document.creator;
+  const RectMM target = paper.ContentRect();
+  for (int p = 0; p < document.PageCount(); ++p) {
+    const Page& page = document.PageAt(p);
+    const RectMM source = ContentBounds(page);
+    double scale = 1.0;
+    if (source.w > 0) scale = std::min(scale, target.w / source.w);
+    if (source.h > 0) scale = std::min(scale, target.h / source.h);
+    scale = std::max(scale, 0.01);
+    const double dx = target.x + (target.w - source.w * scale) / 2 - source.x * scale;
+    const double dy = target.y - source.y * scale;
+    // One scaled style for each style of the page, so items keep sharing theirs.
+    std::map<const TextStyle*, StyleRef> styles;
+    std::map<const ShapeStyle*, ShapeRef> shapes;
+    Page& to = out.AddPage(paper);
+    to.Items().reserve(page.Items().size());
+    for (const Item& item : page.Items()) {
+      Item copy = item;
+      copy.rect = RectMM{item.rect.x * scale + dx, item.rect.y * scale + dy, item.rect.w * scale, item.rect.h * scale};
+      if (item.style) {
+        StyleRef& s = styles[item.style.get()];
+        if (!s) {
+          TextStyle t = *item.style;
+          t.font.pointSize *= scale;
+          t.paddingXMM *= scale;
+          t.paddingYMM *= scale;
+          t.frameWidthMM *= scale;
+          s = MakeStyle(t);
+        }
+        copy.style = s;
+      }
+      if (item.shape) {
+        ShapeRef& s = shapes[item.shape.get()];
+        if (!s) {
+          ShapeStyle t = *item.shape;
+          t.penWidthMM *= scale;
+          s = MakeShape(t);
+        }
+        copy.shape = s;
+      }
+      to.Items().push_back(std::move(copy));
+    }
+  }
+  return out;
 }
 
 }  // namespace lwb::report

@@ -159,6 +159,11 @@ class Document {
   std::vector<Page> pages_;
 };
 
+// The document on other paper when its pages cannot be prepared again: each page's content (its
+// printable area and every item, wherever it lies) shrunk as far as needed to fit the new printable
+// area, never enlarged, and centred across it. Fonts, paddings and pen widths shrink with it.
+Document ScaledOnto(const Document& document, const PageSetup& paper);
+
 // Converts lengths given in screen pixels at 96 per inch (the unit many report layouts are drawn
 // in) to millimetres.
 constexpr double PxToMm(double px) {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -30,7 +31,13 @@ bool HasBreak(const QString& text) {
 // Per-render state: device fonts per text style, the painter's current font and pen.
 class PageRenderer {
  public:
-  PageRenderer(QPainter& painter, double dpm) : p_(painter), dpm_(dpm) {}
+  PageRenderer(QPainter& painter, double dpm)
+      : p_(painter),
+        dpm_(dpm),
+        // Raster devices (pictures, the preview) set fonts in whole pixels, which makes texts a few
+        // per cent wider or narrower than on paper; their glyphs are scaled back to the paper's size
+        // so that a text fits its box as it does in the PDF.
+        matchPaper_(painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster) {}
 
   void Render(const Page& page) {
     const auto& items = page.Items();
@@ -65,6 +72,7 @@ class PageRenderer {
     detail::MeasuredFont* measured = nullptr;
     QFont deviceFont;
     int fontId = 0;
+    double scale = 1.0;  // device glyphs to the paper's size
   };
 
   QRectF Dev(const RectMM& r) const { return QRectF(r.x * dpm_, r.y * dpm_, r.w * dpm_, r.h * dpm_); }
@@ -115,10 +123,23 @@ class PageRenderer {
     if (slot.fontId == 0) {
       fontKeys_.push_back(style->font);
       deviceFonts_.push_back(QFont(ToQFont(style->font), p_.device()));
+      fontScales_.push_back(matchPaper_ ? PaperScale(*slot.measured, deviceFonts_.back()) : 1.0);
       slot.fontId = static_cast<int>(fontKeys_.size());
       slot.deviceFont = deviceFonts_.back();
     }
+    slot.scale = fontScales_[static_cast<size_t>(slot.fontId - 1)];
     return slots_.emplace(style, slot).first->second;
+  }
+
+  // How much the device's glyphs must be scaled to take the paper's width (outlines are unhinted, so
+  // one factor holds for every text of the font).
+  double PaperScale(detail::MeasuredFont& m, const QFont& deviceFont) {
+    static const QString sample = QStringLiteral("The quick brown fox 0123456789 (s/n# ABCDEFGHIJKLMNOPQRSTUVWXYZ)");
+    const double device = QFontMetricsF(deviceFont, p_.device()).horizontalAdvance(sample);
+    const double paper = m.LineWidthMM(sample) * dpm_;
+    if (device <= 0 || paper <= 0) return 1.0;
+    const double scale = paper / device;
+    return std::abs(scale - 1) < 1e-3 ? 1.0 : scale;
   }
 
   void DrawText(const Item& item) {
@@ -164,7 +185,9 @@ class PageRenderer {
         s.clip && (widest > innerW + 0.01 || blockH > r.h - 2 * s.paddingYMM + 0.01 || top < r.y - 0.01);
     if (clip) {
       p_.save();
-      p_.setClipRect(Dev(r), Qt::IntersectClip);
+      // On pixels the clip takes every pixel the box touches, as a rectangle clip rounds otherwise
+      // and would cut the antialiased edge of a glyph that paper shows inside the box.
+      p_.setClipRect(matchPaper_ ? QRectF(Dev(r).toAlignedRect()) : Dev(r), Qt::IntersectClip);
     }
     if (currentFont_ != slot.fontId) {
       p_.setFont(slot.deviceFont);
@@ -183,7 +206,15 @@ class PageRenderer {
         x = (h & Qt::AlignRight) ? r.Right() - s.paddingXMM - w : r.x + (r.w - w) / 2;
       }
       const double baseline = top + m.ascentMM + i * m.lineHeightMM;
-      p_.drawText(QPointF(x * dpm_, baseline * dpm_), line);
+      if (slot.scale == 1.0) {
+        p_.drawText(QPointF(x * dpm_, baseline * dpm_), line);
+      } else {
+        const QTransform kept = p_.transform();
+        p_.translate(x * dpm_, baseline * dpm_);
+        p_.scale(slot.scale, slot.scale);
+        p_.drawText(QPointF(0, 0), line);
+        p_.setTransform(kept);
+      }
     }
     if (clip) {
       p_.restore();
@@ -197,6 +228,8 @@ class PageRenderer {
   std::unordered_map<const TextStyle*, StyleSlot> slots_;
   std::vector<Font> fontKeys_;
   std::vector<QFont> deviceFonts_;
+  std::vector<double> fontScales_;
+  bool matchPaper_;
   int currentFont_ = 0;
   QColor penColor_;
   bool penColorValid_ = false;

@@ -61,6 +61,7 @@
 #include "reportengine/Preview.h"
 #include "reportengine/Print.h"
 #include "reportengine/Render.h"
+#include "reportengine/ReportFile.h"
 #include "reportengine/SaveFilters.h"
 #include "reportengine/TextDump.h"
 #include "reportengine/TextMeasure.h"

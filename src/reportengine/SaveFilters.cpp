@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 
+#include "platform/BinaryIO.h"
 #include "reportengine/Render.h"
+#include "reportengine/ReportFile.h"
 
 namespace lwb::report {
 
@@ -119,18 +121,7 @@ QString ColumnName(size_t index) {
 // ---- a small ZIP writer (entries stored, which every reader takes) ----
 
 uint32_t Crc32(const QByteArray& data) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t crc = 0xFFFFFFFFu;
-  for (char ch : data) crc = table[(crc ^ static_cast<uint8_t>(ch)) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  return platform::Crc32(std::span(reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())));
 }
 
 void Put16(QByteArray& b, uint32_t v) {
@@ -346,11 +337,13 @@ SaveFormat FormatForFileName(const QString& path) {
   if (ext == QLatin1String("htm") || ext == QLatin1String("html")) return SaveFormat::Html;
   if (ext == QLatin1String("xlsx")) return SaveFormat::Xlsx;
   if (ext == QLatin1String("xml")) return SaveFormat::ExcelXml;
+  if (ext == kReportFileSuffix) return SaveFormat::Report;
   return SaveFormat::Pdf;
 }
 
 bool SaveDocument(const Document& document, const QString& path, SaveFormat format, QString* error) {
   if (format == SaveFormat::Pdf) return WritePdf(document, path, error);
+  if (format == SaveFormat::Report) return WriteReportFile(document, path, error);
   if (document.PageCount() == 0) {
     if (error) *error = QStringLiteral("The report has no pages.");
     return false;
@@ -370,6 +363,7 @@ bool SaveDocument(const Document& document, const QString& path, SaveFormat form
       data = ExcelXmlBytes(document);
       break;
     case SaveFormat::Pdf:
+    case SaveFormat::Report:
       break;
   }
   QSaveFile file(path);

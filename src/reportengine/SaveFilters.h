@@ -11,7 +11,8 @@
 
 namespace lwb::report {
 
-enum class SaveFormat { Pdf, Csv, Html, Xlsx, ExcelXml };
+// Report: the prepared report itself, to be loaded again (ReportFile.h).
+enum class SaveFormat { Pdf, Csv, Html, Xlsx, ExcelXml, Report };
 
 // Rows of cells of one page (empty strings where no text lies).
 using TextGrid = std::vector<std::vector<QString>>;
@@ -27,7 +28,7 @@ QByteArray XlsxBytes(const Document& document);      // one worksheet, pages one
 // *error on failure or when the document has no pages.
 bool SaveDocument(const Document& document, const QString& path, SaveFormat format, QString* error = nullptr);
 
-// The format a file name asks for by its extension (.pdf .csv .htm/.html .xlsx .xml); Pdf otherwise.
+// The format a file name asks for by its extension (.pdf .csv .htm/.html .xlsx .xml .lwp); Pdf otherwise.
 SaveFormat FormatForFileName(const QString& path);
 
 }  // namespace lwb::report

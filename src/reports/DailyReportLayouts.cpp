@@ -246,7 +246,8 @@ Band SpeedSummary(const Getter& get, double width) {
 
 enum class Kind { Volume, Class, Speed };
 
-int Prepare(TAutomaticCounterReportsForm& form, report::Document& document, Kind kind) {
+int Prepare(TAutomaticCounterReportsForm& form, report::Document& document, Kind kind,
+            const report::PageSetup* paper) {
   const int32_t type = kind == Kind::Volume  ? kReportVolume
                        : kind == Kind::Class ? kReportClass
                                              : kReportSpeed;
@@ -292,7 +293,7 @@ int Prepare(TAutomaticCounterReportsForm& form, report::Document& document, Kind
       break;
   }
 
-  const report::PageSetup setup = DailyReportPageSetup(type);
+  const report::PageSetup setup = paper ? *paper : DailyReportPageSetup(type);
   const double width = setup.ContentRect().w;
   report::ReportBuilder builder(document, setup);
   builder.SetPageFooter(PageFooter(report, width));
@@ -316,16 +317,19 @@ report::PageSetup DailyReportPageSetup(int32_t reportType) {
   return report::PageSetup::Letter(false, report::MarginsMM{5, 5, 5, 5});
 }
 
-int PrepareVolumeReport(TAutomaticCounterReportsForm& form, report::Document& document) {
-  return Prepare(form, document, Kind::Volume);
+int PrepareVolumeReport(TAutomaticCounterReportsForm& form, report::Document& document,
+                        const report::PageSetup* paper) {
+  return Prepare(form, document, Kind::Volume, paper);
 }
 
-int PrepareClassReport(TAutomaticCounterReportsForm& form, report::Document& document) {
-  return Prepare(form, document, Kind::Class);
+int PrepareClassReport(TAutomaticCounterReportsForm& form, report::Document& document,
+                        const report::PageSetup* paper) {
+  return Prepare(form, document, Kind::Class, paper);
 }
 
-int PrepareSpeedReport(TAutomaticCounterReportsForm& form, report::Document& document) {
-  return Prepare(form, document, Kind::Speed);
+int PrepareSpeedReport(TAutomaticCounterReportsForm& form, report::Document& document,
+                        const report::PageSetup* paper) {
+  return Prepare(form, document, Kind::Speed, paper);
 }
 
 }  // namespace lwb

@@ -17,9 +17,13 @@ class TAutomaticCounterReportsForm;
 // Page setups of the reports.
 report::PageSetup DailyReportPageSetup(int32_t reportType);
 
-// Each returns the number of pages appended.
-int PrepareVolumeReport(TAutomaticCounterReportsForm& form, report::Document& document);
-int PrepareClassReport(TAutomaticCounterReportsForm& form, report::Document& document);
-int PrepareSpeedReport(TAutomaticCounterReportsForm& form, report::Document& document);
+// Each returns the number of pages appended. `paper` (may be null) lays the report out on other paper
+// than its own: the header and footer span its printable width, and the table breaks anew.
+int PrepareVolumeReport(TAutomaticCounterReportsForm& form, report::Document& document,
+                        const report::PageSetup* paper = nullptr);
+int PrepareClassReport(TAutomaticCounterReportsForm& form, report::Document& document,
+                       const report::PageSetup* paper = nullptr);
+int PrepareSpeedReport(TAutomaticCounterReportsForm& form, report::Document& document,
+                       const report::PageSetup* paper = nullptr);
 
 }  // namespace lwb

@@ -21,8 +21,9 @@ namespace {
 class EngineOutput : public PrintOutput {
  public:
   bool HasDisplay() override { return report::EnsureApplication(); }
-  bool Preview(const report::Document& document, std::string* /*error*/) override {
-    report::ShowPreview(document);  // printing from there goes through the print dialog
+  bool Preview(const report::Document& document, const report::PreviewOptions& options,
+               std::string* /*error*/) override {
+    report::ShowPreview(document, nullptr, QString(), options);  // printing from there goes through the print dialog
     return true;
   }
   bool Print(const report::Document& document, std::string* error) override {
@@ -70,7 +71,7 @@ int AppendWeekly(DeviceData& study, PrintSetup& setup, const RangeSelection& ran
   CustomReportsForm& form = *setup.CustomForm;
   form.Model.AADTFactor = range.ShowAADT ? range.AADTFactor : 0.0f;
   form.PrepareData(&study, &range, false, false);
-  return PrepareWeeklyVolumeReport(form, combined);
+  return PrepareWeeklyVolumeReport(form, combined, setup.Paper ? &*setup.Paper : nullptr);
 }
 
 }  // namespace
@@ -82,6 +83,8 @@ int PrepareCombinedReport(DeviceData& study, PrintSetup& setup, bool toPdf, repo
   if (!selection) return 0;
   const RangeSelection& range = *selection;
   TAutomaticCounterReportsForm* daily = setup.ReportsForm;
+  if (daily) daily->CompanyName = setup.CompanyName;
+  if (setup.CustomForm) setup.CustomForm->CompanyName = setup.CompanyName;
   if (daily) {
     daily->Continuous = 0;
     daily->Interval = range.Interval;
@@ -101,9 +104,10 @@ int PrepareCombinedReport(DeviceData& study, PrintSetup& setup, bool toPdf, repo
       daily->Study = &study;
       daily->Range = &range;
       daily->PrepareReportData(&study, &range);
-      if (AnySubColumn(daily->VolumeData)) PrepareVolumeReport(*daily, combined);
-      if (AnySubColumn(daily->ClassData)) PrepareClassReport(*daily, combined);
-      if (AnySubColumn(daily->SpeedData)) PrepareSpeedReport(*daily, combined);
+      const report::PageSetup* paper = setup.Paper ? &*setup.Paper : nullptr;
+      if (AnySubColumn(daily->VolumeData)) PrepareVolumeReport(*daily, combined, paper);
+      if (AnySubColumn(daily->ClassData)) PrepareClassReport(*daily, combined, paper);
+      if (AnySubColumn(daily->SpeedData)) PrepareSpeedReport(*daily, combined, paper);
     }
     if (HasEntryType(range, kReportWeeklyVolume)) AppendWeekly(study, setup, range, combined);
   }
@@ -139,7 +143,17 @@ int PrintReports(DeviceData& study, PrintSetup& setup, bool preview, bool toPdf,
   if (preview) {
     if (!output->HasDisplay())
       return fail(kPrintNoDisplay, "The print preview needs a display; none is available.");
-    if (!output->Preview(combined, &message)) return fail(kPrintFailed, message);
+    report::PreviewOptions options;
+    options.folder = QString::fromStdString(setup.ExportFolder);
+    // Page setup in the preview prepares the reports again on the chosen paper, from the same study
+    // and selection.
+    options.relayout = [&study, &setup](const report::PageSetup& paper, report::Document& out) {
+      PrintSetup again = setup;
+      again.Paper = paper;
+      out.title = QStringLiteral("Larkspur Workbook");
+      return PrepareCombinedReport(study, again, /*toPdf=*/false, out) > 0;
+    };
+    if (!output->Preview(combined, options, &message)) return fail(kPrintFailed, message);
     return kPrintOk;
   }
   if (!output->Print(combined, &message))

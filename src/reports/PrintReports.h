@@ -13,9 +13,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "reportengine/Document.h"
+#include "reportengine/PreviewOptions.h"
 
 namespace lwb {
 
@@ -44,8 +46,10 @@ class PrintOutput {
   virtual ~PrintOutput() = default;
   // A display on which the modal preview can be shown.
   virtual bool HasDisplay() = 0;
-  // The modal preview with printing through the print dialog; returns when the user closes it.
-  virtual bool Preview(const report::Document& document, std::string* error) = 0;
+  // The modal preview with printing through the print dialog; returns when the user closes it. The
+  // options carry the folder its file dialogs start in and how to lay the report out on other paper.
+  virtual bool Preview(const report::Document& document, const report::PreviewOptions& options,
+                       std::string* error) = 0;
   // Straight to the default printer, without a dialog.
   virtual bool Print(const report::Document& document, std::string* error) = 0;
   virtual bool WritePdf(const report::Document& document, const std::string& path, std::string* error) = 0;
@@ -60,6 +64,9 @@ struct PrintSetup {
   const RangeSelection* PrintSelection = nullptr;       // used for the preview and the printer
   const RangeSelection* ExportSelection = nullptr;      // used when writing PDF
   std::string PdfFileName;                              // where a PDF goes (the export's first file)
+  std::string CompanyName;                              // the organisation name of every report header
+  std::string ExportFolder;                             // where the preview's Save and Load start
+  std::optional<report::PageSetup> Paper;               // every report on this paper; none: their own
   platform::UiServices* Ui = nullptr;                   // the cursor is reset before output; may be null
   PrintOutput* Output = nullptr;                        // null: the report engine's outputs
 };

@@ -135,13 +135,14 @@ CrossTab MakeTable(const WeekTable& t) {
 
 }  // namespace
 
-int PrepareWeeklyVolumeReport(CustomReportsForm& form, report::Document& document) {
+int PrepareWeeklyVolumeReport(CustomReportsForm& form, report::Document& document, const report::PageSetup* paper) {
   auto var = [&form](const char* name) {
     Value v;
     form.frxReportWeeklyVolumeGetValue(name, v);
     return Q(CustomReportsForm::ValueText(v));
   };
-  const report::PageSetup setup = report::PageSetup::Letter(true, report::MarginsMM{10, 10, 10, 10});
+  const report::PageSetup setup =
+      paper ? *paper : report::PageSetup::Letter(true, report::MarginsMM{10, 10, 10, 10});
   const double width = setup.ContentRect().w;
 
   report::Document doc;

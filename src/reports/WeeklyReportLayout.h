@@ -11,7 +11,9 @@ namespace lwb {
 class CustomReportsForm;
 
 // Prepares the report from the form (after CustomReportsForm::PrepareData) and appends its pages to the
-// document. Returns the number of pages appended (0 when the model holds no week).
-int PrepareWeeklyVolumeReport(CustomReportsForm& form, report::Document& document);
+// document. Returns the number of pages appended (0 when the model holds no week). `paper` (may be
+// null) lays the report out on other paper than its own.
+int PrepareWeeklyVolumeReport(CustomReportsForm& form, report::Document& document,
+                              const report::PageSetup* paper = nullptr);
 
 }  // namespace lwb

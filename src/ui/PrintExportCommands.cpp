@@ -108,6 +108,8 @@ void PrintExportCommands::PrintClick() {
   setup.CustomForm = forms_.CustomReports;
   setup.PrintSelection = &base_.printRange;
   setup.ExportSelection = &base_.exportRange;
+  setup.CompanyName = base_.preferences.CompanyName;
+  setup.ExportFolder = base_.exportFolder;
   setup.Ui = &ui_;
   setup.Output = runners_.Output;
   std::string error;

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "device/SimulatorFixture.h"
+#include "fixtures/PdfRuns.h"
 #include "fixtures/ProgramRun.h"
 #include "fixtures/TempHome.h"
+#include "platform/Registry.h"
 #include "study/ClassificationSchemeList.h"
 #include "study/DeviceData.h"
 #include "study/ProcessingRecords.h"
@@ -207,8 +209,16 @@ TEST_F(BatchRun, FullUnattendedRun) {
   RunResult r = RunProgram(dir, {"/C", "1001", "/D", "/SCHEME", "FHWA", "/S", "site study.lwb", "/E", "volume", "/ET", "csv",
                           "/L", "17", "/EF", "vol.csv", "/L1NAME", "Northbound"});
   ASSERT_EQ(r.code, 0) << r.err;
+  // The organisation name of the settings file heads the PDF's pages.
+  {
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\LarkspurWorkbook", true));
+    reg.WriteString("CompanyName", "Larkspur County Roads");
+    reg.CloseKey();
+  }
   r = RunProgram(dir, {"/O", (dir / "site study.lwb").string(), "/E", "volume", "/ET", "pdf", "/L", "17", "/EF", "report.pdf"});
   ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(testing::NameInEveryHeader(testing::ReadPdfRuns(dir / "report.pdf"), "Larkspur County Roads"));
 
   // The CSV: lane 1 and the total.
   const std::string csv = ReadAll(dir / "vol.csv");

@@ -262,8 +262,9 @@ class PreviewThenSave : public PrintOutput {
  public:
   PreviewThenSave(QWidget* parent, fs::path target) : parent_(parent), target_(std::move(target)) {}
   bool HasDisplay() override { return true; }
-  bool Preview(const report::Document& document, std::string* error) override {
-    report::PreviewWindow preview(document, parent_);
+  bool Preview(const report::Document& document, const report::PreviewOptions& options,
+               std::string* error) override {
+    report::PreviewWindow preview(document, parent_, options);
     preview.open();
     pages = document.PageCount();
     Shot(&preview, "20-print-preview");

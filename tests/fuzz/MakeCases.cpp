@@ -16,6 +16,7 @@
 #include "FuzzSupport.h"
 #include "platform/BinaryIO.h"
 #include "platform/Registry.h"
+#include "reportengine/ReportFile.h"
 #include "study/DataFile.h"
 #include "study/Preferences.h"
 #include "synth/Synth.h"
@@ -377,6 +378,45 @@ void Memories() {
 
 }  // namespace
 
+// Prepared reports as the preview saves them: one page of every kind of item, and pages of two papers
+// whose items share their styles.
+std::vector<uint8_t> ReportBytes(const report::Document& doc) {
+  const QByteArray bytes = report::ReportFileBytes(doc);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+void Reports() {
+  using namespace report;
+  Document one;
+  one.title = QStringLiteral("Daily Vehicle Volume Report");
+  Page& page = one.AddPage(PageSetup::Letter(false, MarginsMM{5, 5, 5, 5}));
+  TextStyle company;
+  company.font.pointSize = 12;
+  company.font.bold = true;
+  company.align = Qt::AlignHCenter | Qt::AlignTop;
+  page.AddText({35, 6, 135, 6.5}, QStringLiteral("County Roads \u00c4mter"), company);
+  TextStyle framed;
+  framed.frameSides = kAllSides;
+  framed.fill = QColor(230, 230, 230);
+  framed.wordWrap = true;
+  page.AddText({5, 20, 40, 8}, QStringLiteral("Start\nTime"), framed);
+  page.AddLine(5, 30, 200, 30, 0.4);
+  page.AddFrame({5, 32, 100, 20}, 0.2, kLeft | kBottom);
+  ShapeStyle filled;
+  filled.fill = QColor(0, 0, 255, 128);
+  page.AddBox({110, 32, 20, 20}, filled);
+  Put("corpus", "report", "one-page.lwp", ReportBytes(one));
+
+  Document two;
+  two.title = QStringLiteral("Weekly Volumes");
+  const StyleRef shared = MakeStyle(TextStyle{});
+  for (int p = 0; p < 3; ++p) {
+    Page& pg = two.AddPage(p == 2 ? PageSetup::Letter(true) : PageSetup::A4(false, MarginsMM{12, 8, 12, 8}));
+    for (int i = 0; i < 5; ++i) pg.AddText({10, 10 + 5.0 * i, 60, 4}, QStringLiteral("Page %1 line %2").arg(p + 1).arg(i), shared);
+  }
+  Put("corpus", "report", "three-pages-two-papers.lwp", ReportBytes(two));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: lwb-fuzz-cases <tests/fuzz folder>\n");
@@ -388,5 +428,6 @@ int main(int argc, char** argv) {
   Hexes();
   Settings();
   Memories();
+  Reports();
   return 0;
 }

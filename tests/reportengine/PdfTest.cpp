@@ -14,14 +14,7 @@ using PdfTest = ReportTest;
 
 // A report of a few hundred rows and more columns than fit, on Letter portrait, then one landscape page.
 Document BigTable(int rows, int cols) {
-  Document doc;
-  doc.title = QStringLiteral("Daily Vehicle Volume Report");
-  ReportBuilder b(doc, PageSetup::Letter(false, MarginsMM{5, 5, 5, 5}));
-  Band footer(5);
-  footer.AddText({0, 0, 100, 5}, QStringLiteral("Page [PAGE#] of [TOTALPAGES#]"), TextStyle{});
-  b.SetPageFooter(footer);
-  b.AddTable(NumberedTable(rows, cols));
-  b.Finish();
+  Document doc = NumberedReport(rows, cols);
   ReportBuilder land(doc, PageSetup::Letter(true));
   Band band(10);
   TextStyle big;

@@ -62,7 +62,7 @@ TEST_F(PreviewPrintTest, PreviewOpensNavigatesZoomsSavesAndCloses) {
   w.SetFit(PreviewWindow::Fit::WholePage);
   EXPECT_EQ(w.findChild<QComboBox*>(QStringLiteral("ComboZoom"))->currentText(), "Whole page");
 
-  EXPECT_EQ(PreviewWindow::SaveFilterNames().size(), 5);
+  EXPECT_EQ(PreviewWindow::SaveFilterNames().size(), 6);
   QString error;
   ASSERT_TRUE(w.SaveTo(Path(QStringLiteral("p.pdf")), SaveFormat::Pdf, &error)) << error.toStdString();
   EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {Path(QStringLiteral("p.pdf")), QStringLiteral("-")})

@@ -169,7 +169,7 @@ TEST_F(SaveFiltersTest, FormatsByFileNameAndEmptyDocuments) {
     SaveFormat format;
   } cases[] = {{"a.pdf", SaveFormat::Pdf},   {"a.CSV", SaveFormat::Csv},   {"a.htm", SaveFormat::Html},
                {"a.html", SaveFormat::Html}, {"a.xlsx", SaveFormat::Xlsx}, {"a.xml", SaveFormat::ExcelXml},
-               {"a", SaveFormat::Pdf}};
+               {"a.LWP", SaveFormat::Report}, {"a", SaveFormat::Pdf}};
   for (const auto& c : cases) EXPECT_EQ(FormatForFileName(QString::fromLatin1(c.name)), c.format) << c.name;
   QString error;
   EXPECT_FALSE(SaveDocument(Document{}, Path(QStringLiteral("e.csv")), SaveFormat::Csv, &error));

@@ -39,4 +39,18 @@ inline CrossTab NumberedTable(int rows, int columns) {
   return t;
 }
 
+// A daily report's pages: the numbered table on Letter portrait, broken over as many pages as it needs,
+// with "Page n of m" in every footer.
+inline Document NumberedReport(int rows, int columns) {
+  Document doc;
+  doc.title = QStringLiteral("Daily Vehicle Volume Report");
+  ReportBuilder b(doc, PageSetup::Letter(false, MarginsMM{5, 5, 5, 5}));
+  Band footer(5);
+  footer.AddText({0, 0, 100, 5}, QStringLiteral("Page [PAGE#] of [TOTALPAGES#]"), TextStyle{});
+  b.SetPageFooter(footer);
+  b.AddTable(NumberedTable(rows, columns));
+  b.Finish();
+  return doc;
+}
+
 }  // namespace lwb::report::test

@@ -5,8 +5,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <fstream>
+#include <set>
 
+#include "fixtures/PdfRuns.h"
 #include "platform/UiServices.h"
 #include "reportengine/ReportEngine.h"
 #include "reports/CustomReportsForm.h"
@@ -26,8 +29,9 @@ constexpr int32_t kLane1 = 1, kLane2 = 2, kTotal = static_cast<int32_t>(0x800000
 class RecordingOutput : public PrintOutput {
  public:
   bool HasDisplay() override { return display; }
-  bool Preview(const report::Document& document, std::string*) override {
+  bool Preview(const report::Document& document, const report::PreviewOptions& options, std::string*) override {
     previewed = document.PageCount();
+    previewOptions = options;
     return true;
   }
   bool Print(const report::Document& document, std::string* error) override {
@@ -42,6 +46,7 @@ class RecordingOutput : public PrintOutput {
   bool printerWorks = true;
   int previewed = -1;
   int printed = -1;
+  report::PreviewOptions previewOptions;
 };
 
 class PrintReportsTest : public ::testing::Test {
@@ -195,6 +200,87 @@ TEST_F(PrintReportsTest, PreviewWithoutDisplayAndPrinterFailures) {
   if (report::EnsureApplication()) GTEST_SKIP() << "a display is available: the preview would open";
   setup.Output = nullptr;
   EXPECT_EQ(PrintReports(*study_, setup, true, false, &error), kPrintNoDisplay);
+}
+
+TEST_F(PrintReportsTest, TheOrganisationNameHeadsEveryDailyAndWeeklyPage) {
+  Add(kReportVolume, kLane1 | kTotal);
+  Add(kReportClass, kLane2);
+  Add(kReportSpeed, kTotal);
+  Add(kReportWeeklyVolume, 0);
+  setup.CompanyName = "Stra\u00dfenbau & Co";  // beyond ASCII, as Preferences keeps it (UTF-8)
+  QTemporaryDir dir;
+  setup.PdfFileName = dir.filePath("named.pdf").toStdString();
+  std::string error;
+  ASSERT_EQ(PrintReports(*study_, setup, false, true, &error), kPrintOk) << error;
+  const testing::PdfPages pdf = testing::ReadPdfRuns(setup.PdfFileName);
+  EXPECT_EQ(PageKinds(), (std::vector<std::string>{"volume", "class", "speed", "weekly"}));
+  EXPECT_TRUE(testing::NameInEveryHeader(pdf, setup.CompanyName));
+
+  // No name set: no empty bold run either, and the title keeps its place.
+  setup.CompanyName.clear();
+  ASSERT_EQ(PrintReports(*study_, setup, false, true, &error), kPrintOk) << error;
+  for (const testing::PdfRun& run : testing::ReadPdfRuns(setup.PdfFileName).runs)
+    EXPECT_FALSE(run.size > 11.5 && run.Bold()) << run.text;
+}
+
+// Every text of every page inside the page's printable area, in points from the PDF.
+::testing::AssertionResult InsideMargins(const testing::PdfPages& pdf, const report::PageSetup& paper) {
+  const double pt = 72 / 25.4;
+  for (const testing::PdfRun& run : pdf.runs) {
+    const double left = paper.margins.left * pt - 1, top = paper.margins.top * pt - 1;
+    const double right = (paper.WidthMM() - paper.margins.right) * pt + 1;
+    const double bottom = (paper.HeightMM() - paper.margins.bottom) * pt + 1;
+    if (run.left < left || run.top < top || run.left + run.width > right || run.top + run.height > bottom)
+      return ::testing::AssertionFailure() << "page " << run.page << ": \"" << run.text << "\" at " << run.left << ","
+                                           << run.top << " " << run.width << "x" << run.height;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The texts of a document once each, without page numbers.
+std::set<QString> TextSet(const report::Document& doc) {
+  std::set<QString> texts;
+  for (int p = 0; p < doc.PageCount(); ++p)
+    for (const QString& t : doc.PageAt(p).Texts())
+      if (!t.startsWith(QLatin1String("Page ")) && !t.startsWith(QLatin1String("Printed: "))) texts.insert(t);
+  return texts;
+}
+
+TEST_F(PrintReportsTest, PageSetupInThePreviewPreparesTheReportsAgainOnThePaper) {
+  Add(kReportVolume, kLane1 | kLane2 | kTotal);
+  Add(kReportSpeed, kLane1);
+  Add(kReportWeeklyVolume, 0);
+  setup.CompanyName = "County Roads";
+  setup.ExportFolder = "/srv/exports";
+  std::string error;
+  ASSERT_EQ(PrintReports(*study_, setup, true, false, &error), kPrintOk) << error;
+  EXPECT_EQ(output.previewOptions.folder, QStringLiteral("/srv/exports"));
+  ASSERT_TRUE(output.previewOptions.relayout);
+  report::Document letter;
+  PrepareCombinedReport(*study_, setup, false, letter);
+
+  QTemporaryDir dir;
+  int pages[2] = {0, 0};
+  for (const bool landscape : {true, false}) {
+    const report::PageSetup a4 = report::PageSetup::A4(landscape, report::MarginsMM{10, 12, 10, 12});
+    report::Document doc;
+    ASSERT_TRUE(output.previewOptions.relayout(a4, doc));
+    const QString path = dir.filePath(landscape ? "landscape.pdf" : "portrait.pdf");
+    ASSERT_TRUE(report::WritePdf(doc, path));
+    const testing::PdfPages pdf = testing::ReadPdfRuns(path.toStdString());
+    ASSERT_EQ(pdf.Count(), doc.PageCount());
+    for (const auto& [w, h] : pdf.sizes) {
+      EXPECT_NEAR(w, landscape ? 842 : 595, 1);
+      EXPECT_NEAR(h, landscape ? 595 : 842, 1);
+    }
+    EXPECT_TRUE(InsideMargins(pdf, a4)) << (landscape ? "landscape" : "portrait");
+    EXPECT_TRUE(testing::NameInEveryHeader(pdf, "County Roads"));
+    // Nothing cut or lost: every text of the Letter pages is on the A4 pages.
+    EXPECT_EQ(TextSet(doc), TextSet(letter));
+    pages[landscape ? 0 : 1] = doc.PageCount();
+  }
+  // The narrow paper breaks the wide weekly table into more pages.
+  EXPECT_GT(pages[1], pages[0]);
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include "dialogs/RangeSelectionForm.h"
 #include "dialogs/SaveMultipleFilesForm.h"
 #include "export/Exports.h"
+#include "fixtures/PdfRuns.h"
 #include "fixtures/TempHome.h"
+#include "platform/Registry.h"
+#include "reportengine/Render.h"
 #include "platform/UiServices.h"
 #include "reports/CustomReportsForm.h"
 #include "reports/DailyReportsForm.h"
@@ -29,14 +32,18 @@ using platform::MessageResult;
 class RefusingOutput : public PrintOutput {
  public:
   bool HasDisplay() override { return true; }
-  bool Preview(const report::Document&, std::string* error) override {
+  bool Preview(const report::Document& document, const report::PreviewOptions& options, std::string* error) override {
     ++previews;
+    shown = document;
+    shownOptions = options;
     if (error) *error = "The printer is out of paper.";
     return false;
   }
   bool Print(const report::Document&, std::string*) override { return false; }
   bool WritePdf(const report::Document&, const std::string&, std::string*) override { return false; }
   int previews = 0;
+  report::Document shown;
+  report::PreviewOptions shownOptions;
 };
 
 class PrintExportTest : public ::testing::Test {
@@ -185,6 +192,24 @@ TEST_F(PrintExportTest, PrintAsksBeforeLargeReportsAndShowsFailures) {
   EXPECT_NE(ui_.messages[0].text.find("Approximate length: "), std::string::npos);
   EXPECT_EQ(output_.previews, 1);
   EXPECT_FALSE(ui_.waitCursor);
+}
+
+TEST_F(PrintExportTest, PrintedReportsShowTheOrganisationNameOfTheSettingsFile) {
+  {
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\LarkspurWorkbook", true));
+    reg.WriteString("CompanyName", "Larkspur County Roads");
+    reg.CloseKey();
+  }
+  base_.preferences.LoadFromRegistry("\\SOFTWARE\\LarkspurWorkbook");
+  Select(0, {{1, 0x3}, {8, 0x1}, {256, 0}}, base_.printRange);  // volume, speed and weekly
+  commands_->PrintClick();
+  ASSERT_EQ(output_.previews, 1);
+  const fs::path pdf = home_.Root() / "printed.pdf";
+  ASSERT_TRUE(report::WritePdf(output_.shown, QString::fromStdString(pdf.string())));
+  EXPECT_TRUE(testing::NameInEveryHeader(testing::ReadPdfRuns(pdf), "Larkspur County Roads"));
+  // The preview's Save and Load start in the export folder.
+  EXPECT_EQ(output_.shownOptions.folder.toStdString(), base_.exportFolder);
 }
 
 }  // namespace

@@ -165,8 +165,8 @@ void TFrameGenericUnitInfo::Show(const DeviceInfoView& view) {
   StaticTextUnitID->setText(Q(view.unitId));
   StaticTextPCDate->setText(Q(view.pcDate));
   StaticTextPCTime->setText(Q(view.pcTime));
-  for (QWidget* w : {static_cast<QWidget*>(LabelUnitDateTime), static_cast<QWidget*>(StaticTextUnitDate),
-                     static_cast<QWidget*>(StaticTextUnitTime)})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{LabelUnitDateTime, StaticTextUnitDate, StaticTextUnitTime})
     w->setVisible(view.clockShown);
   if (view.clockShown) {
     ShowCheckedText(StaticTextUnitDate, view.unitDate);
@@ -216,8 +216,8 @@ TFrameAutomaticCounter::TFrameAutomaticCounter(QWidget* parent) : QFrame(parent)
 
 void TFrameAutomaticCounter::Show(const DeviceInfoView& view) {
   FrameGenericUnitInfo1->Show(view);
-  for (QWidget* w : {static_cast<QWidget*>(LabelStartTime), static_cast<QWidget*>(LabelStartDate),
-                     static_cast<QWidget*>(StaticTextStartTime), static_cast<QWidget*>(StaticTextStartDate)})
+  for (QWidget* w : std::initializer_list<QWidget*>{LabelStartTime, LabelStartDate, StaticTextStartTime,
+                                                    StaticTextStartDate})
     w->setVisible(view.startShown);
   StaticTextStartTime->setText(Q(view.startTime));
   ShowCheckedText(StaticTextStartDate, view.startDate);
@@ -282,8 +282,7 @@ TFrameAutomaticCounterLiveView::TFrameAutomaticCounterLiveView(QWidget* parent) 
 
 void TFrameAutomaticCounterLiveView::ShowChannels(int channels) {
   const bool four = channels == 4;
-  for (QWidget* w : {static_cast<QWidget*>(LabelCHits), static_cast<QWidget*>(LabelDHits),
-                     static_cast<QWidget*>(StaticTextCHits), static_cast<QWidget*>(StaticTextDHits)})
+  for (QWidget* w : std::initializer_list<QWidget*>{LabelCHits, LabelDHits, StaticTextCHits, StaticTextDHits})
     w->setVisible(four);
 }
 
@@ -381,15 +380,13 @@ TFrameAutomaticCounterConfiguration::TFrameAutomaticCounterConfiguration(QWidget
 }
 
 void TFrameAutomaticCounterConfiguration::HideUnitOptions() {
-  for (QWidget* w : {static_cast<QWidget*>(LabelDwell), static_cast<QWidget*>(EditDwell),
-                     static_cast<QWidget*>(LabelDwellUnits), static_cast<QWidget*>(LabelDwellNotes),
-                     static_cast<QWidget*>(AdvPanelPasswords)})
+  for (QWidget* w : std::initializer_list<QWidget*>{LabelDwell, EditDwell, LabelDwellUnits, LabelDwellNotes,
+                                                    AdvPanelPasswords})
     w->hide();
 }
 
 void TFrameAutomaticCounterConfiguration::ShowUnitOptions(const DeviceInfoView& view) {
-  for (QWidget* w : {static_cast<QWidget*>(LabelDwell), static_cast<QWidget*>(EditDwell),
-                     static_cast<QWidget*>(LabelDwellUnits), static_cast<QWidget*>(LabelDwellNotes)})
+  for (QWidget* w : std::initializer_list<QWidget*>{LabelDwell, EditDwell, LabelDwellUnits, LabelDwellNotes})
     w->setVisible(view.dwellShown);
   if (view.dwellShown) EditDwell->setText(Q(view.dwellText));
   AdvPanelPasswords->setVisible(view.passwordsShown);

@@ -1,27 +1,18 @@
-// The frame router of the main window: which frame shows in which panel, at most one working frame
-// open, and what the OK and Cancel of each frame do. The OK steps themselves are plain functions
-// (FrameRouter.h) so that they run without windows.
-#include "ui/FrameRouter.h"
-
-#include <QLabel>
+// The frame router of the main window. One route table, filled once after the frames are made, says
+// for every frame which panel it lives in, whether it is a working frame (at most one open at a time)
+// and what its show, OK and Cancel steps are; the router only looks frames up in it. The OK steps
+// that need no window are plain functions (views/FrameOkSteps.h).
 #include <QLayout>
 #include <QPushButton>
-#include <algorithm>
-#include <charconv>
 
 #include "device/LWBBase.h"
-#include "dialogs/RangeSelectionForm.h"
-#include "platform/Text.h"
 #include "platform/UiServices.h"
-#include "study/ClassificationSchemeList.h"
 #include "study/DeviceData.h"
-#include "study/KMDateTime.h"
-#include "study/Preferences.h"
-#include "study/KmxHelperFunctions.h"
-#include "ui/DesktopForms.h"
-#include "ui/MainForm.h"
-#include "ui/SmallFrames.h"
 #include "ui/DeviceFrames.h"
+#include "ui/MainForm.h"
+#include "ui/PanelPositions.h"
+#include "ui/SmallFrames.h"
+#include "views/FrameOkSteps.h"
 #include "views/PanelFrame.h"
 #include "widgets/FloatingPanel.h"
 
@@ -29,389 +20,205 @@ namespace lwb {
 
 namespace {
 
-uint32_t SchemeIdOf(const DeviceData& study) { return study.LoadedScheme ? study.LoadedScheme->SchemeId : 0; }
-
-// Trimmed of blanks and as 8-bit text.
-std::string UnitText(const std::string& utf8) { return platform::Utf8ToCp1252(TrimText(utf8)); }
-
-// A whole number, or nothing.
-bool ParseInt(const std::string& text, long long* value) {
-  const std::string t = TrimText(text);
-  if (t.empty()) return false;
-  const char* first = t.data();
-  const char* last = t.data() + t.size();
-  if (*first == '+') ++first;
-  const auto [end, ec] = std::from_chars(first, last, *value);
-  return ec == std::errc() && end == last;
+void Front(FloatingPanel* panel) {
+  panel->show();
+  panel->raise();
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------------
-// Study setup
-
-bool ApplyStudySetup(DeviceData& study, const GenericDeviceSettings& setup, const ProcessingSettings& processing,
-                     const LAYOUT_DATA& layout, int schemeIndex, const ClassificationSchemeList& schemes,
-                     platform::UiServices& ui) {
-  const ClassificationSchemeExtended* entry = nullptr;
-  if (schemeIndex != -1) {
-    entry = schemes.GetItem(schemeIndex);
-    if (entry == nullptr) {
-      // The list was reloaded while the frame was open: its choice points nowhere now.
-      ui.ShowMessage("The chosen classification scheme is no longer in the scheme list.\n\n"
-                     "Please choose the scheme again.",
-                     "Scheme not found", platform::MessageButtons::Ok, platform::MessageIcon::Warning);
-      return false;
-    }
-  }
-  if (study.Settings != setup || study.Processing != processing || !(study.Layout == layout)) study.Modified = 1;
-  const uint32_t oldSchemeId = SchemeIdOf(study);
-  study.Settings = setup;
-  study.Processing = processing;
-  study.Layout = layout;
-  study.SchemeListIndex = schemeIndex;
-  if (entry == nullptr) {
-    // The scheme stored with the study; a study that has none stays without.
-    if (study.FileSchemeName[0] != '\0')
-      study.SetScheme(&study.FileScheme, study.FileSchemeName);
-    else
-      study.SetScheme(nullptr, "");
-  } else {
-    study.SetScheme(&entry->Scheme, entry->GetName());
-  }
-  if (SchemeIdOf(study) != oldSchemeId) study.Modified = 1;
-  return true;
-}
-
-bool ApplyStudySetup(DeviceData& study, const StudySetupFrame& frame, const ClassificationSchemeList& schemes,
-                     platform::UiServices& ui) {
-  return ApplyStudySetup(study, frame.SetupResult(), frame.ProcessingResult(), frame.LayoutResult(),
-                         frame.SchemeIndexResult(), schemes, ui);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Preferences
-
-void ApplyPreferences(LWBBase& base, const PreferencesData& prefs) {
-  base.preferences = prefs;
-  base.CommandBlock().SetSavedPassword(platform::Utf8ToCp1252(prefs.DefaultUnitPassword));
-  const bool dayFirst = prefs.DayFirstDates != 0;
-  DateFormats::SetDayFirst(dayFirst);
-  base.SetLogDayFirst(dayFirst);
-  for (DeviceData* study : {&base.fileStudy, &base.downloadStudy}) {
-    study->SpeedBinSettings = prefs.SpeedBinSet;
-    study->GapBinSettings = prefs.GapBinSet;
-  }
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Device configuration
-
-int CorrectDwell(std::string& fieldText) {
-  auto read = [&fieldText] {
-    long long v = 0;
-    return ParseInt(fieldText, &v) ? v : 30;
+// One row per frame; adding a frame adds its row here. Frames are read through their members at each
+// look-up, so a frame made again later is still found.
+void TMainForm::CreateRoutes() {
+  using R = FrameRoute;
+  // frame, panel, working, show step, OK step, Cancel step, holds a choice from the scheme list
+  routes_ = {
+      R{[this]() -> QWidget* { return FrameNotConnected1; }, nullptr, false, nullptr, nullptr, nullptr,
+        false},
+      R{[this]() -> QWidget* { return FrameAutomaticCounter1; }, nullptr, false, nullptr, nullptr, nullptr,
+        false},
+      R{[this]() -> QWidget* { return FrameTurningMovementCounter1; }, nullptr, false, nullptr, nullptr,
+        nullptr, false},
+      R{[this]() -> QWidget* { return FrameGenericDevice1; }, nullptr, false, nullptr, nullptr, nullptr,
+        false},
+      R{[this]() -> QWidget* { return FrameUnknownDevice1; }, nullptr, true, nullptr, nullptr, nullptr,
+        false},
+      R{[this]() -> QWidget* { return FrameDatabaseView1; }, nullptr, false, nullptr, nullptr, nullptr,
+        false},
+      R{[this]() -> QWidget* { return FrameDataOverview1; }, PanelDataDetail, false,
+        &TMainForm::ShowOverviewStep, &TMainForm::OverviewOkStep, nullptr, false},
+      R{[this]() -> QWidget* { return FrameStudySelection1; }, PanelDataDetail, true, nullptr, nullptr,
+        nullptr, false},
+      R{[this]() -> QWidget* { return FrameAutomaticCounterSetup1; }, PanelDataSetup, true,
+        &TMainForm::ShowTwoChannelSetupStep, &TMainForm::SetupOkStep, &TMainForm::SetupCancelStep, true},
+      R{[this]() -> QWidget* { return FrameAutomaticCounterSetup4Channel1; }, PanelDataSetup, true,
+        &TMainForm::ShowFourChannelSetupStep, &TMainForm::SetupOkStep, &TMainForm::SetupCancelStep, true},
+      // Its panel is not shown: the turning-movement setup is not served by this program.
+      R{[this]() -> QWidget* { return FrameTurningMovementCounterSetup1; }, nullptr, true, nullptr, nullptr,
+        nullptr, false},
+      R{[this]() -> QWidget* { return FrameAutomaticCounterConfiguration1; }, PanelDeviceConfiguration, true,
+        nullptr, &TMainForm::ConfigurationOkStep, &TMainForm::ConfigurationCancelStep, false},
+      R{[this]() -> QWidget* { return FrameHPGTables1; }, PanelDeviceConfiguration, true,
+        &TMainForm::FrameHPGTables1Show, &TMainForm::TablesOkStep, &TMainForm::TablesCancelStep, false},
+      R{[this]() -> QWidget* { return FramePreferences1; }, PanelPreferences, true,
+        &TMainForm::ShowPreferencesStep, &TMainForm::PreferencesOkStep, &TMainForm::PreferencesCancelStep,
+        true},
   };
-  if (read() < 1) fieldText = "1";
-  if (read() > 112) fieldText = "112";
-  return static_cast<int>(read());
 }
 
-namespace {
-
-enum class PasswordCheck { Working, Admin };
-
-// The password dialog until the unit accepts the current password or the user gives up; 0 when it
-// was accepted.
-int CheckCurrentPassword(LWBBase& base, const DeviceConfigurationCallbacks& cb, PasswordCheck check,
-                         const std::string& note, const std::string& label) {
-  COMMAND_BLOCK& block = base.CommandBlock();
-  int result = 1;  // leaving the dialog at once counts as failure
-  for (;;) {
-    std::string entered;
-    if (!cb.askPassword || !cb.askPassword(note, label, &entered)) break;
-    block.SetPassword(UnitText(entered));
-    result = check == PasswordCheck::Working ? cb.request(block.checkWorkingPassword, false) : 1;
-    if (result != 0) {
-      block.SetPassword(UnitText(entered));
-      result = cb.request(block.checkAdminPassword, false);
-    }
-    if (result == 0) break;
-    if (!cb.ui || cb.ui->ShowMessage("Incorrect password.\r\n\r\nTry again?", "Password failure",
-                                     platform::MessageButtons::RetryCancel,
-                                     platform::MessageIcon::Warning) != platform::MessageResult::Retry)
-      break;
-  }
-  return result;
+const TMainForm::FrameRoute* TMainForm::RouteOf(const QWidget* frame) const {
+  for (const FrameRoute& route : routes_)
+    if (route.frame() == frame) return &route;
+  return nullptr;
 }
-
-// One step of a password change; false (and says which) when the unit refused it.
-bool PasswordStep(const DeviceConfigurationCallbacks& cb, RequestByte& request, bool prompt, const char* step) {
-  const int result = cb.request(request, prompt);
-  if (result == 0) return true;
-  if (cb.ui)
-    cb.ui->ShowMessage(std::string(step) + " failed (unit status " + std::to_string(result) +
-                           ").\n\nThe password steps after it were not sent.",
-                       "Password change failed", platform::MessageButtons::Ok, platform::MessageIcon::Warning);
-  return false;
-}
-
-void Refuse(const DeviceConfigurationCallbacks& cb, const char* text) {
-  if (cb.ui) cb.ui->ShowMessage(text, "Password missing", platform::MessageButtons::Ok, platform::MessageIcon::Warning);
-}
-
-}  // namespace
-
-DeviceConfigurationResult ApplyDeviceConfiguration(LWBBase& base, const DeviceConfigurationInput& in,
-                                                   const DeviceConfigurationCallbacks& cb) {
-  DeviceConfigurationResult out;
-  out.dwellText = in.dwellText;
-  const int dwell = CorrectDwell(out.dwellText);
-  COMMAND_BLOCK& block = base.CommandBlock();
-  const std::string newWorking = UnitText(in.newWorkingPassword);
-  const std::string newAdmin = UnitText(in.newAdminPassword);
-  const std::string& option = in.passwordOption;
-
-  if (in.passwordsShown) {
-    // A new password may not be empty: an empty admin password would switch the passwords off.
-    if ((option == "Change working password" || option == "Enable passwords") && newWorking.empty()) {
-      Refuse(cb, "Please enter the new working password.");
-      out.refused = true;
-      return out;
-    }
-    if ((option == "Change admin password" || option == "Enable passwords") && newAdmin.empty()) {
-      Refuse(cb, "Please enter the new admin password.");
-      out.refused = true;
-      return out;
-    }
-    bool changed = true;
-    if (option == "Change working password") {
-      block.savedPasswordValid.store(0);
-      const int check = CheckCurrentPassword(
-          base, cb, PasswordCheck::Working,
-          "The current working password or the administrator password is required to save these settings.  You "
-          "may enter either one below.",
-          "Password:");
-      block.savedPasswordValid.store(1);
-      if (check == 0) {
-        block.SetPassword(newWorking);
-        out.passwordsDone = PasswordStep(cb, block.setWorkingPassword, true, "Setting the working password");
-      }
-    } else if (option == "Change admin password") {
-      const int check = CheckCurrentPassword(
-          base, cb, PasswordCheck::Admin,
-          "The current administrator password is required before it is changed to the new password.",
-          "Admin Password:");
-      if (check == 0) {
-        block.SetPassword(newAdmin);
-        out.passwordsDone = PasswordStep(cb, block.setAdminPassword, false, "Setting the admin password");
-      }
-    } else if (option == "Disable passwords") {
-      const int check = CheckCurrentPassword(base, cb, PasswordCheck::Admin,
-                                             "The administrator password is required to disble passwords.",
-                                             "Admin Password:");
-      if (check == 0) {
-        block.SetPassword("");
-        out.passwordsDone = PasswordStep(cb, block.setAdminPassword, false, "Disabling the passwords");
-      }
-    } else if (option == "Enable passwords") {
-      block.SetPassword(newAdmin);
-      out.passwordsDone = PasswordStep(cb, block.setAdminPassword, false, "Setting the admin password") &&
-                          PasswordStep(cb, block.checkAdminPassword, true, "Checking the admin password");
-      if (out.passwordsDone) {
-        block.SetPassword(newWorking);
-        out.passwordsDone = PasswordStep(cb, block.setWorkingPassword, true, "Setting the working password");
-      }
-    } else {
-      changed = false;
-    }
-    if (changed) {
-      // The device panel shows the new password state.
-      block.SetPassword("");
-      cb.request(block.refreshDeviceInfo, true);
-    }
-  }
-
-  // The unit ID, then the dwell; the thread skips what the unit already has.
-  DeviceData& config = base.configStudy;
-  const std::string id = UnitText(in.unitId);
-  std::fill(std::begin(config.Header.UnitId), std::end(config.Header.UnitId), '\0');
-  std::copy_n(id.data(), std::min<size_t>(id.size(), sizeof config.Header.UnitId - 1), config.Header.UnitId);
-  cb.request(block.writeUnitId, true);
-  if (in.dwellShown) {
-    config.Status.UnitDwell = static_cast<uint8_t>(dwell);
-    cb.request(block.writeDwells, true);
-  }
-  return out;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Simulator tables
-
-bool ReadSimulatorTables(const CellReader& patterns, const CellReader& vehicles, DeviceData& study,
-                         TableCellError* error) {
-  uint8_t patternTable[DeviceData::kGeneratorPatterns][DeviceData::kGeneratorPatternSize];
-  uint8_t vehicleTable[DeviceData::kGeneratorVehicles][DeviceData::kGeneratorVehicleSize];
-  auto readGrid = [error](const CellReader& cells, const char* grid, int rows, int columns, uint8_t* out) {
-    for (int r = 1; r <= rows; ++r)
-      for (int c = 1; c <= columns; ++c) {
-        const std::string text = cells ? cells(r, c) : std::string();
-        long long v = 0;
-        const bool empty = TrimText(text).empty();
-        if (!empty && (!ParseInt(text, &v) || v < 0 || v > 255)) {
-          if (error) *error = TableCellError{grid, r, c, text};
-          return false;
-        }
-        out[(r - 1) * columns + (c - 1)] = static_cast<uint8_t>(empty ? 0 : v);
-      }
-    return true;
-  };
-  if (!readGrid(patterns, "Patterns", DeviceData::kGeneratorPatterns, DeviceData::kGeneratorPatternSize,
-                &patternTable[0][0]) ||
-      !readGrid(vehicles, "Vehicles", DeviceData::kGeneratorVehicles, DeviceData::kGeneratorVehicleSize,
-                &vehicleTable[0][0]))
-    return false;
-  std::copy_n(&patternTable[0][0], sizeof patternTable, &study.GeneratorPatternTable[0][0]);
-  std::copy_n(&vehicleTable[0][0], sizeof vehicleTable, &study.GeneratorVehicleTable[0][0]);
-  return true;
-}
-
-std::string TableCellErrorText(const TableCellError& error) {
-  return "The cell in row " + std::to_string(error.row) + ", column " + std::to_string(error.column) + " of the " +
-         error.grid + " grid holds \"" + error.text + "\", which is not a whole number from 0 to 255.\n\n" +
-         "Nothing was sent to the unit.";
-}
-
-bool ApplySimulatorTables(LWBBase& base, const CellReader& patterns, const CellReader& vehicles,
-                          const UnitRequest& request, platform::UiServices& ui) {
-  TableCellError error;
-  if (!ReadSimulatorTables(patterns, vehicles, base.configStudy, &error)) {
-    ui.ShowMessage(TableCellErrorText(error), "Invalid table value", platform::MessageButtons::Ok,
-                   platform::MessageIcon::Warning);
-    return false;
-  }
-  request(base.CommandBlock().writeTables, true);
-  return true;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// The router of the main window
 
 void TMainForm::ShowPanelFrame(QWidget* frame) {
   if (frame == nullptr) return;
   // Showing a frame again discards its unsaved edits too.
-  if (OpenFrame) ClosePanelFrame(OpenFrame, 0);
-  auto front = [](FloatingPanel* panel) {
-    panel->show();
-    panel->raise();
-  };
-  if (frame == FrameDataOverview1) {
-    front(PanelDataDetail);
-    if (ShowAdditionalDetails) {
-      FrameDebug1ShowStudyStatistics();
-      FrameDebug1->show();
-      front(AdvPanelDebug);
-    }
-    SetStudyCommandsEnabled(true);
-  } else if (frame == FrameStudySelection1) {
-    front(PanelDataDetail);
-  } else if (frame == FrameAutomaticCounterSetup1) {
-    FrameAutomaticCounterSetup4Channel1->hide();
-    front(PanelDataSetup);
-  } else if (frame == FrameAutomaticCounterSetup4Channel1) {
-    FrameAutomaticCounterSetup1->hide();
-    front(PanelDataSetup);
-  } else if (frame == FrameAutomaticCounterConfiguration1) {
-    front(PanelDeviceConfiguration);
-  } else if (frame == FrameHPGTables1) {
-    FrameHPGTables1Show();
-  } else if (frame == FramePreferences1) {
-    if (auto* prefs = dynamic_cast<PreferencesFrame*>(frame)) prefs->LoadPreferences();
-    front(PanelPreferences);
-  }
+  if (OpenFrame) ClosePanelFrame(OpenFrame, FrameClose::Close);
+  const FrameRoute* route = RouteOf(frame);
   frame->show();
   frame->raise();
+  if (route && route->show)
+    (this->*route->show)();
+  else if (route && route->panel)
+    Front(route->panel);
   // The panel takes the size of the frame as it is filled now.
   if (FloatingPanel* panel = PanelOf(frame); panel && panel->layout()) panel->layout()->activate();
-  // The setup frames are wider than the room right of the panel's place: the whole frame comes into view.
-  if (frame == FrameAutomaticCounterSetup1 || frame == FrameAutomaticCounterSetup4Channel1)
-    FitPanelInWindow(PanelDataSetup);
-  const QWidget* notWorking[] = {FrameAutomaticCounter1, FrameTurningMovementCounter1, FrameGenericDevice1,
-                                 FrameNotConnected1,     FrameDatabaseView1,           FrameDataOverview1};
-  if (std::find(std::begin(notWorking), std::end(notWorking), frame) == std::end(notWorking)) OpenFrame = frame;
+  if (route == nullptr || route->working) OpenFrame = frame;
 }
 
-void TMainForm::ClosePanelFrame(QWidget* frame, int mode) {
+void TMainForm::CancelSchemeListUsers() {
+  const FrameRoute* route = RouteOf(OpenFrame);
+  if (route && route->schemeListUser) ClosePanelFrame(OpenFrame, FrameClose::Cancel);
+}
+
+StudySetupFrame* TMainForm::SetupFormOf(QWidget* frame) {
+  // The setup frames are held as widgets so that tests can put a recording frame in their place.
+  return dynamic_cast<StudySetupFrame*>(frame);
+}
+
+void TMainForm::ClosePanelFrame(QWidget* frame, FrameClose mode) {
   if (frame == nullptr) return;
-  const bool setupFrame = frame == FrameAutomaticCounterSetup1 || frame == FrameAutomaticCounterSetup4Channel1;
-  const bool deviceFrame = frame == FrameAutomaticCounterConfiguration1 || frame == FrameHPGTables1;
-  if (mode == 1) {
-    if (frame == FrameDataOverview1) {
-      SetStudyCommandsEnabled(false);
-      FrameDataOverview1ButtonCloseClick();
-      PanelDataDetail->hide();
-      AdvPanelDebug->hide();
-      if (AdvPanelTimestampGraphical->isVisible()) {
-        FrameTimestampGraphical1ButtonCloseClick();
-        AdvPanelTimestampGraphical->hide();
-      }
-      AdvPanelTimestampList->hide();
-      if (base_.currentStudy) base_.currentStudy->Clear();
-      PanelDataSetup->hide();
-    } else if (frame == FrameStudySelection1) {
-      PanelDataDetail->hide();
-    } else if (setupFrame) {
-      auto* setup = dynamic_cast<StudySetupFrame*>(frame);
-      DeviceData* study = base_.currentStudy;
-      // A refusal keeps the frame open: nothing is copied.
-      if (setup && !setup->ButtonSaveClick()) return;
-      if (setup && study) {
-        if (!ApplyStudySetup(*study, *setup, base_.schemeList, ui_)) return;
-        SetStatusText(1, "Processing data, please wait...");
-        ui_.SetWaitCursor(true);
-        study->ProcessData(true, &ui_);
-        ShowDataOverview();
-        ui_.SetWaitCursor(false);
-      }
-      PanelDataSetup->hide();
-      SetStatusText(1, "");
-    } else if (frame == FrameAutomaticCounterConfiguration1) {
-      if (auto* f = dynamic_cast<PanelFrame*>(frame); f && !f->ButtonSaveClick()) return;
-      if (!ApplyDeviceConfigurationFrame()) return;
-      PanelDeviceConfiguration->hide();
-    } else if (frame == FrameHPGTables1) {
-      if (auto* f = dynamic_cast<PanelFrame*>(frame); f && !f->ButtonSaveClick()) return;
-      // A cell that is no number keeps the tables open; nothing was sent.
-      if (!ApplySimulatorTablesFrame()) return;
-      PanelDeviceConfiguration->hide();
-    } else if (frame == FramePreferences1) {
-      auto* prefs = dynamic_cast<PreferencesFrame*>(frame);
-      if (prefs && !prefs->ButtonSaveClick()) return;
-      if (prefs) {
-        ApplyPreferences(base_, prefs->Preferences());
-        GiveRangeDialogSettings();
-      }
-    }
-    PanelPreferences->hide();
+  const FrameRoute* route = RouteOf(frame);
+  if (mode == FrameClose::Ok) {
+    // A refusal keeps the frame open.
+    if (route && route->ok && !(this->*route->ok)(frame)) return;
+    if (route && route->panel) route->panel->hide();
   } else {
-    if (mode == 2)
-      if (auto* f = dynamic_cast<PanelFrame*>(frame)) f->ButtonCancelClick();
-    if (frame == FrameStudySelection1) PanelDataDetail->hide();
-    if (setupFrame) PanelDataSetup->hide();
-    if (deviceFrame) PanelDeviceConfiguration->hide();
-    if (frame == FramePreferences1) PanelPreferences->hide();
+    if (mode == FrameClose::Cancel && route && route->cancel) (this->*route->cancel)(frame);
+    if (route && route->working && route->panel) route->panel->hide();
   }
   frame->hide();
   OpenFrame = nullptr;
 }
 
+// ---- show steps ----
+
+void TMainForm::ShowOverviewStep() {
+  Front(PanelDataDetail);
+  if (ShowAdditionalDetails) {
+    FrameDebug1ShowStudyStatistics();
+    FrameDebug1->show();
+    Front(AdvPanelDebug);
+  }
+  SetStudyCommandsEnabled(true);
+}
+
+void TMainForm::ShowTwoChannelSetupStep() {
+  ShowSetupStep(FrameAutomaticCounterSetup4Channel1);
+}
+
+void TMainForm::ShowFourChannelSetupStep() {
+  ShowSetupStep(FrameAutomaticCounterSetup1);
+}
+
+void TMainForm::ShowSetupStep(QWidget* otherSetup) {
+  otherSetup->hide();
+  Front(PanelDataSetup);
+  // The setup frames are wider than the room right of the panel's place: the whole frame comes into view.
+  if (PanelDataSetup->layout()) PanelDataSetup->layout()->activate();
+  positions_->FitInWindow(PanelDataSetup);
+}
+
+void TMainForm::ShowPreferencesStep() {
+  FramePreferences1->LoadPreferences();
+  Front(PanelPreferences);
+}
+
 void TMainForm::FrameHPGTables1Show() {
   // The unit's tables fill the grids while the request runs (the tables-read event).
-  if (RequestUnitCommand(base_.CommandBlock().readTables, true) == 0) {
-    PanelDeviceConfiguration->show();
-    PanelDeviceConfiguration->raise();
-  }
+  if (RequestUnitCommand(base_.CommandBlock().readTables, true) == 0) Front(PanelDeviceConfiguration);
 }
+
+// ---- OK steps (false keeps the frame open) ----
+
+bool TMainForm::OverviewOkStep(QWidget*) {
+  SetStudyCommandsEnabled(false);
+  FrameDataOverview1ButtonCloseClick();
+  AdvPanelDebug->hide();
+  if (AdvPanelTimestampGraphical->isVisible()) {
+    FrameTimestampGraphical1ButtonCloseClick();
+    AdvPanelTimestampGraphical->hide();
+  }
+  AdvPanelTimestampList->hide();
+  if (base_.currentStudy) base_.currentStudy->Clear();
+  PanelDataSetup->hide();
+  return true;
+}
+
+bool TMainForm::SetupOkStep(QWidget* frame) {
+  StudySetupFrame* setup = SetupFormOf(frame);
+  DeviceData* study = base_.currentStudy;
+  // A refusal keeps the frame open: nothing is copied.
+  if (setup && !setup->ButtonSaveClick()) return false;
+  if (setup && study) {
+    if (!ApplyStudySetup(*study, *setup, base_.schemeList, ui_)) return false;
+    SetStatusText(kStatusDevice, "Processing data, please wait...");
+    ui_.SetWaitCursor(true);
+    study->ProcessData(true, &ui_);
+    ShowDataOverview();
+    ui_.SetWaitCursor(false);
+  }
+  SetStatusText(kStatusDevice, "");
+  return true;
+}
+
+bool TMainForm::ConfigurationOkStep(QWidget*) {
+  return FrameAutomaticCounterConfiguration1->ButtonSaveClick() && ApplyDeviceConfigurationFrame();
+}
+
+bool TMainForm::TablesOkStep(QWidget*) {
+  // A cell that is no number keeps the tables open; nothing was sent.
+  return FrameHPGTables1->ButtonSaveClick() && ApplySimulatorTablesFrame();
+}
+
+bool TMainForm::PreferencesOkStep(QWidget*) {
+  if (!FramePreferences1->ButtonSaveClick()) return false;
+  ApplyPreferences(base_, FramePreferences1->Preferences());
+  GiveRangeDialogSettings();
+  return true;
+}
+
+// ---- Cancel steps ----
+
+void TMainForm::SetupCancelStep(QWidget* frame) {
+  if (StudySetupFrame* setup = SetupFormOf(frame)) setup->ButtonCancelClick();
+}
+
+void TMainForm::ConfigurationCancelStep(QWidget*) {
+  FrameAutomaticCounterConfiguration1->ButtonCancelClick();
+}
+
+void TMainForm::TablesCancelStep(QWidget*) {
+  FrameHPGTables1->ButtonCancelClick();
+}
+
+void TMainForm::PreferencesCancelStep(QWidget*) {
+  FramePreferences1->ButtonCancelClick();
+}
+
+// ---- the shared OK and Cancel ----
 
 QWidget* TMainForm::FrameOfControl(QObject* control) {
   auto* widget = qobject_cast<QWidget*>(control);
@@ -426,17 +233,21 @@ void TMainForm::FrameOkButtonClickFrom(QObject* sender) {
   QWidget* frame = FrameOfControl(sender);
   if (frame == nullptr) return;
   if (frame == FrameDataOverview1) PromptSaveUnsavedData();
-  ClosePanelFrame(frame, 1);
+  ClosePanelFrame(frame, FrameClose::Ok);
 }
 
 void TMainForm::FrameCancelButtonClickFrom(QObject* sender) {
   QWidget* frame = FrameOfControl(sender);
   if (frame == nullptr) return;
-  ClosePanelFrame(frame, 2);
+  ClosePanelFrame(frame, FrameClose::Cancel);
 }
 
-void TMainForm::FrameOkButtonClick() { FrameOkButtonClickFrom(sender()); }
+void TMainForm::FrameOkButtonClick() {
+  FrameOkButtonClickFrom(sender());
+}
 
-void TMainForm::FrameCancelButtonClick() { FrameCancelButtonClickFrom(sender()); }
+void TMainForm::FrameCancelButtonClick() {
+  FrameCancelButtonClickFrom(sender());
+}
 
 }  // namespace lwb

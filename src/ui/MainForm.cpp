@@ -30,7 +30,9 @@
 #include "ui/DeviceFrames.h"
 #include "ui/LogPanel.h"
 #include "ui/MainFormFile.h"
+#include "ui/PanelPositions.h"
 #include "ui/ProgramIcon.h"
+#include "ui/RecentFiles.h"
 #include "ui/SmallFrames.h"
 #include "views/FrameClassificationRules.h"
 #include "views/FrameTimestampGraphical.h"
@@ -44,7 +46,6 @@ namespace lwb {
 
 namespace {
 
-constexpr int kMaxRecentFiles = 10;
 
 // The client area: black, with the program's picture in the middle.
 class MainBackground : public QWidget {
@@ -94,6 +95,7 @@ TMainForm::TMainForm(LWBBase& base, platform::UiServices& ui, DesktopForms* form
   CreateStatusBar();
   AdvPanelMain = new MainBackground(this);
   AdvPanelMain->setObjectName("AdvPanelMain");
+  positions_ = std::make_unique<PanelPositions>(*this, *AdvPanelMain, base_.registryRoot);
   CreateBottomBar();
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -105,6 +107,7 @@ TMainForm::TMainForm(LWBBase& base, platform::UiServices& ui, DesktopForms* form
   CreatePanels();
   CreatePanelContents();
   CreateFrames();
+  CreateRoutes();
   CreateMenu();
   CreateTimers();
   CreateFileCommands();
@@ -116,7 +119,8 @@ TMainForm::TMainForm(LWBBase& base, platform::UiServices& ui, DesktopForms* form
   qApp->installEventFilter(panelRaiser_.get());
 
   // Creation: the recent files as stored.
-  LoadRecentFiles();
+  recent_ = std::make_unique<RecentFiles>(base_.registryRoot);
+  recent_->Load();
 }
 
 TMainForm::~TMainForm() {
@@ -131,23 +135,23 @@ void TMainForm::CreateStatusBar() {
   StatusBarMain = new QStatusBar(this);
   StatusBarMain->setObjectName("StatusBarMain");
   StatusBarMain->setSizeGripEnabled(true);
-  const int widths[3] = {120, 300, 50};
-  for (int i = 0; i < 3; ++i) {
+  const int widths[kStatusPanelCount] = {120, 300, 50};
+  for (int i = 0; i < kStatusPanelCount; ++i) {
     StatusPanels[i] = new QLabel(StatusBarMain);
     StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
     StatusPanels[i]->setMinimumWidth(Scaled(widths[i]));
     StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusBarMain->addWidget(StatusPanels[i], i == 1 ? 1 : 0);
+    StatusBarMain->addWidget(StatusPanels[i], i == kStatusDevice ? 1 : 0);
   }
   setStatusBar(StatusBarMain);
 }
 
 void TMainForm::SetStatusText(int panel, const QString& text) {
-  if (panel >= 0 && panel < 3) StatusPanels[panel]->setText(text);
+  if (panel >= 0 && panel < kStatusPanelCount) StatusPanels[panel]->setText(text);
 }
 
 QString TMainForm::StatusText(int panel) const {
-  return panel >= 0 && panel < 3 ? StatusPanels[panel]->text() : QString();
+  return panel >= 0 && panel < kStatusPanelCount ? StatusPanels[panel]->text() : QString();
 }
 
 void TMainForm::CreateBottomBar() {
@@ -198,14 +202,12 @@ void TMainForm::CreateBottomBar() {
 
 FloatingPanel* TMainForm::MakePanel(const char* name, const QString& caption, unsigned buttons, bool sizable) {
   auto* panel = new FloatingPanel(name, caption, buttons, sizable, AdvPanelMain);
-  panels_.push_back(panel);
-  connect(panel, &FloatingPanel::MouseEntered, this, &TMainForm::PanelMouseEnter);
-  connect(panel, &FloatingPanel::MouseLeft, this, &TMainForm::PanelMouseLeave);
+  positions_->Add(panel);
   panel->hide();
   return panel;
 }
 
-QList<FloatingPanel*> TMainForm::Panels() const { return panels_; }
+QList<FloatingPanel*> TMainForm::Panels() const { return positions_->Panels(); }
 
 void TMainForm::CreatePanels() {
   constexpr unsigned kMin = FloatingPanel::MinimizeButton;
@@ -414,7 +416,7 @@ void TMainForm::CreateMenu() {
   PrintReports1 = AddItem(File1, "PrintReports1", "Print Reports");
   File1->addSeparator();
   RecentFileList = AddSubmenu(File1, "RecentFileList", "&Recent Files");
-  for (int i = 0; i < kMaxRecentFiles; ++i) {
+  for (int i = 0; i < RecentFiles::kMax; ++i) {
     RecentFile[i] = AddItem(RecentFileList, "", "");
     RecentFile[i]->setObjectName(QString("RecentFile%1").arg(i + 1));
     RecentFile[i]->setVisible(false);
@@ -531,18 +533,15 @@ void TMainForm::FormShow() {
   QString caption = "Larkspur Workbook  v" + QString::fromStdString(base_.versionText);
   if (base_.isBeta) caption += " *BETA*";
   setWindowTitle(caption);
-  // 5. The configuration panel's designed size.
-  ConfigPanelWidth = PanelDeviceConfiguration->Body()->width();
-  ConfigPanelHeight = PanelDeviceConfiguration->Body()->height();
   // 6. The port choices.
   BuildPortChoices();
   // 7. The not-connected frame in front of the device frames.
-  for (QWidget* f : {static_cast<QWidget*>(FrameAutomaticCounter1), static_cast<QWidget*>(FrameTurningMovementCounter1),
-                     static_cast<QWidget*>(FrameNotConnected1)})
+  for (QWidget* f : std::initializer_list<QWidget*>{FrameAutomaticCounter1, FrameTurningMovementCounter1,
+                                                    FrameNotConnected1})
     f->lower();
   ShowPanelFrame(FrameNotConnected1);
   // 8.
-  LoadWindowPositions();
+  positions_->Load();
   // 9. A newer program than last time shows what changed since.
   const std::string stored = base_.ReadCurVersion();
   if (stored != base_.versionText) {
@@ -629,8 +628,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   closed_ = true;
   StopUpdateDownload();  // a running program update ends without a question
   PromptSaveUnsavedData();
-  SaveRecentFiles();
-  SaveWindowPositions();
+  recent_->Save();
+  positions_->Save();
 }
 
 void TMainForm::ButtonCloseClick() { close(); }
@@ -640,153 +639,22 @@ void TMainForm::ButtonPreferencesClick() { ShowPanelFrame(FramePreferences1); }
 // ---------------------------------------------------------------------------------------------------
 // Positions
 
-void TMainForm::LoadWindowPositions() {
-  try {
-    platform::Registry reg;
-    if (!reg.OpenKeyReadOnly(base_.registryRoot + "\\Positions")) return;
-    try {
-      QRect g = geometry();
-      if (reg.ValueExists("MainFormTop")) g.moveTop(reg.ReadInteger("MainFormTop"));
-      if (reg.ValueExists("MainFormLeft")) g.moveLeft(reg.ReadInteger("MainFormLeft"));
-      if (reg.ValueExists("MainFormHeight")) g.setHeight(reg.ReadInteger("MainFormHeight"));
-      if (reg.ValueExists("MainFormWidth")) g.setWidth(reg.ReadInteger("MainFormWidth"));
-      setGeometry(g);
-      if (reg.ValueExists("MainFormState")) {
-        switch (reg.ReadInteger("MainFormState")) {
-          case 1: setWindowState(Qt::WindowMinimized); break;
-          case 2: setWindowState(Qt::WindowMaximized); break;
-          default: setWindowState(Qt::WindowNoState); break;
-        }
-      }
-    } catch (const platform::RegistryError&) {
-      // The remaining window values keep their places.
-    }
-    for (FloatingPanel* panel : panels_) {
-      try {
-        const std::string name = panel->objectName().toStdString();
-        QPoint at = panel->pos();
-        if (reg.ValueExists(name + "Top")) at.setY(reg.ReadInteger(name + "Top"));
-        if (reg.ValueExists(name + "Left")) at.setX(reg.ReadInteger(name + "Left"));
-        panel->move(at);
-      } catch (const platform::RegistryError&) {
-      }
-    }
-  } catch (const platform::RegistryError&) {
-  }
-}
+void TMainForm::CascadePanels1Click() { positions_->Cascade(); }
 
-void TMainForm::SaveWindowPositions() {
-  try {
-    platform::Registry reg;
-    if (!reg.OpenKey(base_.registryRoot + "\\Positions", true)) return;
-    try {
-      const QRect g = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-      reg.WriteInteger("MainFormTop", g.top());
-      reg.WriteInteger("MainFormLeft", g.left());
-      reg.WriteInteger("MainFormHeight", g.height());
-      reg.WriteInteger("MainFormWidth", g.width());
-      reg.WriteInteger("MainFormState", isMinimized() ? 1 : isMaximized() ? 2 : 0);
-    } catch (const platform::RegistryError&) {
-    }
-    for (FloatingPanel* panel : panels_) {
-      try {
-        const std::string name = panel->objectName().toStdString();
-        reg.WriteInteger(name + "Top", panel->y());
-        reg.WriteInteger(name + "Left", panel->x());
-      } catch (const platform::RegistryError&) {
-      }
-    }
-    reg.CloseKey();
-  } catch (const platform::RegistryError&) {
-  }
-}
-
-void TMainForm::BringPanelsOnScreen() {
-  const int w = AdvPanelMain->width();
-  const int h = AdvPanelMain->height();
-  for (FloatingPanel* panel : panels_) {
-    QPoint at = panel->pos();
-    if (at.x() > w) at.setX(w - 20);
-    if (at.y() > h) at.setY(h - 20);
-    if (at.x() < 0) at.setX(20);
-    if (at.y() < 0) at.setY(20);
-    panel->move(at);
-  }
-}
-
-void TMainForm::CascadePanels() {
-  int x = 10, y = 10;
-  // Back to front: the order of the children is the stacking order.
-  for (QObject* child : AdvPanelMain->children()) {
-    auto* panel = qobject_cast<FloatingPanel*>(child);
-    if (!panel || !panel->isVisible()) continue;
-    panel->SetCollapsed(true);
-    panel->move(x, y);
-    x += panel->CaptionHeight() + 4;
-    y += panel->CaptionHeight() + 4;
-  }
-}
-
-void TMainForm::CascadePanels1Click() { CascadePanels(); }
-
-void TMainForm::ResetPanels1Click() { BringPanelsOnScreen(); }
-
-void TMainForm::PanelMouseEnter(FloatingPanel* panel) { PanelUnderMouse = panel; }
-
-void TMainForm::PanelMouseLeave(FloatingPanel*) { PanelUnderMouse = nullptr; }
+void TMainForm::ResetPanels1Click() { positions_->BringOnScreen(); }
 
 // ---------------------------------------------------------------------------------------------------
 // Recent files
 
-void TMainForm::LoadRecentFiles() {
-  RecentFileNames.clear();
-  try {
-    platform::Registry reg;
-    if (!reg.OpenKeyReadOnly(base_.registryRoot + "\\RecentFiles")) {
-      for (int i = 0; i < kMaxRecentFiles; ++i) RecentFileNames.push_back(QString());
-      return;
-    }
-    for (int i = 1; i <= kMaxRecentFiles; ++i) {
-      const std::string name = "File" + std::to_string(i);
-      if (!reg.ValueExists(name)) continue;
-      try {
-        RecentFileNames.push_back(QString::fromStdString(reg.ReadString(name)));
-      } catch (const platform::RegistryError&) {
-        RecentFileNames.push_back(QString());
-      }
-    }
-  } catch (const platform::RegistryError&) {
-  }
-}
-
-void TMainForm::SaveRecentFiles() {
-  try {
-    platform::Registry reg;
-    if (!reg.OpenKey(base_.registryRoot + "\\RecentFiles", true)) return;
-    for (int i = 0; i < RecentFileNames.size(); ++i) {
-      try {
-        reg.WriteString("File" + std::to_string(i + 1), RecentFileNames[i].toStdString());
-      } catch (const platform::RegistryError&) {
-      }
-    }
-    reg.CloseKey();
-  } catch (const platform::RegistryError&) {
-  }
-}
-
-void TMainForm::AddRecentFile(const QString& path) {
-  // Names compare exactly: on this system "X.lwb" and "x.lwb" are two files.
-  RecentFileNames.removeAll(path);
-  RecentFileNames.prepend(path);
-  while (RecentFileNames.size() > kMaxRecentFiles) RecentFileNames.removeLast();
-}
+void TMainForm::AddRecentFile(const QString& path) { recent_->Add(path); }
 
 void TMainForm::File1Click() {
-  for (int i = 0; i < RecentFileNames.size() && i < kMaxRecentFiles; ++i) {
-    if (RecentFileNames[i].isEmpty()) continue;
+  const QStringList& names = recent_->Names();
+  for (int i = 0; i < names.size() && i < RecentFiles::kMax; ++i) {
+    if (names[i].isEmpty()) continue;
     RecentFilesSeparator->setVisible(true);
     RecentFileList->menuAction()->setVisible(true);
-    RecentFile[i]->setText(RecentFileNames[i]);
+    RecentFile[i]->setText(names[i]);
     RecentFile[i]->setVisible(true);
   }
 }
@@ -794,7 +662,7 @@ void TMainForm::File1Click() {
 void TMainForm::RecentFileClick() {
   auto* item = qobject_cast<QAction*>(sender());
   const int index = static_cast<int>(std::find(RecentFile.begin(), RecentFile.end(), item) - RecentFile.begin());
-  if (index < RecentFileNames.size()) OpenDataFile(RecentFileNames[index]);
+  if (index < recent_->Names().size()) OpenDataFile(recent_->Names()[index]);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -838,25 +706,7 @@ void TMainForm::EditClassificationRulesSchemes1Click() {
   if (FrameClassificationRules1LoadSchemeList()) FrameClassificationRules1->show();
   AdvPanelClassificationRules->show();
   AdvPanelClassificationRules->raise();
-  FitPanelInWindow(AdvPanelClassificationRules);
-}
-
-void TMainForm::FitPanelInWindow(FloatingPanel* panel) {
-  QApplication::sendPostedEvents(panel, QEvent::LayoutRequest);
-  panel->adjustSize();
-  // A window too small for the panel grows as far as its screen allows (the client area grows with it).
-  QSize client = AdvPanelMain->size();
-  const QSize missing(std::max(0, panel->width() - client.width()), std::max(0, panel->height() - client.height()));
-  if ((missing.width() > 0 || missing.height() > 0) && !isMaximized() && !isFullScreen()) {
-    QSize grown = size() + missing;
-    // Never smaller than it is: a window already larger than its screen keeps its size.
-    if (const QScreen* screen = this->screen())
-      grown = grown.boundedTo(screen->availableGeometry().size()).expandedTo(size());
-    client += grown - size();
-    resize(grown);
-  }
-  // Then the panel moves in as far as needed to show its right and bottom edges.
-  panel->KeepInside(client);
+  positions_->FitInWindow(AdvPanelClassificationRules);
 }
 
 void TMainForm::wheelEvent(QWheelEvent* event) {

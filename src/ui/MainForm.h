@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "device/CommEvents.h"
 #include "views/FrameDataOverview.h"
@@ -45,7 +47,9 @@ struct MainFormFileCommands;
 struct UpdateResult;
 class FloatingPanel;
 class LWBBase;
+class PanelPositions;
 class PanelRaiser;
+class RecentFiles;
 class TBitmapButton;
 class TFrameAutomaticCounter;
 class TFrameAutomaticCounterConfiguration;
@@ -55,6 +59,10 @@ class TFrameGenericDevice;
 class TFrameHPGTables;
 class TFrameNotConnected;
 class TFrameTurningMovementCounter;
+class TFrameTurningMovementCounterSetup;
+class TFrameTurningMovementLiveView;
+class TFrameStudySelection;
+class TFrameAutomaticCounterSetup4Channel;
 class TFrameUnknownDevice;
 class TFrameClassificationRules;
 class UnitPasswordPrompt;
@@ -87,8 +95,9 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
 
   // ---- status bar ----
   QStatusBar* StatusBarMain = nullptr;
-  // Panel 0 port state, 1 device and processing state, 2 program update state.
-  std::array<QLabel*, 3> StatusPanels{};
+  // One label per StatusPanel.
+  std::array<QLabel*, kStatusPanelCount> StatusPanels{};
+  // `panel` is a StatusPanel; another number is passed over.
   void SetStatusText(int panel, const QString& text);
   QString StatusText(int panel) const;
 
@@ -135,15 +144,17 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   TFrameUnknownDevice* FrameUnknownDevice1 = nullptr;
   TFrameGenericDevice* FrameGenericDevice1 = nullptr;
   TFrameDataOverview* FrameDataOverview1 = nullptr;  // PanelDataDetail
-  QWidget* FrameStudySelection1 = nullptr;
-  QWidget* FrameAutomaticCounterSetup1 = nullptr;  // PanelDataSetup: TFrameAutomaticCounterSetup
-  QWidget* FrameAutomaticCounterSetup4Channel1 = nullptr;  // TFrameAutomaticCounterSetup4Channel
-  QWidget* FrameTurningMovementCounterSetup1 = nullptr;
+  TFrameStudySelection* FrameStudySelection1 = nullptr;
+  // PanelDataSetup: TFrameAutomaticCounterSetup and TFrameAutomaticCounterSetup4Channel, held as widgets
+  // so that tests can put a recording setup frame in their place (SetupFormOf finds its setup side).
+  QWidget* FrameAutomaticCounterSetup1 = nullptr;
+  QWidget* FrameAutomaticCounterSetup4Channel1 = nullptr;
+  TFrameTurningMovementCounterSetup* FrameTurningMovementCounterSetup1 = nullptr;
   TFrameAutomaticCounterConfiguration* FrameAutomaticCounterConfiguration1 = nullptr;  // PanelDeviceConfiguration
   TFrameHPGTables* FrameHPGTables1 = nullptr;
   TFramePreferences* FramePreferences1 = nullptr;  // PanelPreferences
   TFrameAutomaticCounterLiveView* FrameAutomaticCounterLiveView1 = nullptr;  // PanelLiveData
-  QWidget* FrameTurningMovementLiveView1 = nullptr;
+  TFrameTurningMovementLiveView* FrameTurningMovementLiveView1 = nullptr;
   TFrameTimestampGraphical* FrameTimestampGraphical1 = nullptr;  // AdvPanelTimestampGraphical
   TFrameTimestampList* FrameTimestampList1 = nullptr;            // AdvPanelTimestampList
   TFrameDebug* FrameDebug1 = nullptr;                            // AdvPanelDebug
@@ -223,17 +234,10 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   QTimer* TimerAutoCloseMessagePanel = nullptr;
 
   // ---- fields ----
-  QStringList RecentFileNames;  // most recent first, at most 10
-  int ConfigPanelWidth = 0;
-  int ConfigPanelHeight = 0;
   QWidget* UnitSettingsFrame = nullptr;
-  bool ScanBusy = false;
-  bool FirmwareUpdateBusy = false;
   bool ChangeLogBusy = false;
-  FloatingPanel* PanelUnderMouse = nullptr;
   bool ShowAdditionalDetails = false;
   QWidget* OpenFrame = nullptr;
-  bool UpdateCancelled = false;
   // What the overview, statistics and preferences frames ask of the window (MainFormViews.cpp).
   std::unique_ptr<OverviewHost> ViewsHost;
 
@@ -242,24 +246,24 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   std::function<bool()> InternetConnected = [] { return false; };
 
   // ---- own operations ----
-  void LoadWindowPositions();
-  void SaveWindowPositions();
-  void LoadRecentFiles();
-  void SaveRecentFiles();
+  // The recent files (read at creation, written at exit) and where the panels stand.
+  const RecentFiles& Recent() const { return *recent_; }
+  PanelPositions& Positions() { return *positions_; }
   // Puts `path` at the front of the recent files (moving it there when present), at most 10 kept.
   void AddRecentFile(const QString& path);
-  void BringPanelsOnScreen();
-  // Grows the window (within its screen) and moves the panel so that the whole panel is in view.
-  void FitPanelInWindow(FloatingPanel* panel);
-  void CascadePanels();
   // The first show's steps, in order (run once by showEvent).
   void FormShow();
   bool FirstShowDone() const { return firstShowDone_; }
 
   // ---- frame router (FrameRouter.cpp) ----
+  // How a frame ends: closed without its steps, by its OK, or by its Cancel.
+  enum class FrameClose { Close = 0, Ok = 1, Cancel = 2 };
+  // Brings the frame's panel to the front and shows the frame; a working frame closes the one open.
   void ShowPanelFrame(QWidget* frame);
-  // mode 0 close, 1 OK, 2 cancel.
-  void ClosePanelFrame(QWidget* frame, int mode);
+  // Runs the frame's OK or Cancel step (a refused OK keeps it open) and hides it and its panel.
+  void ClosePanelFrame(QWidget* frame, FrameClose mode);
+  // Cancels the open frame when it holds a choice from the scheme list (the list is about to change).
+  void CancelSchemeListUsers();
   // The frame a button lies on: the widget directly in a floating panel's body; null when none.
   static QWidget* FrameOfControl(QObject* control);
   // The shared OK and Cancel of the frames, for `sender` (a button on a frame).
@@ -280,6 +284,8 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   // The setup frame for a study: the two-channel one only when the preferences ask for it, the unit is
   // not model 5 and it has at most two channels.
   StudySetupFrame* SetupFrameFor(const DeviceData& study);
+  // The same frame as the widget the router shows.
+  QWidget* SetupWidgetFor(const DeviceData& study) const;
   // Fills the study's setup frame (with the preference "DwellCalcSpacing") and shows it: after a
   // download and for "Data Settings".
   void ShowStudySetup(DeviceData* study, const LAYOUT_DATA& layout, const std::string& fileSchemeName,
@@ -363,6 +369,9 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void SetUnitPasswordPrompt(UnitPasswordPrompt* prompt);
   // A wait for the communication thread runs (a request, Connect, Auto-Detect or Disconnect).
   bool DeviceBusy() const;
+  // Auto-Detect runs; a firmware update runs.
+  bool ScanBusy() const { return scanBusy_; }
+  bool FirmwareUpdateBusy() const { return firmwareUpdateBusy_; }
 
  public slots:
   // Menu and button handlers of the window itself.
@@ -395,8 +404,6 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void FrameAutomaticCounterLiveView1ButtonRestartLiveClick();
   void FrameAutomaticCounterLiveView1ButtonLeaveLiveClick();
   void ButtonFirmwareUpdateClick();
-  void PanelMouseEnter(FloatingPanel* panel);
-  void PanelMouseLeave(FloatingPanel* panel);
   // MainFormViews.cpp: the quality-meter help in the help panel.
   void FrameDataOverview1BitmapButtonDataQualityHelpClick();
   // MainFormFile.cpp
@@ -441,6 +448,35 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   Frame* AddFrame(Frame* frame, FloatingPanel* panel);
   FloatingPanel* MakePanel(const char* name, const QString& caption, unsigned buttons, bool sizable);
 
+  // The route table of the frame router (FrameRouter.cpp): one row per frame, filled once by
+  // CreateRoutes after the frames are made.
+  struct FrameRoute {
+    std::function<QWidget*()> frame;        // read through the member at each look-up
+    FloatingPanel* panel;                   // brought to the front with the frame; hidden when its work ends
+    bool working;                           // at most one working frame is open
+    void (TMainForm::*show)();              // in place of bringing the panel to the front
+    bool (TMainForm::*ok)(QWidget* frame);  // false keeps the frame open
+    void (TMainForm::*cancel)(QWidget* frame);
+    bool schemeListUser;  // holds a choice from the scheme list
+  };
+  void CreateRoutes();
+  const FrameRoute* RouteOf(const QWidget* frame) const;
+  static StudySetupFrame* SetupFormOf(QWidget* frame);
+  void ShowOverviewStep();
+  void ShowTwoChannelSetupStep();
+  void ShowFourChannelSetupStep();
+  void ShowSetupStep(QWidget* otherSetup);
+  void ShowPreferencesStep();
+  bool OverviewOkStep(QWidget* frame);
+  bool SetupOkStep(QWidget* frame);
+  bool ConfigurationOkStep(QWidget* frame);
+  bool TablesOkStep(QWidget* frame);
+  bool PreferencesOkStep(QWidget* frame);
+  void SetupCancelStep(QWidget* frame);
+  void ConfigurationCancelStep(QWidget* frame);
+  void TablesCancelStep(QWidget* frame);
+  void PreferencesCancelStep(QWidget* frame);
+
   // The device frames and the connection's bindings (MainFormDevice.cpp).
   struct DeviceState;
   struct DeviceStateDeleter {
@@ -449,6 +485,10 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   class DeviceWait;
   void CreateDeviceFrames();
   void BindDeviceCommands();
+  // A unit command's bar button runs its menu action and shows while the action is enabled; the
+  // action is the command's one source (SetUnitCommand turns both on or off).
+  void BindBarButton(TBitmapButton* button, QAction* action);
+  void SetUnitCommand(QAction* action, bool on);
   UnitPasswordPrompt& PasswordPromptInUse();
   void BeginDeviceWait();
   void EndDeviceWait();
@@ -464,10 +504,16 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   platform::UiServices& ui_;
   DesktopForms* forms_;
   std::unique_ptr<PanelRaiser> panelRaiser_;
-  QList<FloatingPanel*> panels_;
   bool firstShowDone_ = false;
+  bool scanBusy_ = false;            // Auto-Detect runs
+  bool firmwareUpdateBusy_ = false;  // a firmware update runs
   bool closed_ = false;
   std::unique_ptr<DeviceState, DeviceStateDeleter> device_;
+  std::vector<FrameRoute> routes_;
+  std::unique_ptr<PanelPositions> positions_;
+  std::unique_ptr<RecentFiles> recent_;
+  std::vector<std::pair<QAction*, TBitmapButton*>> barButtons_;
+  TFrameAutomaticCounterSetup4Channel* fourChannelSetup_ = nullptr;  // the real four-channel setup frame
 };
 
 }  // namespace lwb

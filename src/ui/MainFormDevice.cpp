@@ -22,12 +22,12 @@
 #include "study/Preferences.h"
 #include "ui/DeviceFrames.h"
 #include "ui/DevicePanelModel.h"
-#include "ui/FrameRouter.h"
 #include "ui/MainForm.h"
 #include "ui/PasswordForm.h"
 #include "ui/SmallFrames.h"
 #include "ui/QtUiServices.h"
 #include "ui/UnitCommands.h"
+#include "views/FrameOkSteps.h"
 #include "views/PanelFrame.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
@@ -135,14 +135,15 @@ void TMainForm::BindDeviceCommands() {
   connect(TimerOperatorTimedOut, &QTimer::timeout, this, &TMainForm::TimerOperatorTimedOutTimer);
   connect(TimerAutoCloseMessagePanel, &QTimer::timeout, this, &TMainForm::TimerAutoCloseMessagePanelTimer);
 
-  connect(ButtonResetUnit, &QPushButton::clicked, this, &TMainForm::ButtonResetUnitClick);
+  // The unit commands: each menu action runs the command, its bar button runs the action.
   connect(ResetUnit1, &QAction::triggered, this, &TMainForm::ButtonResetUnitClick);
-  connect(ButtonDownloadData, &QPushButton::clicked, this, &TMainForm::ButtonDownloadDataClick);
   connect(DownloadData1, &QAction::triggered, this, &TMainForm::ButtonDownloadDataClick);
-  connect(ButtonUnitSettings, &QPushButton::clicked, this, &TMainForm::ButtonUnitSettingsClick);
   connect(ConfigureUnit1, &QAction::triggered, this, &TMainForm::ButtonUnitSettingsClick);
-  connect(ButtonShowLive, &QPushButton::clicked, this, &TMainForm::ButtonShowLiveClick);
   connect(ShowLive1, &QAction::triggered, this, &TMainForm::ButtonShowLiveClick);
+  BindBarButton(ButtonResetUnit, ResetUnit1);
+  BindBarButton(ButtonDownloadData, DownloadData1);
+  BindBarButton(ButtonUnitSettings, ConfigureUnit1);
+  BindBarButton(ButtonShowLive, ShowLive1);
   connect(FrameAutomaticCounterLiveView1->ButtonRestartLive, &QPushButton::clicked, this,
           &TMainForm::FrameAutomaticCounterLiveView1ButtonRestartLiveClick);
   connect(FrameAutomaticCounterLiveView1->ButtonLeaveLive, &QPushButton::clicked, this,
@@ -153,6 +154,17 @@ void TMainForm::BindDeviceCommands() {
     connect(b, &QPushButton::clicked, this, &TMainForm::FrameOkButtonClick);
   for (QPushButton* b : {FrameAutomaticCounterConfiguration1->ButtonCancel, FrameHPGTables1->ButtonCancel})
     connect(b, &QPushButton::clicked, this, &TMainForm::FrameCancelButtonClick);
+}
+
+void TMainForm::BindBarButton(TBitmapButton* button, QAction* action) {
+  connect(button, &QPushButton::clicked, action, &QAction::trigger);
+  barButtons_.push_back({action, button});
+}
+
+void TMainForm::SetUnitCommand(QAction* action, bool on) {
+  action->setEnabled(on);
+  for (const auto& [command, button] : barButtons_)
+    if (command == action) button->setVisible(on);
 }
 
 void TMainForm::SetUnitPasswordPrompt(UnitPasswordPrompt* prompt) {
@@ -218,17 +230,17 @@ void TMainForm::SetConnectedLook(bool connected) {
 }
 
 void TMainForm::FrameNotConnected1ButtonScanClick() {
-  if (ScanBusy) return;
-  ScanBusy = true;
+  if (scanBusy_) return;
+  scanBusy_ = true;
   FrameNotConnected1->LabelTitle->hide();
   {
     DeviceWait wait(*this);
     if (base_.Connect(0) != 0)
-      SetStatusText(1, "All ports scanned, no device detected.");
+      SetStatusText(kStatusDevice, "All ports scanned, no device detected.");
     else
       SetConnectedLook(true);
   }
-  ScanBusy = false;
+  scanBusy_ = false;
 }
 
 void TMainForm::FrameNotConnected1ButtonConnectClick() {
@@ -295,15 +307,16 @@ void TMainForm::OnThreadStarted() {}
 
 void TMainForm::CloseDeviceFrames() {
   if (!FrameAutomaticCounter1->isHidden()) {
-    ClosePanelFrame(FrameAutomaticCounter1, 0);
-    if (!FrameAutomaticCounterConfiguration1->isHidden()) ClosePanelFrame(FrameAutomaticCounterConfiguration1, 2);
+    ClosePanelFrame(FrameAutomaticCounter1, FrameClose::Close);
+    if (!FrameAutomaticCounterConfiguration1->isHidden())
+      ClosePanelFrame(FrameAutomaticCounterConfiguration1, FrameClose::Cancel);
   } else if (!FrameGenericDevice1->isHidden()) {
-    ClosePanelFrame(FrameGenericDevice1, 0);
-    if (!FrameHPGTables1->isHidden()) ClosePanelFrame(FrameHPGTables1, 0);
+    ClosePanelFrame(FrameGenericDevice1, FrameClose::Close);
+    if (!FrameHPGTables1->isHidden()) ClosePanelFrame(FrameHPGTables1, FrameClose::Close);
   } else if (!FrameTurningMovementCounter1->isHidden()) {
-    ClosePanelFrame(FrameTurningMovementCounter1, 0);
+    ClosePanelFrame(FrameTurningMovementCounter1, FrameClose::Close);
   } else if (!FrameUnknownDevice1->isHidden()) {
-    ClosePanelFrame(FrameUnknownDevice1, 0);
+    ClosePanelFrame(FrameUnknownDevice1, FrameClose::Close);
   }
 }
 
@@ -311,8 +324,7 @@ void TMainForm::ShowNotConnectedLook() {
   ShowPanelFrame(FrameNotConnected1);
   // A failed download keeps its panel: the user reads why.
   if (!device_->downloadFailed) PanelProgress->hide();
-  for (QWidget* b : {ButtonResetUnit, ButtonDownloadData, ButtonShowLive, ButtonUnitSettings}) b->hide();
-  for (QAction* a : {ResetUnit1, DownloadData1, ShowLive1, ConfigureUnit1}) a->setEnabled(false);
+  for (QAction* a : {ResetUnit1, DownloadData1, ShowLive1, ConfigureUnit1}) SetUnitCommand(a, false);
 }
 
 void TMainForm::OnThreadEnded() {
@@ -322,23 +334,23 @@ void TMainForm::OnThreadEnded() {
 }
 
 void TMainForm::OnPortOpened(const std::string& port) {
-  SetStatusText(0, Q(port) + " Opened");
-  SetStatusText(1, "");
+  SetStatusText(kStatusPort, Q(port) + " Opened");
+  SetStatusText(kStatusDevice, "");
 }
 
 void TMainForm::OnPortClosed(const std::string& port) {
-  SetStatusText(0, Q(port) + " Closed");
-  SetStatusText(1, "");
+  SetStatusText(kStatusPort, Q(port) + " Closed");
+  SetStatusText(kStatusDevice, "");
 }
 
 void TMainForm::OnDeviceConnected() {
-  SetStatusText(1, "Device Connected");
-  ClosePanelFrame(FrameNotConnected1, 0);
+  SetStatusText(kStatusDevice, "Device Connected");
+  ClosePanelFrame(FrameNotConnected1, FrameClose::Close);
   PanelProgress->hide();
 }
 
 void TMainForm::OnDeviceDisconnected(bool operatorTimedOut) {
-  SetStatusText(1, "Device Disconnected");
+  SetStatusText(kStatusDevice, "Device Disconnected");
   CloseDeviceFrames();
   if (operatorTimedOut) {
     FrameNotConnected1->LabelTitle->setText("Operator Timed Out");
@@ -361,15 +373,15 @@ void TMainForm::OnDeviceDisconnected(bool operatorTimedOut) {
 }
 
 void TMainForm::OnDeviceInfoError(const std::string& text) {
-  SetStatusText(1, Q(text));
+  SetStatusText(kStatusDevice, Q(text));
 }
 
 void TMainForm::OnStatusMessage(const std::string& text) {
-  SetStatusText(1, Q(text));
+  SetStatusText(kStatusDevice, Q(text));
 }
 
 void TMainForm::OnUnitAnswersSpoilt(const std::string& text) {
-  SetStatusText(1, Q(text));
+  SetStatusText(kStatusDevice, Q(text));
   FrameNotConnected1->LabelTitle->setText(Q(text));
   FrameNotConnected1->LabelTitle->show();
   ShowNotConnectedLook();
@@ -424,7 +436,7 @@ void TMainForm::OnDownloadComplete(DeviceData& unit) {
   DeviceData* current = base_.currentStudy;
   if (current == nullptr || !current->RawMemory || current->RawMemoryLength == 0) {
     StaticTextProgressStatus->setText("Download complete.  No data to process!");
-    SetStatusText(1, "No data to process!");
+    SetStatusText(kStatusDevice, "No data to process!");
     return;
   }
   base_.schemeList.SetFolders(base_.schemesFolder, base_.defaultFolder);
@@ -502,7 +514,7 @@ void TMainForm::OnDeviceInfoRead(DeviceData& unit) {
   const DeviceInfoView v = DecideDeviceInfo(
       unit, {&base_.firmwareList, prefs.LimitedReleaseFirmwareUpdates, prefs.DayFirstDates != 0,
              prefs.DefaultUnitPassword});
-  SetStatusText(1, "Device Info Read Successfully");
+  SetStatusText(kStatusDevice, "Device Info Read Successfully");
   FrameAutomaticCounterConfiguration1->HideUnitOptions();
 
   QWidget* panel = FrameUnknownDevice1;
@@ -519,16 +531,10 @@ void TMainForm::OnDeviceInfoRead(DeviceData& unit) {
   if (v.settings == UnitSettings::Configuration) UnitSettingsFrame = FrameAutomaticCounterConfiguration1;
   if (v.settings == UnitSettings::Tables) UnitSettingsFrame = FrameHPGTables1;
   if (v.settings == UnitSettings::None) UnitSettingsFrame = nullptr;
-  const std::pair<bool, std::pair<QWidget*, QAction*>> commands[] = {
-      {v.download, {ButtonDownloadData, DownloadData1}},
-      {v.reset, {ButtonResetUnit, ResetUnit1}},
-      {v.configure, {ButtonUnitSettings, ConfigureUnit1}},
-      {v.showLive, {ButtonShowLive, ShowLive1}},
-  };
-  for (const auto& [on, command] : commands) {
-    command.first->setVisible(on);
-    command.second->setEnabled(on);
-  }
+  SetUnitCommand(DownloadData1, v.download);
+  SetUnitCommand(ResetUnit1, v.reset);
+  SetUnitCommand(ConfigureUnit1, v.configure);
+  SetUnitCommand(ShowLive1, v.showLive);
 
   if (v.panel == DevicePanel::AutomaticCounter) {
     FrameAutomaticCounter1->Show(v);
@@ -599,27 +605,21 @@ void TMainForm::ButtonDownloadDataClick() {
   // The unit may have gone while the question was up: the panels then stay as the link left them.
   if (base_.CommThread() == nullptr || !base_.CommThread()->Connected()) return;
   ShowPanelFrame(FrameAutomaticCounter1);
-  const std::pair<QWidget*, QAction*> others[] = {
-      {ButtonResetUnit, ResetUnit1}, {ButtonShowLive, ShowLive1}, {ButtonUnitSettings, ConfigureUnit1}};
-  for (const auto& [button, item] : others) {
-    button->hide();
-    item->setEnabled(false);
-  }
-  ClosePanelFrame(FrameDataOverview1, 1);
-  for (QWidget* f : {FrameAutomaticCounterSetup1, FrameAutomaticCounterSetup4Channel1,
-                     static_cast<QWidget*>(FrameAutomaticCounterConfiguration1), FrameStudySelection1})
-    ClosePanelFrame(f, 2);
+  QAction* const others[] = {ResetUnit1, ShowLive1, ConfigureUnit1};
+  for (QAction* command : others) SetUnitCommand(command, false);
+  ClosePanelFrame(FrameDataOverview1, FrameClose::Ok);
+  for (QWidget* f :
+       std::initializer_list<QWidget*>{FrameAutomaticCounterSetup1, FrameAutomaticCounterSetup4Channel1,
+                                       FrameAutomaticCounterConfiguration1, FrameStudySelection1})
+    ClosePanelFrame(f, FrameClose::Cancel);
   base_.currentStudy = &base_.downloadStudy;
   base_.downloadStudy.Modified = 1;
   const int result = RequestUnitCommand(block.downloadData, true);
   // Nothing was downloaded: nothing to save at exit.
   if (result != 0 && base_.currentStudy) base_.currentStudy->Modified = 0;
   // The unit may have gone meanwhile: its commands come back only while it is connected.
-  const bool connected = base_.CommThread() && base_.CommThread()->Connected() && !ButtonDownloadData->isHidden();
-  for (const auto& [button, item] : others) {
-    button->setVisible(connected);
-    item->setEnabled(connected);
-  }
+  const bool connected = base_.CommThread() && base_.CommThread()->Connected() && DownloadData1->isEnabled();
+  for (QAction* command : others) SetUnitCommand(command, connected);
 }
 
 void TMainForm::ButtonUnitSettingsClick() {
@@ -647,15 +647,15 @@ void TMainForm::FrameAutomaticCounterLiveView1ButtonLeaveLiveClick() {
 }
 
 void TMainForm::ButtonFirmwareUpdateClick() {
-  if (FirmwareUpdateBusy) return;
+  if (firmwareUpdateBusy_) return;
   if (ui_.ShowMessage("Updating the firmware will erase all data in the unit and it cannot be retrieved!\n\nAre you "
                       "sure you would like to update the unit's firmware now?",
                       "Update unit firmware?", MessageButtons::YesNo, MessageIcon::Warning) != MessageResult::Yes)
     return;
-  FirmwareUpdateBusy = true;
+  firmwareUpdateBusy_ = true;
   device_->firmwareEvent = false;
   const int result = RequestUnitCommand(base_.CommandBlock().updateFirmware, true);
-  FirmwareUpdateBusy = false;
+  firmwareUpdateBusy_ = false;
   // Once the upload began its own messages told how it went.
   if (result != 0 && !device_->firmwareEvent)
     ui_.ShowMessage("The unit's firmware could not be updated (error " + std::to_string(result) + ").",

@@ -97,12 +97,7 @@ class FileWindow : public StudyFileWindow {
   void ReloadRangeDialogOptions() override {
     if (f_.Forms() && f_.Forms()->RangeSelectionForm) f_.Forms()->RangeSelectionForm->OptionsLoaded = true;
   }
-  void CloseSchemeListUsers() override {
-    for (QWidget* frame : {static_cast<QWidget*>(f_.FrameAutomaticCounterSetup1),
-                           static_cast<QWidget*>(f_.FrameAutomaticCounterSetup4Channel1),
-                           static_cast<QWidget*>(f_.FramePreferences1)})
-      if (frame && f_.OpenFrame == frame) f_.ClosePanelFrame(frame, 2);
-  }
+  void CloseSchemeListUsers() override { f_.CancelSchemeListUsers(); }
 
  private:
   TMainForm& f_;
@@ -142,7 +137,7 @@ void TMainForm::CreateFileCommands() {
   c.Updates = std::make_unique<UpdateCheck>(this);
   connect(c.Updates.get(), &UpdateCheck::Finished, this, [this](const UpdateResult& r) {
     UpdateActions actions;
-    actions.SetStatus = [this](const std::string& s) { SetStatusText(2, QString::fromStdString(s)); };
+    actions.SetStatus = [this](const std::string& s) { SetStatusText(kStatusUpdate, QString::fromStdString(s)); };
     actions.OpenUrl = [this](const std::string& page) { FileCommands->OpenUrl(QUrl(QString::fromStdString(page))); };
     // Without a public key for updates nothing is installed; the download page is offered instead.
     if (ParseMinisignPublicKey(FileCommands->Addresses.UpdatePublicKey))
@@ -162,7 +157,7 @@ void TMainForm::CreateFileCommands() {
   connect(c.Update.get(), &WebUpdate::Kept, this, [this](const QString& path, const QString& reason) {
     BitmapButtonLWBUpdateAbort->hide();
     StaticTextLWBUpdateStatus->setText(QStringLiteral("Update downloaded, not installed."));
-    SetStatusText(2, QStringLiteral("Larkspur Workbook update downloaded, not installed."));
+    SetStatusText(kStatusUpdate, QStringLiteral("Larkspur Workbook update downloaded, not installed."));
     ui_.ShowMessage("The update was downloaded and verified, but Larkspur Workbook cannot install it here: " +
                         reason.toStdString() + "\n\nThe package was saved as\n" + path.toStdString() +
                         "\n\nPlease install it with your system's package tools.",
@@ -171,7 +166,7 @@ void TMainForm::CreateFileCommands() {
   connect(c.Update.get(), &WebUpdate::Failed, this, [this](const QString& message) {
     BitmapButtonLWBUpdateAbort->hide();
     StaticTextLWBUpdateStatus->setText(QStringLiteral("Update failed!"));
-    SetStatusText(2, QStringLiteral("Larkspur Workbook update failed."));
+    SetStatusText(kStatusUpdate, QStringLiteral("Larkspur Workbook update failed."));
     ui_.ShowMessage("The update was not installed.\n\n" + message.toStdString(), "Update failed",
                     platform::MessageButtons::Ok, platform::MessageIcon::Error);
   });
@@ -202,7 +197,7 @@ void TMainForm::CreateFileCommands() {
   connect(BitmapButtonChangeLogPrint, &QPushButton::clicked, this, &TMainForm::BitmapButtonChangeLogPrintClick);
   connect(CheckForUpdate1, &QAction::triggered, this, [this] { CheckForUpdate1Click(true); });
   connect(TimerUpdateCheck, &QTimer::timeout, this, &TMainForm::TimerUpdateCheckTimer);
-  if (auto* overview = qobject_cast<TFrameDataOverview*>(FrameDataOverview1)) {
+  if (TFrameDataOverview* overview = FrameDataOverview1) {
     connect(overview->ButtonEditHeader, &QPushButton::clicked, this, &TMainForm::FrameDataOverview1ButtonEditHeaderClick);
     connect(overview->ButtonPrint, &QPushButton::clicked, this, &TMainForm::FrameDataOverview1ButtonPrintClick);
     connect(overview->ButtonExport, &QPushButton::clicked, this, &TMainForm::FrameDataOverview1ButtonExportClick);
@@ -228,7 +223,7 @@ int TMainForm::AskSchemeChoice(const std::string& message, const std::string& ca
 }
 
 int TMainForm::ShowDataOverview(DeviceData* study) {
-  auto* overview = qobject_cast<TFrameDataOverview*>(FrameDataOverview1);
+  TFrameDataOverview* overview = FrameDataOverview1;
   int result = 0;
   if (overview) {
     result = overview->ShowStudyOverview(study, &base_.preferences.QualityMeters);
@@ -385,7 +380,7 @@ void TMainForm::DoUpdate(const UpdateResult& update) {
   place.DocumentsFolder = base_.documentsFolder;
   place.Prefix = c.InstallPrefix;
   if (base_.preferences.WebUpdateLogging) place.LogFile = base_.appDataFolder + "WUPDATE.LOG";
-  UpdateCancelled = false;
+  c.UpdateCancelled = false;
   c.UpdatePanelShown = false;
   c.Update->DoUpdate(update, *key, place, QString::fromStdString(UpdateAgent(base_.isBeta)));
 }
@@ -409,21 +404,21 @@ void TMainForm::WebUpdateMainFileProgress(const QString& fileName, qint64 size, 
   AdvSmoothProgressBarLWBUpdate->setValue(static_cast<int>(position));
 }
 
-void TMainForm::BitmapButtonLWBUpdateAbortClick() { UpdateCancelled = true; }
+void TMainForm::BitmapButtonLWBUpdateAbortClick() { FileCommands->UpdateCancelled = true; }
 
 void TMainForm::WebUpdateMainProgressCancel(bool& cancel) {
-  if (!UpdateCancelled) return;
-  UpdateCancelled = false;
+  if (!FileCommands->UpdateCancelled) return;
+  FileCommands->UpdateCancelled = false;
   BitmapButtonLWBUpdateAbort->hide();
   cancel = true;
   StaticTextLWBUpdateStatus->setText(QStringLiteral("Update aborted!"));
-  SetStatusText(2, QStringLiteral("Larkspur Workbook update aborted."));
+  SetStatusText(kStatusUpdate, QStringLiteral("Larkspur Workbook update aborted."));
 }
 
 void TMainForm::WebUpdateMainSuccess() {
   AdvSmoothProgressBarLWBUpdate->setValue(AdvSmoothProgressBarLWBUpdate->maximum());
   StaticTextLWBUpdateStatus->setText(QStringLiteral("Update finished.  Larkspur Workbook needs to be restarted."));
-  SetStatusText(2, QStringLiteral("Update finished.  Larkspur Workbook must be restarted."));
+  SetStatusText(kStatusUpdate, QStringLiteral("Update finished.  Larkspur Workbook must be restarted."));
   BitmapButtonLWBUpdateAbort->hide();
 }
 
@@ -433,7 +428,7 @@ void TMainForm::TimerUpdateCheckTimer() {
   if (InternetConnected && InternetConnected())
     CheckForUpdate1Click(false);
   else
-    SetStatusText(2, UpdateTexts::kNoConnection);
+    SetStatusText(kStatusUpdate, UpdateTexts::kNoConnection);
 }
 
 }  // namespace lwb

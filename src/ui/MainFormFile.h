@@ -32,6 +32,7 @@ struct MainFormFileCommands {
   std::unique_ptr<WebUpdate> Update;  // the download and installation of a found update
   std::string InstallPrefix;          // the running program's installed tree; empty: none
   bool UpdatePanelShown = false;      // the update panel was shown for the running update
+  bool UpdateCancelled = false;       // Abort was pressed; the download ends at its next progress step
   std::unique_ptr<TAboutForm> About;
   WebAddresses Addresses;
   bool UpdateInteractive = false;  // the running check was asked for by the user

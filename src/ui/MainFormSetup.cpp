@@ -20,39 +20,42 @@ void TMainForm::CreateSetupFrames() {
   auto* four = new TFrameAutomaticCounterSetup4Channel(ui_, base_.schemeList);
   FrameAutomaticCounterSetup1 = two;
   FrameAutomaticCounterSetup4Channel1 = four;
-  for (QWidget* frame : {static_cast<QWidget*>(two), static_cast<QWidget*>(four)}) {
+  fourChannelSetup_ = four;
+  for (QWidget* frame : std::initializer_list<QWidget*>{two, four}) {
     PanelDataSetup->AddFrame(frame);
     frame->hide();
   }
   // "Continue" and "Cancel" end in the frame router.
-  for (QPushButton* ok : {static_cast<QPushButton*>(two->ButtonSave), static_cast<QPushButton*>(four->ButtonSave)})
+  for (QPushButton* ok : std::initializer_list<QPushButton*>{two->ButtonSave, four->ButtonSave})
     connect(ok, &QPushButton::clicked, this, &TMainForm::FrameOkButtonClick);
-  for (QPushButton* cancel :
-       {static_cast<QPushButton*>(two->ButtonCancel), static_cast<QPushButton*>(four->ButtonCancel)})
+  for (QPushButton* cancel : std::initializer_list<QPushButton*>{two->ButtonCancel, four->ButtonCancel})
     connect(cancel, &QPushButton::clicked, this, &TMainForm::FrameCancelButtonClick);
 }
 
 void TMainForm::SetLayoutChooser(TLayoutSelectionForm* chooser) {
-  if (auto* four = qobject_cast<TFrameAutomaticCounterSetup4Channel*>(FrameAutomaticCounterSetup4Channel1))
-    four->SetLayoutChooser(chooser);
+  if (fourChannelSetup_) fourChannelSetup_->SetLayoutChooser(chooser);
   if (FramePreferences1) FramePreferences1->SetLayoutChooser(chooser);
 }
 
+QWidget* TMainForm::SetupWidgetFor(const DeviceData& study) const {
+  return setupmodel::UseTwoChannelSetup(base_.preferences, study) ? FrameAutomaticCounterSetup1
+                                                                  : FrameAutomaticCounterSetup4Channel1;
+}
+
 StudySetupFrame* TMainForm::SetupFrameFor(const DeviceData& study) {
-  QWidget* frame = setupmodel::UseTwoChannelSetup(base_.preferences, study) ? FrameAutomaticCounterSetup1
-                                                                            : FrameAutomaticCounterSetup4Channel1;
-  return dynamic_cast<StudySetupFrame*>(frame);
+  return SetupFormOf(SetupWidgetFor(study));
 }
 
 void TMainForm::ShowStudySetup(DeviceData* study, const LAYOUT_DATA& layout, const std::string& fileSchemeName,
                                const ClassificationScheme* fileScheme, int schemeIndex,
                                const GenericDeviceSettings& setup, const ProcessingSettings& processing) {
   if (study == nullptr) return;
-  StudySetupFrame* frame = SetupFrameFor(*study);
+  QWidget* widget = SetupWidgetFor(*study);
+  StudySetupFrame* frame = SetupFormOf(widget);
   if (frame == nullptr) return;
   frame->LoadSetup(study, &layout, fileSchemeName, fileScheme, schemeIndex,
                    static_cast<int>(base_.preferences.DwellCalcSpacing), &setup, &processing);
-  ShowPanelFrame(dynamic_cast<QWidget*>(frame));
+  ShowPanelFrame(widget);
 }
 
 }  // namespace lwb

@@ -45,16 +45,16 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 std::string WsdotTypeName(int32_t dataType) {
   switch (dataType) {
-    case 1: return "Volume";
-    case 2: return "Axle Volume";
-    case 4: return "Class";
-    case 8: return "Speed";
-    case 16: return "Vehicle List";
-    case 32: return "Hose Hit List";
-    case 64: return "All-In-One";
-    case 128: return "Gap";
-    case 256: return "Weekly";
-    case 512: return "Speed Enforcement";
+    case reportbit::kVolume: return "Volume";
+    case reportbit::kAxleVolume: return "Axle Volume";
+    case reportbit::kClass: return "Class";
+    case reportbit::kSpeed: return "Speed";
+    case reportbit::kVehicleList: return "Vehicle List";
+    case reportbit::kHoseHitList: return "Hose Hit List";
+    case reportbit::kAllInOne: return "All-In-One";
+    case reportbit::kGaps: return "Gap";
+    case reportbit::kWeeklyVolume: return "Weekly";
+    case reportbit::kSpeedEnforcement: return "Speed Enforcement";
     default: return "";
   }
 }
@@ -139,7 +139,7 @@ void PrintExportCommands::ExportClick() {
   if (!runners_.RangeDialog(range)) return;
 
   forms_.DailyReports->Interval = base_.exportRange.Interval;
-  const int32_t type = base_.exportRange.ExportType;
+  const auto type = static_cast<ExportType>(base_.exportRange.ExportType);
   FilenameSelection files;
 
   // One file through the save dialog; false when the command ends.
@@ -201,9 +201,9 @@ void PrintExportCommands::ExportClick() {
 
   bool go = false;
   switch (type) {
-    case 0:
-    case 8: {
-      const bool csv = type == 0;
+    case kExportCsv:
+    case kExportWsdot: {
+      const bool csv = type == kExportCsv;
       const int rows = forms_.SaveMultipleFiles->FillFilenameGrid(study, &base_.exportRange, csv);
       if (rows == 1) {
         const savefiles::FileRow row = forms_.SaveMultipleFiles->FileRows()[0];
@@ -219,13 +219,13 @@ void PrintExportCommands::ExportClick() {
       }
       break;
     }
-    case 1: {
+    case kExportPdf: {
       int32_t dataType, lanes;
       rangeEntry(dataType, lanes);
       go = saveOne("pdf", "PDF Files (*.pdf)|*.pdf", dataType, lanes);
       break;
     }
-    case 9:
+    case kExportGeocounts:
       if (fields.StationNumber.empty()) {
         int32_t dataType, lanes;
         rangeEntry(dataType, lanes);
@@ -234,7 +234,13 @@ void PrintExportCommands::ExportClick() {
         go = chooseFolder();
       }
       break;
-    case 2: case 3: case 4: case 5: case 6: case 7: case 99:
+    case kExportPrn:
+    case kExportConnDot:
+    case kExportFdot:
+    case kExportHdot:
+    case kExportIndot:
+    case kExportNysdot:
+    case kExportReserved:
       go = chooseFolder();
       break;
     default:
@@ -243,9 +249,9 @@ void PrintExportCommands::ExportClick() {
   if (!go) return;
 
   ExportEnvironment env = MakeExportEnvironment(base_, forms_.DailyReports, forms_.CustomReports);
-  if (type != 1) ui_.SetWaitCursor(true);
+  if (type != kExportPdf) ui_.SetWaitCursor(true);
   const int result = RunExport(*study, &files, &fields, env);
-  if (type != 1) ui_.SetWaitCursor(false);
+  if (type != kExportPdf) ui_.SetWaitCursor(false);
 
   if (result == kRunExportProgramFailed) {
     ui_.ShowMessage(

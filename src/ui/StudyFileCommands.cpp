@@ -133,17 +133,17 @@ void StudyFileCommands::OpenDataFile(const std::string& name) {
   if (study.RawMemory && study.RawMemoryLength != 0)
     ProcessAndShow(study);
   else
-    window_.SetStatusText(1, "No data to process!");
+    window_.SetStatusText(kStatusDevice, "No data to process!");
 }
 
 void StudyFileCommands::ProcessAndShow(DeviceData& study) {
-  window_.SetStatusText(1, "Processing data, please wait...");
+  window_.SetStatusText(kStatusDevice, "Processing data, please wait...");
   {
     WaitCursor wait(ui_);
     study.ProcessData(true, &ui_);
     window_.ShowDataOverview(study);
   }
-  window_.SetStatusText(1, "");
+  window_.SetStatusText(kStatusDevice, "");
 }
 
 std::string StudyFileCommands::ChooseSaveTarget(const std::string& title, const std::string& filter, bool* declined) {

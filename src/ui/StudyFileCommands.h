@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/SchemeReconciliation.h"
+#include "views/OverviewHost.h"
 
 namespace lwb {
 
@@ -42,7 +43,7 @@ class StudyFileWindow {
   virtual void SetDataDetailCaption(const std::string& caption) = 0;
   // Moves the file to the front of the recent files (inserted when new).
   virtual void AddRecentFile(const std::string& path) = 0;
-  virtual void SetStatusText(int panel, const std::string& text) = 0;
+  virtual void SetStatusText(int panel, const std::string& text) = 0;  // panel: a StatusPanel
   virtual int ShowDataOverview(DeviceData& study) = 0;
   // The range dialog refills its file-name options from its export settings when it next opens.
   virtual void ReloadRangeDialogOptions() = 0;

@@ -141,11 +141,11 @@ void TFrameDebug::CheckBoxHighResClick() {
 
 void TFrameDebug::ButtonProcessDataClick() {
   if (study_ == nullptr) return;
-  if (host_) host_->SetStatusText(1, "Processing data, please wait...");
+  if (host_) host_->SetStatusText(kStatusDevice, "Processing data, please wait...");
   if (ui_) ui_->SetWaitCursor(true);
   study_->ProcessData(true, ui_);
   if (host_) host_->ShowDataOverview(study_);
-  if (host_) host_->SetStatusText(1, "");
+  if (host_) host_->SetStatusText(kStatusDevice, "");
   if (ui_) ui_->SetWaitCursor(false);
   ShowStudyStatistics(study_);
 }

@@ -8,10 +8,18 @@ namespace lwb {
 
 class DeviceData;
 
+// The panels of the main window's status bar.
+enum StatusPanel : int {
+  kStatusPort = 0,    // the port's state
+  kStatusDevice = 1,  // the device and processing state
+  kStatusUpdate = 2,  // the program update's state
+  kStatusPanelCount = 3,
+};
+
 class OverviewHost {
  public:
   virtual ~OverviewHost() = default;
-  // Status bar panel 0, 1 or 2 (port, device and progress, update).
+  // A StatusPanel's text.
   virtual void SetStatusText(int panel, const std::string& text) = 0;
   // Sizes and shows the data overview of the study (after it was processed again).
   virtual void ShowDataOverview(DeviceData* study) = 0;

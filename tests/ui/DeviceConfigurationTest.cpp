@@ -13,7 +13,7 @@
 #include "device/SimulatorProcess.h"
 #include "fixtures/TempHome.h"
 #include "platform/UiServices.h"
-#include "ui/FrameRouter.h"
+#include "views/FrameOkSteps.h"
 
 namespace lwb {
 namespace {

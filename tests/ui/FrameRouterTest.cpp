@@ -9,9 +9,9 @@
 #include "study/KMDateTime.h"
 #include "synth/Synth.h"
 #include "ui/DeviceFrames.h"
-#include "ui/FrameRouter.h"
 #include "ui/MainWindowRig.h"
 #include "ui/SmallFrames.h"
+#include "views/FrameOkSteps.h"
 #include "views/PanelFrame.h"
 #include "widgets/FloatingPanel.h"
 
@@ -77,7 +77,7 @@ TEST(FrameRouter, EachFrameShowsItsPanelAndWorkingFramesStayAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame->objectName().toStdString());
-    for (int mode : {0, 2}) {
+    for (TMainForm::FrameClose mode : {TMainForm::FrameClose::Close, TMainForm::FrameClose::Cancel}) {
       f.ShowPanelFrame(c.frame);
       EXPECT_FALSE(c.frame->isHidden());
       EXPECT_EQ(VisiblePanels(f), c.panels);
@@ -89,7 +89,7 @@ TEST(FrameRouter, EachFrameShowsItsPanelAndWorkingFramesStayAlone) {
       EXPECT_EQ(f.OpenFrame, nullptr);
       EXPECT_TRUE(VisiblePanels(f).empty() || c.frame == f.FrameUnknownDevice1);
     }
-    if (!c.working && c.frame == f.FrameDataOverview1) f.ClosePanelFrame(c.frame, 1);
+    if (!c.working && c.frame == f.FrameDataOverview1) f.ClosePanelFrame(c.frame, TMainForm::FrameClose::Ok);
   }
 
   // Showing a working frame closes the open one without applying it; the overview stays beside it.
@@ -221,7 +221,7 @@ TEST(FrameRouter, PreferencesOkTakesTheCopyIntoTheApplication) {
   rig.form->ShowPanelFrame(rig.form->FramePreferences1);
   EXPECT_TRUE(rig.form->PanelPreferences->isVisible());
   base.preferences.SchemeName = "changed behind the screen";
-  rig.form->ClosePanelFrame(rig.form->FramePreferences1, 1);
+  rig.form->ClosePanelFrame(rig.form->FramePreferences1, TMainForm::FrameClose::Ok);
   EXPECT_FALSE(rig.form->PanelPreferences->isVisible());
   EXPECT_EQ(rig.form->OpenFrame, nullptr);
   EXPECT_NE(base.preferences.SchemeName, "changed behind the screen");

@@ -160,7 +160,7 @@ TEST(MainFormDevice, AutoDetectFindsTheUnitAndRunsOneScanAtATime) {
   TMainForm& f = *rig.form;
   bool nestedRan = false, busyDuring = false, buttonDuring = true;
   QTimer::singleShot(0, &f, [&] {
-    busyDuring = f.ScanBusy && f.DeviceBusy();
+    busyDuring = f.ScanBusy() && f.DeviceBusy();
     buttonDuring = f.FrameNotConnected1->ButtonScan->isEnabled();
     f.FrameNotConnected1ButtonScanClick();  // a second press while the first scan runs
     nestedRan = true;
@@ -169,7 +169,7 @@ TEST(MainFormDevice, AutoDetectFindsTheUnitAndRunsOneScanAtATime) {
   EXPECT_TRUE(nestedRan);
   EXPECT_TRUE(busyDuring);
   EXPECT_FALSE(buttonDuring);
-  EXPECT_FALSE(f.ScanBusy);
+  EXPECT_FALSE(f.ScanBusy());
   ASSERT_NE(rig.base->CommThread(), nullptr);
   EXPECT_EQ(rig.base->CommThread()->PortNumber(), 1001);  // the first port that answers
   EXPECT_EQ(f.FrameNotConnected1->ButtonConnect->text(), "Disconnect");
@@ -483,7 +483,7 @@ TEST(MainFormDevice, NewerFirmwareIsOfferedAndUpdatedOnlyWhenConfirmed) {
   EXPECT_EQ(Text(f.StaticTextProgress), "100%");
   EXPECT_EQ(Text(f.StaticTextProgressStatus), "Upload Complete.");
   EXPECT_EQ(rig.ui.shown.size(), 2u);
-  EXPECT_FALSE(f.FirmwareUpdateBusy);
+  EXPECT_FALSE(f.FirmwareUpdateBusy());
   EXPECT_TRUE(fs::exists(dir / "flash.bin"));
   rig.form->close();
   fs::remove_all(dir);

@@ -18,6 +18,7 @@
 #include "ui/LogPanel.h"
 #include "ui/MainFormFile.h"
 #include "ui/MainWindowRig.h"
+#include "ui/RecentFiles.h"
 #include "ui/UiTestFixtures.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
@@ -77,7 +78,7 @@ TEST_F(MainFormFileTest, OpenFromTheMenuShowsTheStudyAndListsTheFile) {
             "All Traffic Files (*.lwb *.lwk);;Larkspur Workbook Data File (*.lwb);;Larkspur Data File (*.lwk)");
   EXPECT_EQ(rig_.base->currentStudy, &rig_.base->fileStudy);
   EXPECT_EQ(form().PanelDataDetail->Caption().toStdString(), "Data Overview - east.lwb");
-  EXPECT_EQ(form().RecentFileNames.front().toStdString(), path);
+  EXPECT_EQ(form().Recent().Names().front().toStdString(), path);
   EXPECT_EQ(rig_.form->overviews, 0);  // the overview of the opened study, shown directly
   EXPECT_GT(rig_.base->fileStudy.MinuteBins.Size(), 0u);
   EXPECT_TRUE(form().StatusText(1).isEmpty());

@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 #include "ui/DesktopStart.h"
 #include "ui/MainWindowRig.h"
+#include "ui/RecentFiles.h"
 #include "ui/DeviceFrames.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
@@ -152,7 +153,7 @@ TEST(MainForm, RecentFilesRoundTrip) {
     r.WriteString("File3", "/data/c.lwb");
   });
   rig.Start();
-  EXPECT_EQ(rig.form->RecentFileNames, (QStringList{"/data/a.lwb", "/data/c.lwb"}));
+  EXPECT_EQ(rig.form->Recent().Names(), (QStringList{"/data/a.lwb", "/data/c.lwb"}));
   rig.Show();
   emit rig.form->File1->aboutToShow();
   EXPECT_TRUE(rig.form->RecentFileList->menuAction()->isVisible());
@@ -164,21 +165,21 @@ TEST(MainForm, RecentFilesRoundTrip) {
   rig.form->AddRecentFile("/data/X.lwb");
   rig.form->AddRecentFile("/data/x.lwb");
   rig.form->AddRecentFile("/data/c.lwb");
-  EXPECT_EQ(rig.form->RecentFileNames,
+  EXPECT_EQ(rig.form->Recent().Names(),
             (QStringList{"/data/c.lwb", "/data/x.lwb", "/data/X.lwb", "/data/a.lwb"}));
   for (int i = 0; i < 8; ++i) rig.form->AddRecentFile(QString("/data/n%1.lwb").arg(i));
-  ASSERT_EQ(rig.form->RecentFileNames.size(), 10);
-  EXPECT_EQ(rig.form->RecentFileNames.front(), "/data/n7.lwb");
-  EXPECT_FALSE(rig.form->RecentFileNames.contains("/data/a.lwb"));
-  const QStringList saved = rig.form->RecentFileNames;
+  ASSERT_EQ(rig.form->Recent().Names().size(), 10);
+  EXPECT_EQ(rig.form->Recent().Names().front(), "/data/n7.lwb");
+  EXPECT_FALSE(rig.form->Recent().Names().contains("/data/a.lwb"));
+  const QStringList saved = rig.form->Recent().Names();
   rig.Stop();
   rig.Start();
-  EXPECT_EQ(rig.form->RecentFileNames, saved);
+  EXPECT_EQ(rig.form->Recent().Names(), saved);
 }
 
 TEST(MainForm, NoRecentFilesKeyGivesTenEmptyEntriesAndNoMenu) {
   MainWindowRig rig;
-  EXPECT_EQ(rig.form->RecentFileNames.size(), 10);
+  EXPECT_EQ(rig.form->Recent().Names().size(), 10);
   rig.Show();
   emit rig.form->File1->aboutToShow();
   EXPECT_FALSE(rig.form->RecentFileList->menuAction()->isVisible());

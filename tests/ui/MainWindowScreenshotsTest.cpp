@@ -8,6 +8,7 @@
 
 #include "dialogs/SchemePromptForm.h"
 #include "ui/MainWindowRig.h"
+#include "ui/PanelPositions.h"
 #include "ui/SmallFrames.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
@@ -41,7 +42,7 @@ TEST(MainWindowScreenshots, FirstShowMenusPanelsAndFrames) {
 
   for (FloatingPanel* p : {f.AdvPanelLog, f.AdvPanelHelp, f.PanelProgress, f.AdvPanelFirmwareUpdate})
     p->show();
-  f.CascadePanels();
+  f.Positions().Cascade();
   Save(&f, "main-cascaded");
   for (FloatingPanel* p : f.Panels()) p->SetCollapsed(false);
 
@@ -49,7 +50,7 @@ TEST(MainWindowScreenshots, FirstShowMenusPanelsAndFrames) {
   Save(f.PanelCommunications, "frame-unknown-device");
   f.ShowPanelFrame(f.FrameStudySelection1);
   Save(f.PanelDataDetail, "frame-study-selection");
-  f.ClosePanelFrame(f.FrameStudySelection1, 0);
+  f.ClosePanelFrame(f.FrameStudySelection1, TMainForm::FrameClose::Close);
   f.FrameTurningMovementLiveView1->show();
   f.PanelLiveData->show();
   Save(f.PanelLiveData, "frame-turning-movement-live");

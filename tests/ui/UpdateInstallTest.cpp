@@ -444,7 +444,7 @@ TEST_F(UpdateWindow, AbortAndExitEndADownloadAndLeaveNothing) {
   EXPECT_EQ(Status(), "Larkspur Workbook update aborted.");
   EXPECT_TRUE(form().BitmapButtonLWBUpdateAbort->isHidden());
   EXPECT_TRUE(fs::is_empty(CacheFolder()));
-  EXPECT_FALSE(form().UpdateCancelled);
+  EXPECT_FALSE(form().FileCommands->UpdateCancelled);
 
   // Exit in the middle of a download asks nothing new and ends it.
   form().CheckForUpdate1->trigger();

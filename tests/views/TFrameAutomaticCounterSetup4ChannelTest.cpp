@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "platform/UiServices.h"
-#include "ui/FrameRouter.h"
+#include "views/FrameOkSteps.h"
 #include "views/LayoutSelectionForm.h"
 #include "views/PaintBox.h"
 #include "views/SetupFrameFixtures.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "platform/UiServices.h"
-#include "ui/FrameRouter.h"
+#include "views/FrameOkSteps.h"
 #include "views/SetupFrameFixtures.h"
 #include "views/TwoChannelSetupModel.h"
 #include "widgets/BitmapButton.h"

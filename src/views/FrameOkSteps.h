@@ -1,6 +1,7 @@
-// What the OK of a working frame does, as plain functions over the application object that the main
-// window's frame router calls and tests call without windows: the study setup taken into the study,
-// the device configuration and the simulator tables sent to the unit.
+// The OK steps of the working frames, as plain functions over the application object: the main
+// window's frame router calls them and tests call them without windows. The study setup is taken into
+// the study, the preferences into the application, the device configuration and the simulator tables
+// are sent to the unit.
 #pragma once
 
 #include <cstdint>

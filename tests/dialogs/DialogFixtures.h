@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "study/ClassificationScheme.h"
+#include "fixtures/SynthStudies.h"
 #include "study/DeviceData.h"
 #include "synth/Synth.h"
 
@@ -34,18 +34,6 @@ inline QApplication& App() {
   return *app;
 }
 
-// Every vehicle class 1.
-inline ClassificationScheme OneClassScheme() {
-  ClassificationScheme s;
-  s.SetClassCount(1);
-  s.MaxAxleSpacing = 1000;
-  RULE_DATA any;
-  any.TestType = kTestAlways;
-  any.ResultValue = 1;
-  s.AddRule(any, nullptr, nullptr);
-  return s;
-}
-
 // A processed study of synthesized traffic. Two lanes named `lane1`/`lane2`, or one hose per lane when
 // `volumeOnly`; the study starts 3 June 2025 09:00 and holds `days` of traffic.
 inline std::unique_ptr<DeviceData> ProcessedStudy(bool volumeOnly = false, double days = 1.5,
@@ -55,17 +43,10 @@ inline std::unique_ptr<DeviceData> ProcessedStudy(bool volumeOnly = false, doubl
   if (volumeOnly) s.Lanes = {synth::Lane{{0}}, synth::Lane{{1}}};
   if (lanes == 3) s.Lanes.push_back(synth::Lane{{2, 3}});
   auto study = std::make_unique<DeviceData>();
-  const synth::CounterImage image = synth::Synthesize(s);
-  synth::FillStudy(image, *study);
-  synth::BuildLayout(s, study->Layout);
+  FillFromScenario(s, *study);
   study->Layout.Lanes[0].SetName(lane1);
   study->Layout.Lanes[1].SetName(lane2);
-  study->Settings.Metric = 0;
-  study->SpeedBinSettings.SetDefaults();
-  study->GapBinSettings.SetDefaults();
-  const ClassificationScheme scheme = OneClassScheme();
-  study->SetScheme(&scheme, "one class");
-  EXPECT_EQ(study->ProcessData(false, nullptr), 0);
+  ProcessOneClass(*study);
   return study;
 }
 

@@ -17,6 +17,7 @@
 #include "dialogs/FilenameFormatForm.h"
 #include "dialogs/RangeSelectionForm.h"
 #include "dialogs/SaveMultipleFilesForm.h"
+#include "fixtures/Screenshots.h"
 #include "platform/UiServices.h"
 #include "study/RangeSelection.h"
 
@@ -351,8 +352,7 @@ TEST(SaveMultipleFilesDialog, FillsTheRowsOfATwoLaneCsvRunAndRefusesCollidingNam
 // Pictures of the three dialogs for a look by eye (written into the build tree).
 TEST(DialogScreenshots, GrabTheThreeDialogs) {
   App();
-  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(dir);
+  const QString dir = testing::ScreenshotFolder();
   auto study = ProcessedStudy();
   platform::RecordingUiServices ui;
   RangeSelection selection;

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "fixtures/SynthStudies.h"
 #include "platform/UiServices.h"
 #include "study/DeviceData.h"
 #include "synth/Synth.h"
@@ -167,13 +168,7 @@ TEST(ProcessingEndToEnd, HitsOfOneHoseAndNoiseAreHandled) {
 
   // Generated traffic, every cluster one vehicle: doubled hits (5 to 40 ms late) fall to the dwell and
   // change nothing; a few missed hits cost few vehicles.
-  ClassificationScheme always;
-  always.SetClassCount(1);
-  always.MaxAxleSpacing = 1000;
-  RULE_DATA any;
-  any.TestType = kTestAlways;
-  any.ResultValue = 1;
-  always.AddRule(any, nullptr, nullptr);
+  const ClassificationScheme always = testing::OneClassScheme();
   auto run = [&](double missed, double doubled) {
     Scenario noisy = TwoLanes();
     noisy.Generated.Days = 0.25;

@@ -10,6 +10,7 @@
 
 #include "device/LWBBase.h"
 #include "dialogs/RangeSelectionForm.h"
+#include "fixtures/SynthStudies.h"
 #include "fixtures/TempHome.h"
 #include "platform/UiServices.h"
 #include "synth/Synth.h"
@@ -37,8 +38,7 @@ TEST(DesktopForms, PrintAndExportReachTheDialogsMadeAfterTheWindow) {
 
   const synth::Scenario scenario = synth::TwoLaneScenario(synth::Format::TickRecord, 0.5, 300, 5);
   DeviceData study;
-  synth::FillStudy(synth::Synthesize(scenario), study);
-  synth::BuildLayout(scenario, study.Layout);
+  testing::FillFromScenario(scenario, study);
   const std::string path = (home.Root() / "east.lwb").string();
   ASSERT_EQ(study.SaveToFile(path), 0);
   form.OpenDataFile(QString::fromStdString(path));

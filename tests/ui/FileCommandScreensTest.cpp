@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <fstream>
 
+#include "fixtures/Screenshots.h"
 #include "ui/AboutForm.h"
 #include "ui/ChangeLogView.h"
 #include "ui/LogPanel.h"
@@ -27,16 +28,10 @@
 namespace lwb {
 namespace {
 
-QString ShotDir() {
-  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(dir);
-  return dir;
-}
-
 void Shoot(QWidget& w, const char* name) {
   w.show();
   QApplication::processEvents();
-  EXPECT_TRUE(w.grab().save(ShotDir() + "/" + name + ".png"));
+  EXPECT_TRUE(w.grab().save(testing::ScreenshotFolder() + "/" + name + ".png"));
 }
 
 TEST(FileCommandScreens, AboutBoxShowsVersionAndOpensTheMakersSite) {

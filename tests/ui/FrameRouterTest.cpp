@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QPushButton>
 
+#include "fixtures/SynthStudies.h"
+#include "fixtures/TempHome.h"
+#include "platform/UiServices.h"
 #include "study/ClassificationSchemeList.h"
 #include "study/KMDateTime.h"
 #include "synth/Synth.h"
@@ -131,8 +134,7 @@ TEST(FrameRouter, StudyCommandsFollowTheOverview) {
 void LoadStudy(LWBBase& base) {
   synth::Scenario s = synth::TwoLaneScenario(synth::Format::TickRecord, 0.5, 200, 5);
   DeviceData& study = base.downloadStudy;
-  synth::FillStudy(synth::Synthesize(s), study);
-  synth::BuildLayout(s, study.Layout);
+  testing::FillFromScenario(s, study);
   study.SpeedBinSettings.SetDefaults();
   study.GapBinSettings.SetDefaults();
   base.SetStudyScheme(study, 0);
@@ -225,8 +227,15 @@ TEST(FrameRouter, PreferencesOkTakesTheCopyIntoTheApplication) {
   EXPECT_FALSE(rig.form->PanelPreferences->isVisible());
   EXPECT_EQ(rig.form->OpenFrame, nullptr);
   EXPECT_NE(base.preferences.SchemeName, "changed behind the screen");
+}
 
-  // What taking a copy sets.
+// What taking a copy of the preferences sets, without a window.
+TEST(FrameRouter, ApplyPreferencesSetsPasswordDatesSchemeAndTheStudiesBins) {
+  testing::TempHome home;
+  platform::RecordingUiServices ui;
+  LWBBase base(&ui);
+  base.SetProgramFolder(LWB_TEST_SOURCE_DIR "/data");
+  ASSERT_EQ(base.Startup("1.0.0.0", false, {"larkspur-workbook"}), kStartupOk);
   PreferencesData prefs = base.preferences;
   prefs.DefaultUnitPassword = "sesame";
   prefs.DayFirstDates = 1;

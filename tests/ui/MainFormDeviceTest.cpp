@@ -21,6 +21,7 @@
 
 #include "device/CommThread.h"
 #include "device/FirmwareList.h"
+#include "fixtures/Screenshots.h"
 #include "study/ClassificationSchemeList.h"
 #include "study/DeviceData.h"
 #include "study/Preferences.h"
@@ -130,8 +131,7 @@ TEST(MainFormDevice, TurningMovementAndUnknownUnitsShowWhatWasRead) {
     EXPECT_GT(tm.ProgressBarMemoryUsage->value(), 0);
     EXPECT_TRUE(tm.StaticTextMemoryUsage->toolTip().isEmpty());  // plausible
     QApplication::processEvents();
-    const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(dir);
+    const QString dir = testing::ScreenshotFolder();
     EXPECT_TRUE(f.PanelCommunications->grab().save(dir + "/turning-movement-panel.png"));
   }
   for (const char* reported : {"ZZ9", "SK70"}) {
@@ -317,8 +317,7 @@ TEST(MainFormDevice, DroppedLinkDuringADownloadSaysSoAndTakesNothing) {
   EXPECT_EQ(setup->loads, 0);
   EXPECT_FALSE(IsRaised(rig.base->CommandBlock().downloadData));
   QApplication::processEvents();
-  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(dir);
+  const QString dir = testing::ScreenshotFolder();
   EXPECT_TRUE(f.grab().save(dir + "/download-failed.png"));
 }
 

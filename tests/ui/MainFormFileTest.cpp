@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fixtures/SynthStudies.h"
 #include "synth/Synth.h"
 #include "ui/AboutForm.h"
 #include "ui/LocalHttpServer.h"
@@ -62,8 +63,7 @@ class MainFormFileTest : public ::testing::Test {
 TEST_F(MainFormFileTest, OpenFromTheMenuShowsTheStudyAndListsTheFile) {
   const synth::Scenario scenario = synth::TwoLaneScenario(synth::Format::TickRecord, 0.5, 300, 5);
   DeviceData s;
-  synth::FillStudy(synth::Synthesize(scenario), s);
-  synth::BuildLayout(scenario, s.Layout);
+  testing::FillFromScenario(scenario, s);
   const std::string path = (rig_.home.Root() / "east.lwb").string();
   ASSERT_EQ(s.SaveToFile(path), 0);
   std::vector<FileChoice> asked;

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "device/LWBBase.h"
+#include "fixtures/Screenshots.h"
 #include "platform/Registry.h"
 #include "study/ClassificationSchemeList.h"
 #include "study/DeviceData.h"
@@ -86,8 +87,7 @@ TEST(MainFormSchemes, TheEditorsSavesReachTheWindowAndTheCurrentStudy) {
   EXPECT_TRUE(f.PanelDataDetail->isVisible());  // the overview shows the reprocessed study
   f.AdvPanelClassificationRules->raise();
   QApplication::processEvents();
-  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(dir);
+  const QString dir = testing::ScreenshotFolder();
   EXPECT_TRUE(f.grab().save(dir + "/window-scheme-editor.png"));
   rig.base->currentStudy = nullptr;
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "fixtures/SynthStudies.h"
 #include "synth/Synth.h"
 #include "ui/MainWindowRig.h"
 #include "views/FrameAutomaticCounterSetup.h"
@@ -29,8 +30,7 @@ DeviceData& Download(LWBBase& base, bool fourHose) {
   const synth::Scenario s = fourHose ? synth::FourHoseScenario(synth::Format::TickRecord, 0.3, 300, 9)
                                      : synth::TwoLaneScenario(synth::Format::TickRecord, 0.3, 300, 9);
   DeviceData& study = base.downloadStudy;
-  synth::FillStudy(synth::Synthesize(s), study);
-  synth::BuildLayout(s, study.Layout);
+  testing::FillFromScenario(s, study);
   study.Status.ChannelCount = fourHose ? 4 : 2;
   study.Header.ModelNumber = 3;
   study.Modified = 0;

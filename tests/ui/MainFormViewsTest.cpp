@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "fixtures/Screenshots.h"
 #include "study/DeviceData.h"
 #include "ui/MainWindowRig.h"
 #include "views/FrameDataOverview.h"
@@ -121,8 +122,7 @@ TEST(MainFormViews, Screenshots) {
   MainWindowRig rig;
   rig.Show();
   TMainForm& f = *rig.form;
-  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(dir);
+  const QString dir = testing::ScreenshotFolder();
   f.ButtonPreferencesClick();
   QApplication::processEvents();
   EXPECT_TRUE(f.grab().save(dir + "/window-preferences.png"));

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "dialogs/SchemePromptForm.h"
+#include "fixtures/Screenshots.h"
 #include "ui/MainWindowRig.h"
 #include "ui/PanelPositions.h"
 #include "ui/SmallFrames.h"
@@ -16,13 +17,7 @@
 namespace lwb {
 namespace {
 
-QString ShotDir() {
-  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(dir);
-  return dir;
-}
-
-void Save(QWidget* w, const QString& name) { EXPECT_TRUE(w->grab().save(ShotDir() + "/" + name + ".png")); }
+void Save(QWidget* w, const QString& name) { EXPECT_TRUE(w->grab().save(testing::ScreenshotFolder() + "/" + name + ".png")); }
 
 TEST(MainWindowScreenshots, FirstShowMenusPanelsAndFrames) {
   testing::MainWindowRig rig("2.4.1.17", true);

@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "dialogs/SchemePromptForm.h"
+#include "fixtures/Screenshots.h"
 #include "ui/SchemeReconciliation.h"
 #include "ui/UiTestApp.h"
 #include "widgets/BitmapButton.h"
@@ -24,8 +25,7 @@ TEST(SchemePromptShot, MismatchWithLongNames) {
                  QString::fromStdString(t.UpdateButton));
   prompt.show();
   QApplication::processEvents();
-  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(dir);
+  const QString dir = testing::ScreenshotFolder();
   EXPECT_TRUE(prompt.grab().save(dir + "/scheme-prompt-p4.png"));
   EXPECT_TRUE(prompt.LabelMessageText->text().contains("<b>long</b>"));
   // Every wrapped line of the message is in view above the buttons.

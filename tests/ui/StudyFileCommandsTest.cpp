@@ -13,6 +13,7 @@
 
 #include "device/LWBBase.h"
 #include "device/SimulatorProcess.h"
+#include "fixtures/SynthStudies.h"
 #include "fixtures/TempHome.h"
 #include "platform/BinaryIO.h"
 #include "platform/UiServices.h"
@@ -75,8 +76,7 @@ class FileCommandsTest : public ::testing::Test {
   std::string MakeStudyFile(const std::string& name, double days = 0.5) {
     const synth::Scenario scenario = synth::TwoLaneScenario(synth::Format::TickRecord, days, 400, 3);
     DeviceData s;
-    synth::FillStudy(synth::Synthesize(scenario), s);
-    synth::BuildLayout(scenario, s.Layout);
+    testing::FillFromScenario(scenario, s);
     std::strcpy(s.Settings.Location, name.c_str());
     EXPECT_EQ(s.SaveToFile(Work(name)), 0);
     return Work(name);

@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 
+#include "fixtures/Screenshots.h"
 #include "fixtures/TempHome.h"
 #include "platform/Version.h"
 #include "ui/MainFormFile.h"
@@ -390,8 +391,7 @@ class UpdateWindow : public ::testing::Test {
     return !form().AdvPanelSoftwareUpdate->isHidden() && form().AdvSmoothProgressBarLWBUpdate->value() > 0;
   }
   void Shot(const char* name) {
-    const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-    fs::create_directories(dir.toStdString());
+    const QString dir = testing::ScreenshotFolder();
     EXPECT_TRUE(form().AdvPanelSoftwareUpdate->grab().save(dir + "/" + name + ".png"));
   }
 

@@ -18,18 +18,12 @@ inline std::unique_ptr<DeviceData> StudyOnLanes(const std::vector<synth::Lane>& 
   synth::Scenario s = synth::TwoLaneScenario(synth::Format::TickRecord, 0.5, 300, 11);
   s.Lanes = lanes;
   auto study = std::make_unique<DeviceData>();
-  synth::FillStudy(synth::Synthesize(s), *study);
-  synth::BuildLayout(s, study->Layout);
+  FillFromScenario(s, *study);
   if (spacingCm == 0) study->Layout.SetHoseSpacing(true, 0);
   static const char* const kNames[4] = {"Northbound", "Southbound", "Eastbound", "Westbound"};
   for (size_t i = 0; i < lanes.size(); ++i) study->Layout.Lanes[i].SetName(kNames[i]);
-  study->Settings.Metric = 0;
   study->Processing.DirectionalVolume = directionalVolume;
-  study->SpeedBinSettings.SetDefaults();
-  study->GapBinSettings.SetDefaults();
-  const ClassificationScheme scheme = OneClassScheme();
-  study->SetScheme(&scheme, "one class");
-  EXPECT_EQ(study->ProcessData(false, nullptr), 0);
+  ProcessOneClass(*study);
   return study;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fixtures/Screenshots.h"
 #include "study/QualityMeter.h"
 #include "views/DataOverviewModel.h"
 #include "views/FrameDataOverview.h"
@@ -366,12 +367,6 @@ TEST(DataOverviewModel, MeterHelpSections) {
 namespace lwb {
 namespace {
 
-QString OverviewShotDir() {
-  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(dir);
-  return dir;
-}
-
 // Pictures for a look by eye: a class study, a volume-only study and the meter help.
 TEST(FrameDataOverviewScreens, Screenshots) {
   testing::App();
@@ -384,11 +379,11 @@ TEST(FrameDataOverviewScreens, Screenshots) {
   study->Processing.PostedSpeed = 80;
   frame.ShowStudyOverview(study.get(), &meters);
   QApplication::processEvents();
-  EXPECT_TRUE(frame.grab().save(OverviewShotDir() + "/overview-class.png"));
+  EXPECT_TRUE(frame.grab().save(testing::ScreenshotFolder() + "/overview-class.png"));
   auto volume = testing::StudyOnLanes({synth::Lane{{0, 1}}}, 0, 0);
   frame.ShowStudyOverview(volume.get(), &meters);
   QApplication::processEvents();
-  EXPECT_TRUE(frame.grab().save(OverviewShotDir() + "/overview-volume.png"));
+  EXPECT_TRUE(frame.grab().save(testing::ScreenshotFolder() + "/overview-volume.png"));
 
   QTextEdit help;
   help.resize(560, 700);
@@ -396,7 +391,7 @@ TEST(FrameDataOverviewScreens, Screenshots) {
   help.show();
   EXPECT_TRUE(help.isReadOnly());
   EXPECT_TRUE(help.toPlainText().startsWith("'Data Quality' Meter\n\n\nThe 'Data Quality' meter"));
-  EXPECT_TRUE(help.grab().save(OverviewShotDir() + "/overview-meter-help.png"));
+  EXPECT_TRUE(help.grab().save(testing::ScreenshotFolder() + "/overview-meter-help.png"));
 }
 
 }  // namespace

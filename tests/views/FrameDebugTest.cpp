@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "fixtures/Screenshots.h"
 #include "views/DebugStatisticsModel.h"
 #include "views/FrameDataOverviewStudies.h"
 #include "views/FrameDebug.h"
@@ -121,8 +122,7 @@ TEST(FrameDebugScreens, Screenshot) {
   frame.show();
   auto study = testing::StudyOnLanes({synth::Lane{{0, 1}}, synth::Lane{{1, 0}}});
   frame.ShowStudyStatistics(study.get());
-  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(dir);
+  const QString dir = testing::ScreenshotFolder();
   EXPECT_TRUE(frame.grab().save(dir + "/statistics.png"));
 }
 

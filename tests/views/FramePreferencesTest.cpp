@@ -17,6 +17,7 @@
 #include "dialogs/DialogFixtures.h"
 #include "dialogs/FilenameFormatForm.h"
 #include "fixtures/ScopedConfigHome.h"
+#include "fixtures/Screenshots.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "study/ClassificationSchemeList.h"
@@ -482,8 +483,7 @@ namespace lwb {
 namespace {
 
 TEST_F(FramePreferencesTest, Screenshots) {
-  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(dir);
+  const QString dir = testing::ScreenshotFolder();
   frame->show();
   for (int i = 0; i < frame->AdvPageControl->count(); ++i) {
     if (!frame->AdvPageControl->isTabVisible(i)) continue;

@@ -20,6 +20,7 @@
 #include <limits>
 #include <set>
 
+#include "fixtures/Screenshots.h"
 #include "platform/UiServices.h"
 #include "views/FrameTimestampGraphical.h"
 #include "views/FrameTimestampList.h"
@@ -449,32 +450,6 @@ const EdgeCase kEdgeCases[] = {
        t.Jump(QString("-1e30"));
        EXPECT_DOUBLE_EQ(t.frame.WindowStart(), t.frame.DayStart());
      }},
-    {"ClusterHintListsTheFirst12Groups",
-     [](GraphicalViewTest&) {
-       DayCluster c;
-       c.Speed = 100;
-       c.Length = 2540;
-       c.HitsOnA = 30;
-       c.HitsOnB = 30;
-       c.GroupCount = 15;
-       for (int g = 1; g <= 15; ++g) c.GroupAxles.push_back(g);
-       const std::string hint = ClusterHint(c, false);
-       EXPECT_EQ(hint.rfind("CLUSTER INFO\r\nSpeed: 62\r\nTotal Length: 999\r\nA hits: 30\r\nB hits: 30\r\n"
-                            "Num Axle Groups: 15\r\nFirst 12 Groups, Axle Counts:\r\nGroup #1 1 axles.\r\n",
-                            0),
-                 0u);
-       EXPECT_NE(hint.find("Group #12 12 axles.\r\n"), std::string::npos);
-       EXPECT_EQ(hint.find("Group #13"), std::string::npos);
-       EXPECT_EQ(ClusterHint(c, true).rfind("CLUSTER INFO\r\nSpeed: 100\r\nTotal Length: 2540\r\n", 0), 0u);
-     }},
-    {"VehicleWithOneAxleEndsWithItsAxleCount",
-     [](GraphicalViewTest&) {
-       DayVehicle v;
-       v.Class = 2;
-       v.Speed = 45;
-       v.AxleCount = 1;
-       EXPECT_EQ(VehicleHint(v), "Class: 2\r\nSpeed: 45\r\nNum Axles: 1\r\n");
-     }},
     {"TheMouseBetweenTwoRowsKeepsTheHint",
      [](GraphicalViewTest& t) {
        SynthStudy s = TwoLanes();
@@ -534,6 +509,33 @@ TEST_P(GraphicalEdgeTest, Case) {
 INSTANTIATE_TEST_SUITE_P(Edges, GraphicalEdgeTest, ::testing::ValuesIn(kEdgeCases),
                          [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
+// The hint texts are plain text of a cluster or a vehicle; no view is needed for them.
+TEST(TimestampHints, ClusterHintListsTheFirst12Groups) {
+  DayCluster c;
+  c.Speed = 100;
+  c.Length = 2540;
+  c.HitsOnA = 30;
+  c.HitsOnB = 30;
+  c.GroupCount = 15;
+  for (int g = 1; g <= 15; ++g) c.GroupAxles.push_back(g);
+  const std::string hint = ClusterHint(c, false);
+  EXPECT_EQ(hint.rfind("CLUSTER INFO\r\nSpeed: 62\r\nTotal Length: 999\r\nA hits: 30\r\nB hits: 30\r\n"
+                       "Num Axle Groups: 15\r\nFirst 12 Groups, Axle Counts:\r\nGroup #1 1 axles.\r\n",
+                       0),
+            0u);
+  EXPECT_NE(hint.find("Group #12 12 axles.\r\n"), std::string::npos);
+  EXPECT_EQ(hint.find("Group #13"), std::string::npos);
+  EXPECT_EQ(ClusterHint(c, true).rfind("CLUSTER INFO\r\nSpeed: 100\r\nTotal Length: 2540\r\n", 0), 0u);
+}
+
+TEST(TimestampHints, VehicleWithOneAxleEndsWithItsAxleCount) {
+  DayVehicle v;
+  v.Class = 2;
+  v.Speed = 45;
+  v.AxleCount = 1;
+  EXPECT_EQ(VehicleHint(v), "Class: 2\r\nSpeed: 45\r\nNum Axles: 1\r\n");
+}
+
 // What every hit painted in time order leaves: the reference picture of the hit rows.
 QImage EveryHitInOrder(const DeviceData& study, QSize size, const ChartScale& scale, double start, double end) {
   QImage image(size, QImage::Format_RGB32);
@@ -585,8 +587,7 @@ TEST_F(GraphicalViewTest, OneMarkPerColumnPaintsWhatEveryHitInOrderPaints) {
 // Pictures of both views on a busy day for a look by eye (written into the build tree's screenshots
 // folder): 15 Min, 2 Sec with a hit's hint (the hint window painted where it shows), and the list.
 TEST_F(GraphicalViewTest, Screenshots) {
-  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(dir);
+  const QString dir = testing::ScreenshotFolder();
   SynthStudy s = MakeStudy(FourHoseDoubles(1.3, 8000));
   frame.resize(1100, 460);
   ASSERT_EQ(frame.OpenData(s.Study.get()), 0);

@@ -21,8 +21,7 @@ inline std::unique_ptr<DeviceData> SetupStudy(Traffic traffic, double days = 0.3
                                 ? synth::TwoLaneScenario(synth::Format::TickRecord, days, 400, 5)
                                 : synth::FourHoseScenario(synth::Format::TickRecord, days, 400, 5);
   auto study = std::make_unique<DeviceData>();
-  synth::FillStudy(synth::Synthesize(s), *study);
-  synth::BuildLayout(s, study->Layout);
+  FillFromScenario(s, *study);
   study->SpeedBinSettings.SetDefaults();
   study->GapBinSettings.SetDefaults();
   return study;

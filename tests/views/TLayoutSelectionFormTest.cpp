@@ -1,5 +1,6 @@
 // The chooser as the user drives it: hover help, clicks on cells and beside them, and what "Select
 // Layout" and "Cancel" hand back.
+#include "fixtures/Screenshots.h"
 #include "views/LayoutSelectionForm.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +71,7 @@ TEST_F(LayoutSelectionFormTest, ALayoutEqualToNoPresetSelectsNoCell) {
   QString help = form.MemoLayoutDescription->toPlainText();
   EXPECT_TRUE(help.startsWith("Click on or move your mouse over a layout graphic on the left to read"));
   EXPECT_FALSE(help.replace("\n\n", " ").contains('\n'));
-  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(dir);
+  const QString dir = testing::ScreenshotFolder();
   EXPECT_TRUE(form.grab().save(dir + "/layout-chooser-help.png"));
   form.ButtonSave->click();
   ASSERT_TRUE(chosen.has_value());

@@ -46,18 +46,12 @@ inline QString CounterBytes(uint64_t ticks) {
 inline SynthStudy MakeStudy(const synth::Scenario& s, bool process = true) {
   SynthStudy out;
   out.Scenario = s;
-  out.Image = synth::Synthesize(s);
   out.Study = std::make_unique<DeviceData>();
-  synth::FillStudy(out.Image, *out.Study);
-  synth::BuildLayout(s, out.Study->Layout);
-  out.Study->Settings.Metric = 0;
-  out.Study->SpeedBinSettings.SetDefaults();
-  out.Study->GapBinSettings.SetDefaults();
-  const ClassificationScheme scheme = OneClassScheme();
-  out.Study->SetScheme(&scheme, "one class");
-  if (process) {
-    EXPECT_EQ(out.Study->ProcessData(false, nullptr), 0);
-  }
+  out.Image = FillFromScenario(s, *out.Study);
+  if (process)
+    ProcessOneClass(*out.Study);
+  else
+    MakeReadyOneClass(*out.Study);
   return out;
 }
 

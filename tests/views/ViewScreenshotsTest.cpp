@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "dialogs/DialogFixtures.h"
+#include "fixtures/Screenshots.h"
 #include "views/LayoutGraphic.h"
 #include "views/LayoutSelectionForm.h"
 #include "views/FrameAutomaticCounterSetup.h"
@@ -20,12 +21,6 @@ namespace lwb {
 namespace {
 
 using lwb::testing::App;
-
-QString ShotDir() {
-  const QString dir = QString(LWB_TEST_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(dir);
-  return dir;
-}
 
 TEST(ViewScreenshots, RoadPicturesAtSeveralSizes) {
   App();
@@ -50,7 +45,7 @@ TEST(ViewScreenshots, RoadPicturesAtSeveralSizes) {
       QPainter p(&canvas);
       g.Paint(p, s.height, s.width);
     }
-    EXPECT_TRUE(canvas.save(ShotDir() + "/" + s.name + ".png"));
+    EXPECT_TRUE(canvas.save(testing::ScreenshotFolder() + "/" + s.name + ".png"));
   }
 }
 
@@ -64,7 +59,7 @@ TEST(ViewScreenshots, LayoutChooser) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   const QRect cell = form.PresetList.CellRects[2];
   QTest::mouseMove(form.PaintBoxLayoutSelection, cell.center() / form.devicePixelRatioF());
-  EXPECT_TRUE(form.grab().save(ShotDir() + "/layout-chooser.png"));
+  EXPECT_TRUE(form.grab().save(testing::ScreenshotFolder() + "/layout-chooser.png"));
   form.reject();
 }
 
@@ -87,7 +82,7 @@ TEST(ViewScreenshots, FourChannelFrame) {
     frame.PaintBoxLayoutMouseMove(QPointF(frame.SetupLayout.HoseX[1], frame.SetupLayout.LaneCentreY[0]));
     QCoreApplication::processEvents();
     const char* name = traffic == lwb::testing::Traffic::FourHose ? "/setup4-fourhose.png" : "/setup4-twolane.png";
-    EXPECT_TRUE(frame.grab().save(ShotDir() + name));
+    EXPECT_TRUE(frame.grab().save(testing::ScreenshotFolder() + name));
   }
 }
 
@@ -103,7 +98,7 @@ TEST(ViewScreenshots, TwoChannelFrameAndItsPictures) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   frame.LoadSetup(study.get(), &study->Layout, "", nullptr, 0, 122, &study->Settings, &study->Processing);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(frame.grab().save(ShotDir() + "/setup2-twolane.png"));
+  EXPECT_TRUE(frame.grab().save(testing::ScreenshotFolder() + "/setup2-twolane.png"));
   // The five pictures with their letters, side by side.
   QImage strip(5 * 160, 110, QImage::Format_RGB32);
   strip.fill(Qt::white);
@@ -117,7 +112,7 @@ TEST(ViewScreenshots, TwoChannelFrameAndItsPictures) {
     p.drawPixmap(i * 160, 5, picture);
   }
   p.end();
-  EXPECT_TRUE(strip.save(ShotDir() + "/setup2-pictures.png"));
+  EXPECT_TRUE(strip.save(testing::ScreenshotFolder() + "/setup2-pictures.png"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // menu commands), message boxes answered from a script and file dialogs through the window's
 // replaceable dialogs. What the window shows is compared with the study it holds and with the same
 // study processed directly. Pictures of every step go to <build>/screenshots/desktop-walk.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +44,7 @@
 #include "reportengine/Preview.h"
 #include "reports/PrintReports.h"
 #include "fixtures/ProgramRun.h"
+#include "fixtures/Screenshots.h"
 #include "fixtures/TempHome.h"
 #include "study/ClassificationSchemeList.h"
 #include "study/DeviceData.h"
@@ -141,14 +144,9 @@ QToolButton* PanelCloseButton(FloatingPanel* panel) {
 
 // ---- pictures ----
 
-fs::path ShotFolder() {
-  return fs::path(LWB_TEST_BINARY_DIR) / "screenshots" / "desktop-walk";
-}
-
 void Shot(QWidget* widget, const std::string& name) {
-  fs::create_directories(ShotFolder());
   QApplication::processEvents();
-  widget->grab().save(QString::fromStdString((ShotFolder() / (name + ".png")).string()));
+  widget->grab().save(testing::ScreenshotFolder("desktop-walk") + "/" + QString::fromStdString(name) + ".png");
 }
 
 // ---- reading what the window shows ----
@@ -289,13 +287,164 @@ class PreviewThenSave : public PrintOutput {
   fs::path target_;
 };
 
+
+// The hoses and lanes of a layout: which hose crosses which lane and which hoses count each lane (the
+// names, spacings and texts aside).
+bool SameRoad(const LAYOUT_DATA& a, const LAYOUT_DATA& b) {
+  if (a.HoseCount != b.HoseCount || a.LaneCount != b.LaneCount || a.Median != b.Median) return false;
+  for (int h = 0; h < LAYOUT_DATA::kMaxHoses; ++h)
+    if (a.Hoses[h].Enabled != b.Hoses[h].Enabled || a.Hoses[h].FirstLane != b.Hoses[h].FirstLane ||
+        a.Hoses[h].LastLane != b.Hoses[h].LastLane || a.ChannelMap[h] != b.ChannelMap[h])
+      return false;
+  for (int l = 0; l < LAYOUT_DATA::kMaxLanes; ++l) {
+    const LANE_DATA &x = a.Lanes[l], &y = b.Lanes[l];
+    if (x.Enabled != y.Enabled || x.PrimaryHose != y.PrimaryHose || x.SecondHose != y.SecondHose ||
+        x.SubtractHose1 != y.SubtractHose1 || x.SubtractHose2 != y.SubtractHose2)
+      return false;
+  }
+  return true;
+}
+
+// What the data overview shows of the counts.
+struct OverviewFigures {
+  std::string total;
+  std::map<std::string, std::string> classes;
+  bool operator==(const OverviewFigures&) const = default;
+};
+
+OverviewFigures Shown(const TFrameDataOverview& overview) {
+  return {overview.StaticTextTotalVehicles->text().toStdString(), OverviewClasses(overview)};
+}
+
+OverviewFigures Of(const DeviceData& study) {
+  return {std::to_string(study.Counters.TotalVehicles), StudyClasses(study)};
+}
+
+std::ostream& operator<<(std::ostream& out, const OverviewFigures& f) {
+  out << "total " << f.total << ";";
+  for (const auto& [k, v] : f.classes) out << " " << k << "=" << v;
+  return out;
+}
+
+// Sets the travel direction of the two lanes of the setup as the simulator's traffic runs: to the left
+// on the first road (B then A), to the right on the second (C then D).
+void SetTravel(TFrameAutomaticCounterSetup4Channel& setup) {
+  ASSERT_TRUE(ChooseIndexByKeys(setup.ComboBoxTravelDirection1, 1));
+  ASSERT_TRUE(ChooseIndexByKeys(setup.ComboBoxTravelDirection2, 0));
+}
+
 // ---- the walk ----
 
 constexpr const char* kAutoUpdateCaption = "Larkspur Workbook: Enable auto-updating?";
 
-class DesktopWalk : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The steps of the walk in their order. Each is one test below; the walk runs once per test program
+// and every test reports its own step.
+enum class Step {
+  FirstStart,
+  Download,
+  TimestampViews,
+  DataSettings,
+  SaveAndExit,
+  SavedFileProcessed,
+  OpenFromRecentFiles,
+  PrintAndExport,
+  SchemeEditor,
+  ClearAndExitUnsaved,
+  AgainstTheBatchRun,
+  SavedSchemeProcessed,
+  WhatExitSaved,
+  Count
+};
+
+// What failed in one step, or why it did not run.
+struct StepOutcome {
+  bool ran = false;
+  std::string notRun;
+  std::vector<::testing::TestPartResult> failures;
+  // Ran to its end: what it hands on to later steps is there (a failed expectation does not stop it).
+  bool Completed() const {
+    return ran && std::none_of(failures.begin(), failures.end(),
+                               [](const ::testing::TestPartResult& r) { return r.fatally_failed(); });
+  }
+};
+
+// Records every failure reported while it lives (on any thread) in `into`, in place of the running test.
+class FailureCapture {
+ public:
+  explicit FailureCapture(std::vector<::testing::TestPartResult>& into) : into_(into) {}
+  ~FailureCapture() {
+    for (int i = 0; i < results_.size(); ++i)
+      if (results_.GetTestPartResult(i).failed()) into_.push_back(results_.GetTestPartResult(i));
+  }
+
+ private:
+  std::vector<::testing::TestPartResult>& into_;
+  ::testing::TestPartResultArray results_;
+  ::testing::ScopedFakeTestPartResultReporter reporter_{::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
+                                                         &results_};
+};
+
+class Walk {
+ public:
+  // The parts of the walk, each run once, in this order: the first program run (steps up to SaveAndExit),
+  // the file it saved, the second program run and what that one wrote.
+  enum Phase { kFirstSession, kSavedFile, kSecondSession, kAfterSecondSession, kPhases };
+
+  Walk() {
+    FailureCapture capture(start_.failures);
+    Begin();
+  }
+  ~Walk() { unsetenv("LWB_SERIAL_PORTS"); }
+
+  // Runs the phases not yet run, up to and with the one `step` belongs to.
+  void Through(Step step) {
+    const Phase last = step <= Step::SaveAndExit          ? kFirstSession
+                       : step == Step::SavedFileProcessed ? kSavedFile
+                       : step <= Step::ClearAndExitUnsaved ? kSecondSession
+                                                          : kAfterSecondSession;
+    for (; phasesRun_ <= last; ++phasesRun_) {
+      if (!start_.failures.empty()) continue;
+      switch (phasesRun_) {
+        case kFirstSession: FirstSession(); break;
+        case kSavedFile: SavedFile(); break;
+        case kSecondSession: SecondSession(); break;
+        default: AfterSecondSession(); break;
+      }
+    }
+  }
+
+  const StepOutcome& Setup() const { return start_; }
+  const StepOutcome& Outcome(Step step) const { return outcomes_[static_cast<int>(step)]; }
+
+ private:
+  // Runs one step when the steps it needs ran to their end; a fatal failure ends only this step, and its
+  // failures are kept for it.
+  void RunStep(Step step, std::initializer_list<Step> needs, const std::function<void()>& body) {
+    StepOutcome& out = outcomes_[static_cast<int>(step)];
+    for (Step need : needs)
+      if (!Outcome(need).Completed()) {
+        out.notRun = "not run: it needs step " + std::to_string(static_cast<int>(need) + 1) + ", which " +
+                     (Outcome(need).ran ? "stopped on a failure" : "did not run");
+        return;
+      }
+    FailureCapture capture(out.failures);
+    out.ran = true;
+    body();
+  }
+
+  // One run of the program for `script`; what fails around the steps (the start, the exit code) counts
+  // for `exitStep`, the step that ends the run.
+  void RunSession(Step exitStep, const std::function<void(TMainForm&)>& script) {
+    FailureCapture capture(outcomes_[static_cast<int>(exitStep)].failures);
+    EXPECT_EQ(Session(script), 0);
+  }
+
+  void FirstSession();
+  void SavedFile();
+  void SecondSession();
+  void AfterSecondSession();
+
+  void Begin() {
     // The offscreen platform's screen is as large as a desk's (its own is 800 x 600): the window may
     // grow to show a wide panel whole, as it does on a real screen.
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -307,8 +456,12 @@ class DesktopWalk : public ::testing::Test {
     setenv("LWB_SERIAL_PORTS", sim->Device().c_str(), 1);
     dataFolder = home.Root() / "Traffic Data";
     fs::create_directories(dataFolder);
+    saved = dataFolder / "north road.lwb";
+    savedAgain = dataFolder / "north road, elm street.lwb";
+    exportFolder = home.Root() / "exports";
+    printedPdf = exportFolder / "printed.pdf";
+    fs::create_directories(exportFolder);
   }
-  void TearDown() override { unsetenv("LWB_SERIAL_PORTS"); }
 
   // One run of the desktop program: its start-up, its window shown, `script` run in its event loop. The
   // script's end closes the window when the script has not, which ends the program.
@@ -411,6 +564,10 @@ class DesktopWalk : public ::testing::Test {
     ASSERT_TRUE(Until([&] { return !chooser->isVisible(); }));
   }
 
+  StepOutcome start_;
+  StepOutcome outcomes_[static_cast<int>(Step::Count)];
+  int phasesRun_ = kFirstSession;
+
   testing::TempHome home;
   std::unique_ptr<testing::Simulator> sim;
   fs::path dataFolder;
@@ -422,69 +579,20 @@ class DesktopWalk : public ::testing::Test {
   std::function<void(TRangeSelectionForm&)> rangeScript;
   std::string rangeShot = "range-dialog";
   std::vector<std::string> multipleNames;
-};
 
-// The hoses and lanes of a layout: which hose crosses which lane and which hoses count each lane (the
-// names, spacings and texts aside).
-bool SameRoad(const LAYOUT_DATA& a, const LAYOUT_DATA& b) {
-  if (a.HoseCount != b.HoseCount || a.LaneCount != b.LaneCount || a.Median != b.Median) return false;
-  for (int h = 0; h < LAYOUT_DATA::kMaxHoses; ++h)
-    if (a.Hoses[h].Enabled != b.Hoses[h].Enabled || a.Hoses[h].FirstLane != b.Hoses[h].FirstLane ||
-        a.Hoses[h].LastLane != b.Hoses[h].LastLane || a.ChannelMap[h] != b.ChannelMap[h])
-      return false;
-  for (int l = 0; l < LAYOUT_DATA::kMaxLanes; ++l) {
-    const LANE_DATA &x = a.Lanes[l], &y = b.Lanes[l];
-    if (x.Enabled != y.Enabled || x.PrimaryHose != y.PrimaryHose || x.SecondHose != y.SecondHose ||
-        x.SubtractHose1 != y.SubtractHose1 || x.SubtractHose2 != y.SubtractHose2)
-      return false;
-  }
-  return true;
-}
-
-// What the data overview shows of the counts.
-struct OverviewFigures {
-  std::string total;
-  std::map<std::string, std::string> classes;
-  bool operator==(const OverviewFigures&) const = default;
-};
-
-OverviewFigures Shown(const TFrameDataOverview& overview) {
-  return {overview.StaticTextTotalVehicles->text().toStdString(), OverviewClasses(overview)};
-}
-
-OverviewFigures Of(const DeviceData& study) {
-  return {std::to_string(study.Counters.TotalVehicles), StudyClasses(study)};
-}
-
-std::ostream& operator<<(std::ostream& out, const OverviewFigures& f) {
-  out << "total " << f.total << ";";
-  for (const auto& [k, v] : f.classes) out << " " << k << "=" << v;
-  return out;
-}
-
-// Sets the travel direction of the two lanes of the setup as the simulator's traffic runs: to the left
-// on the first road (B then A), to the right on the second (C then D).
-void SetTravel(TFrameAutomaticCounterSetup4Channel& setup) {
-  ASSERT_TRUE(ChooseIndexByKeys(setup.ComboBoxTravelDirection1, 1));
-  ASSERT_TRUE(ChooseIndexByKeys(setup.ComboBoxTravelDirection2, 0));
-}
-
-TEST_F(DesktopWalk, ATechniciansDay) {
+  // What the steps hand on to the steps after them.
   LAYOUT_DATA defaultLayout, changedLayout;
   OverviewFigures downloaded, changed, edited;
   fs::path copyScheme;
   uint32_t typedSpacingCm = 0;
-  const fs::path saved = dataFolder / "north road.lwb";
-  const fs::path savedAgain = dataFolder / "north road, elm street.lwb";
-  const fs::path exportFolder = home.Root() / "exports";
-  const fs::path printedPdf = exportFolder / "printed.pdf";
-  fs::create_directories(exportFolder);
-
-  // ======== The first session: set up the program, download, look, change, save, exit ========
-  int code = Session([&](TMainForm& f) {
+  fs::path saved, savedAgain, exportFolder, printedPdf;
+};
+// ======== The first session: set up the program, download, look, change, save, exit ========
+void Walk::FirstSession() {
+  RunSession(Step::SaveAndExit, [&](TMainForm& f) {
     LWBBase& base = f.Base();
     // ---- 1. First start: the first-show questions, then the preferences ----
-    {
+    RunStep(Step::FirstStart, {}, [&] {
       SCOPED_TRACE("step 1: first start and preferences");
       // With a network the program asks once whether to check for updates (answered No); without one
       // it asks nothing. Nothing else is asked on a first start.
@@ -509,8 +617,7 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       ASSERT_TRUE(ChooseByKeys(prefs.ComboBoxMeasure, "English"));
       ASSERT_TRUE(Click(prefs.BitmapButton6300Layout));
       // "4 hoses (equal length), 2 lanes with median": the simulator's two roads.
-      ChooseLayoutPreset(10, "03-layout-chooser", &defaultLayout);
-      if (HasFatalFailure()) return;
+      ASSERT_NO_FATAL_FAILURE(ChooseLayoutPreset(10, "03-layout-chooser", &defaultLayout));
       Shot(&f, "04-preferences-set");
       ASSERT_TRUE(Click(prefs.ButtonSave));
       EXPECT_FALSE(f.PanelPreferences->isVisible());
@@ -538,11 +645,10 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       stored.BuildPreset(number("6300LayoutType"), static_cast<uint8_t>(number("6300NumLanes")),
                          static_cast<uint8_t>(number("6300NumHoses")), number("6300HasMedian") ? 1 : 0);
       EXPECT_TRUE(SameRoad(stored, defaultLayout)) << "the settings file does not hold the chosen default layout";
-    }
-    if (HasFatalFailure()) return;
+    });
 
     // ---- 2. Connect, download a week, set up, the overview ----
-    {
+    RunStep(Step::Download, {Step::FirstStart}, [&] {
       SCOPED_TRACE("step 2: connect and download");
       QAction* port = nullptr;
       for (QAction* a : f.Connect1->actions())
@@ -604,11 +710,10 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       EXPECT_TRUE(CellsFit(overview.AdvStringGridSpeeds));
       EXPECT_TRUE(InsideClientArea(f, f.PanelDataDetail));
       Shot(&f, "08-overview-after-download");
-    }
-    if (HasFatalFailure()) return;
+    });
 
     // ---- 3. Both timestamp views: a day on and back, zoom, close ----
-    {
+    RunStep(Step::TimestampViews, {Step::Download}, [&] {
       SCOPED_TRACE("step 3: timestamp views");
       ASSERT_TRUE(f.GraphicalTimestampView1->isEnabled());
       f.GraphicalTimestampView1->trigger();
@@ -663,11 +768,10 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       EXPECT_TRUE(f.PanelDataDetail->isVisible());
       EXPECT_EQ(Shown(*f.FrameDataOverview1), downloaded);
       Shot(&f, "13-views-closed");
-    }
-    if (HasFatalFailure()) return;
+    });
 
     // ---- 4. Data Settings: another hose spacing and layout ----
-    {
+    RunStep(Step::DataSettings, {Step::Download}, [&] {
       SCOPED_TRACE("step 4: data settings");
       TFrameDataOverview& overview = *f.FrameDataOverview1;
       EXPECT_EQ(overview.ButtonEditHeader->text().toStdString(), "Data Settings");
@@ -681,8 +785,7 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       typedSpacingCm = static_cast<uint32_t>(std::lround(48 * 2.54));
       ASSERT_TRUE(Click(setup->ButtonSelectLayout));
       // "4 hoses (equal length), 2 lanes": the second pair of hoses crosses both lanes.
-      ChooseLayoutPreset(9, "14-setup-layout-chooser", &changedLayout);
-      if (HasFatalFailure()) return;
+      ASSERT_NO_FATAL_FAILURE(ChooseLayoutPreset(9, "14-setup-layout-chooser", &changedLayout));
       EXPECT_TRUE(SameRoad(setup->SetupLayout, changedLayout));
       EXPECT_EQ(setup->EditHoseSpacing->text().toStdString(), "48");
       SetTravel(*setup);
@@ -701,11 +804,10 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       EXPECT_EQ(changed, Of(*study));
       EXPECT_NE(changed, downloaded);
       Shot(&f, "16-overview-changed");
-    }
-    if (HasFatalFailure()) return;
+    });
 
     // ---- 5. Save, and Exit with nothing unsaved ----
-    {
+    RunStep(Step::SaveAndExit, {Step::Download}, [&] {
       SCOPED_TRACE("step 5: save and exit");
       TFrameDataOverview& overview = *f.FrameDataOverview1;
       saveAnswers = {saved.string()};
@@ -723,13 +825,13 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       ASSERT_TRUE(Click(f.ButtonClose));
       EXPECT_TRUE(Until([&] { return !f.isVisible(); }));
       EXPECT_EQ(ui.shown.size(), asked) << ui.shown.back().caption;  // nothing asked on the way out
-    }
+    });
   });
-  EXPECT_EQ(code, 0);
-  if (HasFailure()) return;
+}
 
-  // The saved file processed directly gives the overview's figures of step 4.
-  {
+// The saved file processed directly gives the overview's figures of step 4.
+void Walk::SavedFile() {
+  RunStep(Step::SavedFileProcessed, {Step::DataSettings, Step::SaveAndExit}, [&] {
     SCOPED_TRACE("step 4: direct processing");
     ClassificationSchemeList none;
     DeviceData direct;
@@ -738,13 +840,15 @@ TEST_F(DesktopWalk, ATechniciansDay) {
     EXPECT_NEAR(direct.Layout.Lanes[0].HoseSpacing, typedSpacingCm, 1);
     ASSERT_EQ(direct.ProcessData(false), 0);
     EXPECT_EQ(Of(direct), changed);
-  }
+  });
+}
 
-  // ======== The second session: the program started again ========
-  code = Session([&](TMainForm& f) {
+// ======== The second session: the program started again ========
+void Walk::SecondSession() {
+  RunSession(Step::ClearAndExitUnsaved, [&](TMainForm& f) {
     LWBBase& base = f.Base();
     // ---- 5. Open the saved file from the recent files ----
-    {
+    RunStep(Step::OpenFromRecentFiles, {Step::DataSettings, Step::SaveAndExit}, [&] {
       SCOPED_TRACE("step 5: open from the recent files");
       EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().caption;  // a second start asks nothing
       EXPECT_EQ(base.dataFolder, dataFolder.string());  // the preferences' folder, now in force
@@ -765,11 +869,10 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       EXPECT_NEAR(study->Layout.Lanes[0].HoseSpacing, typedSpacingCm, 1);
       EXPECT_EQ(study->Modified, 0);
       Shot(&f, "19-reopened");
-    }
-    if (HasFatalFailure()) return;
+    });
 
     // ---- 6. Print the class reports of both lanes; export their class tables as CSV and the volumes as PRN ----
-    {
+    RunStep(Step::PrintAndExport, {Step::OpenFromRecentFiles}, [&] {
       SCOPED_TRACE("step 6: print and export");
       const std::vector<std::string> lanes = {base.currentStudy->Layout.Lanes[0].Name,
                                               base.currentStudy->Layout.Lanes[1].Name};
@@ -810,11 +913,10 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       for (const ScriptedUi::Shown& m : ui.shown) ADD_FAILURE() << "unexpected message: " << m.caption << ": " << m.text;
       ui.shown.clear();
       Shot(&f, "24-exported");
-    }
-    if (HasFatalFailure()) return;
+    });
 
     // ---- 7. The scheme editor: copy FHWA, use the copy, change one rule, save ----
-    {
+    RunStep(Step::SchemeEditor, {Step::OpenFromRecentFiles}, [&] {
       SCOPED_TRACE("step 7: scheme editor");
       ASSERT_TRUE(f.EditClassificationRulesSchemes1->isEnabled());
       f.EditClassificationRulesSchemes1->trigger();
@@ -877,11 +979,10 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       ASSERT_TRUE(Click(PanelCloseButton(f.AdvPanelClassificationRules)));
       for (const ScriptedUi::Shown& m : ui.shown) ADD_FAILURE() << "unexpected message: " << m.caption << ": " << m.text;
       ui.shown.clear();
-    }
-    if (HasFatalFailure()) return;
+    });
 
     // ---- 8. Clear the unit, disconnect; a change, then Exit asks to save ----
-    {
+    RunStep(Step::ClearAndExitUnsaved, {Step::OpenFromRecentFiles, Step::SchemeEditor}, [&] {
       SCOPED_TRACE("step 8: clear, disconnect, exit with unsaved data");
       QAction* port = nullptr;
       for (QAction* a : f.Connect1->actions())
@@ -929,13 +1030,13 @@ TEST_F(DesktopWalk, ATechniciansDay) {
       }
       EXPECT_EQ(saveDialogs.size(), 2u);
       EXPECT_TRUE(fs::exists(savedAgain));
-    }
+    });
   });
-  EXPECT_EQ(code, 0);
-  if (HasFatalFailure()) return;
+}
 
+void Walk::AfterSecondSession() {
   // ---- 6. The same reports and exports from the batch run of the saved study ----
-  {
+  RunStep(Step::AgainstTheBatchRun, {Step::SaveAndExit, Step::PrintAndExport}, [&] {
     SCOPED_TRACE("step 6: against the batch run");
     const fs::path batch = exportFolder / "batch";
     fs::create_directories(batch / "prn");
@@ -984,10 +1085,10 @@ TEST_F(DesktopWalk, ATechniciansDay) {
     const auto exported = PdfLines(batch / "class.pdf");
     EXPECT_FALSE(printed.empty());
     EXPECT_EQ(printed, exported);
-  }
+  });
 
   // ---- 7. The saved study with the saved scheme, processed directly ----
-  {
+  RunStep(Step::SavedSchemeProcessed, {Step::SaveAndExit, Step::SchemeEditor}, [&] {
     SCOPED_TRACE("step 7: direct processing with the saved scheme");
     ClassificationScheme scheme;
     ASSERT_EQ(scheme.LoadFromFile(copyScheme.string()), 0);
@@ -997,9 +1098,9 @@ TEST_F(DesktopWalk, ATechniciansDay) {
     direct.SetScheme(&scheme, "FHWA Copy");
     ASSERT_EQ(direct.ProcessData(false), 0);
     EXPECT_EQ(Of(direct), edited);
-  }
+  });
   // ---- 8. What Exit saved ----
-  {
+  RunStep(Step::WhatExitSaved, {Step::SchemeEditor, Step::ClearAndExitUnsaved}, [&] {
     SCOPED_TRACE("step 8: the file saved on the way out");
     ClassificationSchemeList none;
     DeviceData again;
@@ -1008,8 +1109,51 @@ TEST_F(DesktopWalk, ATechniciansDay) {
     EXPECT_EQ(again.SchemeName(), "FHWA Copy");
     ASSERT_EQ(again.ProcessData(false), 0);
     EXPECT_EQ(Of(again), edited);
-  }
+  });
 }
+
+// ---- the steps as tests ----
+
+// The walk is run once, by the first of these tests the test program runs (far enough for it), and ended
+// after the last. A step that stopped on a failure shows the later steps that need it as skipped.
+class DesktopWalk : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { walk.reset(); }
+
+  static void Report(const StepOutcome& outcome) {
+    for (const ::testing::TestPartResult& r : outcome.failures)
+      ADD_FAILURE_AT(r.file_name() ? r.file_name() : "unknown file", r.line_number()) << r.message();
+    if (!outcome.ran && outcome.failures.empty()) GTEST_SKIP() << outcome.notRun;
+  }
+
+  void Check(Step step) {
+    if (!walk) walk = std::make_unique<Walk>();
+    walk->Through(step);
+    if (!walk->Setup().failures.empty()) {
+      Report(walk->Setup());
+      return;
+    }
+    Report(walk->Outcome(step));
+  }
+
+  static std::unique_ptr<Walk> walk;
+};
+
+std::unique_ptr<Walk> DesktopWalk::walk;
+
+TEST_F(DesktopWalk, Step01FirstStartAndPreferences) { Check(Step::FirstStart); }
+TEST_F(DesktopWalk, Step02ConnectAndDownload) { Check(Step::Download); }
+TEST_F(DesktopWalk, Step03TimestampViews) { Check(Step::TimestampViews); }
+TEST_F(DesktopWalk, Step04DataSettings) { Check(Step::DataSettings); }
+TEST_F(DesktopWalk, Step05SaveAndExit) { Check(Step::SaveAndExit); }
+TEST_F(DesktopWalk, Step06SavedFileProcessedDirectly) { Check(Step::SavedFileProcessed); }
+TEST_F(DesktopWalk, Step07OpenFromTheRecentFiles) { Check(Step::OpenFromRecentFiles); }
+TEST_F(DesktopWalk, Step08PrintAndExport) { Check(Step::PrintAndExport); }
+TEST_F(DesktopWalk, Step09SchemeEditor) { Check(Step::SchemeEditor); }
+TEST_F(DesktopWalk, Step10ClearDisconnectAndExitWithUnsavedData) { Check(Step::ClearAndExitUnsaved); }
+TEST_F(DesktopWalk, Step11ExportsAsTheBatchRunWritesThem) { Check(Step::AgainstTheBatchRun); }
+TEST_F(DesktopWalk, Step12SavedSchemeProcessedDirectly) { Check(Step::SavedSchemeProcessed); }
+TEST_F(DesktopWalk, Step13WhatExitSaved) { Check(Step::WhatExitSaved); }
 
 }  // namespace
 }  // namespace lwb

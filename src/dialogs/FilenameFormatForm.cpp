@@ -11,6 +11,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "widgets/Named.h"
+
 namespace lwb {
 
 namespace {
@@ -58,58 +60,55 @@ TFilenameFormatForm::TFilenameFormatForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Custom Filename Format");
   setModal(true);
 
-  auto named = [](auto* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-  };
-
-  LabelFilenameFormat = named(new QLabel("File name format:"), "LabelFilenameFormat");
-  EditFilenameFormat = named(new QLineEdit, "EditFilenameFormat");
+  LabelFilenameFormat = Named<QLabel>("LabelFilenameFormat", nullptr, "File name format:");
+  EditFilenameFormat = Named<QLineEdit>("EditFilenameFormat", nullptr);
   EditFilenameFormat->setMinimumWidth(320);
-  CheckBoxRemoveLeadingZeros =
-      named(new QCheckBox("Remove leading zeros from Station and Unit ID"), "CheckBoxRemoveLeadingZeros");
+  CheckBoxRemoveLeadingZeros = Named<QCheckBox>("CheckBoxRemoveLeadingZeros", nullptr,
+                                                "Remove leading zeros from Station and Unit ID");
 
-  AdvGroupBoxDirText = named(new QGroupBox(" %DIRTEXT% values (optional) "), "AdvGroupBoxDirText");
-  LabelDir1Text = named(new QLabel("Dir1 Text:"), "LabelDir1Text");
-  EditDir1Text = named(new QLineEdit, "EditDir1Text");
-  LabelDir2Text = named(new QLabel("Dir2 Text:"), "LabelDir2Text");
-  EditDir2Text = named(new QLineEdit, "EditDir2Text");
+  AdvGroupBoxDirText = Named<QGroupBox>("AdvGroupBoxDirText", nullptr, " %DIRTEXT% values (optional) ");
+  LabelDir1Text = Named<QLabel>("LabelDir1Text", nullptr, "Dir1 Text:");
+  EditDir1Text = Named<QLineEdit>("EditDir1Text", nullptr);
+  LabelDir2Text = Named<QLabel>("LabelDir2Text", nullptr, "Dir2 Text:");
+  EditDir2Text = Named<QLineEdit>("EditDir2Text", nullptr);
   auto* dirLayout = new QFormLayout(AdvGroupBoxDirText);
   dirLayout->addRow(LabelDir1Text, EditDir1Text);
   dirLayout->addRow(LabelDir2Text, EditDir2Text);
 
-  AdvGroupBoxDataTypeText = named(new QGroupBox(" %TYPETEXT% values (optional) "), "AdvGroupBoxDataTypeText");
-  EditTypeTextVolume = named(new QLineEdit, "EditTypeTextVolume");
-  EditTypeTextClass = named(new QLineEdit, "EditTypeTextClass");
-  EditTypeTextSpeed = named(new QLineEdit, "EditTypeTextSpeed");
-  EditTypeTextAllInOne = named(new QLineEdit, "EditTypeTextAllInOne");
+  AdvGroupBoxDataTypeText =
+      Named<QGroupBox>("AdvGroupBoxDataTypeText", nullptr, " %TYPETEXT% values (optional) ");
+  EditTypeTextVolume = Named<QLineEdit>("EditTypeTextVolume", nullptr);
+  EditTypeTextClass = Named<QLineEdit>("EditTypeTextClass", nullptr);
+  EditTypeTextSpeed = Named<QLineEdit>("EditTypeTextSpeed", nullptr);
+  EditTypeTextAllInOne = Named<QLineEdit>("EditTypeTextAllInOne", nullptr);
   auto* typeLayout = new QFormLayout(AdvGroupBoxDataTypeText);
   typeLayout->addRow("Volume Text:", EditTypeTextVolume);
   typeLayout->addRow("Class Text:", EditTypeTextClass);
   typeLayout->addRow("Speed Text:", EditTypeTextSpeed);
   typeLayout->addRow("All-In-One Text:", EditTypeTextAllInOne);
 
-  LabelSampleFilename = named(new QLabel("Sample filename (based on format above):"), "LabelSampleFilename");
-  StaticTextSampleFilename = named(new QLabel, "StaticTextSampleFilename");
+  LabelSampleFilename =
+      Named<QLabel>("LabelSampleFilename", nullptr, "Sample filename (based on format above):");
+  StaticTextSampleFilename = Named<QLabel>("StaticTextSampleFilename", nullptr);
   StaticTextSampleFilename->setTextFormat(Qt::PlainText);
   StaticTextSampleFilename->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StaticTextSampleFilename->setTextInteractionFlags(Qt::TextSelectableByMouse);
   StaticTextSampleFilename->setMinimumHeight(StaticTextSampleFilename->fontMetrics().height() + 8);
 
-  BitmapButtonOK = named(new QPushButton("OK"), "BitmapButtonOK");
-  BitmapButtonCancel = named(new QPushButton("Cancel"), "BitmapButtonCancel");
+  BitmapButtonOK = Named<QPushButton>("BitmapButtonOK", nullptr, "OK");
+  BitmapButtonCancel = Named<QPushButton>("BitmapButtonCancel", nullptr, "Cancel");
   BitmapButtonOK->setDefault(true);
 
-  AdvGroupBoxHelp = named(new QGroupBox(" Available Tags "), "AdvGroupBoxHelp");
+  AdvGroupBoxHelp = Named<QGroupBox>("AdvGroupBoxHelp", nullptr, " Available Tags ");
   LabelTagHelp =
-      named(new QLabel("The following \"tags\" have special meaning.  If any of these are entered in the "
-                       "\"File name format\" field, they will be replaced with the actual value of the "
-                       "variable.  Any other text will show exactly as entered."),
-            "LabelTagHelp");
+      Named<QLabel>("LabelTagHelp", nullptr,
+                    "The following \"tags\" have special meaning.  If any of these are entered in the "
+                    "\"File name format\" field, they will be replaced with the actual value of the "
+                    "variable.  Any other text will show exactly as entered.");
   LabelTagHelp->setWordWrap(true);
   LabelHelpNoteExtension =
-      named(new QLabel("If you want a file extension (such as .prn) you will need to include that."),
-            "LabelHelpNoteExtension");
+      Named<QLabel>("LabelHelpNoteExtension", nullptr,
+                    "If you want a file extension (such as .prn) you will need to include that.");
   LabelHelpNoteExtension->setWordWrap(true);
   auto* helpLayout = new QVBoxLayout(AdvGroupBoxHelp);
   helpLayout->addWidget(LabelTagHelp);

@@ -23,6 +23,7 @@
 #include "platform/UiServices.h"
 #include "study/DeviceData.h"
 #include "study/RangeSelection.h"
+#include "widgets/Named.h"
 
 namespace lwb {
 
@@ -36,17 +37,6 @@ QString Q(const std::string& s) {
 
 std::string S(const QString& s) {
   return s.toStdString();
-}
-
-template <typename W>
-W* Named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
-
-// A plain container widget for a group of controls that is shown and hidden as one.
-QWidget* Panel(const char* name) {
-  return Named(new QWidget, name);
 }
 
 // Selects the item whose data equals `value`; false when there is none.
@@ -70,9 +60,9 @@ TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* pare
   setModal(true);
 
   // ---- "Data Summary" ----
-  PanelDataSummary = Named(new QGroupBox("Data Summary"), "PanelDataSummary");
+  PanelDataSummary = Named<QGroupBox>("PanelDataSummary", nullptr, "Data Summary");
   auto readOnlyBox = [](const char* name, const char* mask) {
-    auto* e = Named(new QLineEdit, name);
+    auto* e = Named<QLineEdit>(name, nullptr);
     e->setReadOnly(true);
     e->setInputMask(mask);
     return e;
@@ -92,17 +82,17 @@ TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* pare
   }
 
   // ---- "Start/Stop Time Selection" ----
-  PanelRangeSelection = Named(new QGroupBox("Start/Stop Time Selection"), "PanelRangeSelection");
-  LabelNote1 = Named(new QLabel, "LabelNote1");
-  RadioButtonSelectDays = Named(new QRadioButton("Select by # of days"), "RadioButtonSelectDays");
-  RadioButtonSelectCustom = Named(new QRadioButton("Select specific times"), "RadioButtonSelectCustom");
+  PanelRangeSelection = Named<QGroupBox>("PanelRangeSelection", nullptr, "Start/Stop Time Selection");
+  LabelNote1 = Named<QLabel>("LabelNote1", nullptr);
+  RadioButtonSelectDays = Named<QRadioButton>("RadioButtonSelectDays", nullptr, "Select by # of days");
+  RadioButtonSelectCustom = Named<QRadioButton>("RadioButtonSelectCustom", nullptr, "Select specific times");
   RadioButtonSelectDays->setChecked(true);
 
-  PanelSelectByDay = Panel("PanelSelectByDay");
-  ComboBoxStartDate = Named(new QComboBox, "ComboBoxStartDate");
+  PanelSelectByDay = Named<QWidget>("PanelSelectByDay", nullptr);
+  ComboBoxStartDate = Named<QComboBox>("ComboBoxStartDate", nullptr);
   ComboBoxStartDate->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ComboBoxStartDate->setMinimumContentsLength(11);
-  EditNumDays = Named(new QLineEdit, "EditNumDays");
+  EditNumDays = Named<QLineEdit>("EditNumDays", nullptr);
   EditNumDays->setMaxLength(5);
   EditNumDays->setMaximumWidth(60);
   {
@@ -116,9 +106,9 @@ TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* pare
     h->addStretch();
   }
 
-  PanelSelectCustom = Panel("PanelSelectCustom");
+  PanelSelectCustom = Named<QWidget>("PanelSelectCustom", nullptr);
   auto maskBox = [](const char* name, const char* mask) {
-    auto* e = Named(new QLineEdit, name);
+    auto* e = Named<QLineEdit>(name, nullptr);
     e->setInputMask(mask);
     return e;
   };
@@ -126,8 +116,8 @@ TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* pare
   MaskEditReportTime = maskBox("MaskEditReportTime", "00:00; ");
   MaskEditReportStopDate = maskBox("MaskEditReportStopDate", "00/00/0000; ");
   MaskEditReportStopTime = maskBox("MaskEditReportStopTime", "00:00; ");
-  LabelCustomNote =
-      Named(new QLabel("NOTE: The default start time is where data appears to start."), "LabelCustomNote");
+  LabelCustomNote = Named<QLabel>("LabelCustomNote", nullptr,
+                                  "NOTE: The default start time is where data appears to start.");
   {
     auto* g = new QGridLayout(PanelSelectCustom);
     g->setContentsMargins(0, 0, 0, 0);
@@ -141,8 +131,8 @@ TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* pare
   }
   PanelSelectCustom->hide();
 
-  LabelInterval = Named(new QLabel("Bin Interval:"), "LabelInterval");
-  ComboBoxInterval = Named(new QComboBox, "ComboBoxInterval");
+  LabelInterval = Named<QLabel>("LabelInterval", nullptr, "Bin Interval:");
+  ComboBoxInterval = Named<QComboBox>("ComboBoxInterval", nullptr);
   {
     auto* v = new QVBoxLayout(PanelRangeSelection);
     v->addWidget(LabelNote1);
@@ -161,8 +151,8 @@ TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* pare
   }
 
   // ---- selection grid ----
-  AdvPanelSelection = Named(new QGroupBox("Report Selection"), "AdvPanelSelection");
-  AdvStringGridSelection = Named(new QTableWidget(1, 2), "AdvStringGridSelection");
+  AdvPanelSelection = Named<QGroupBox>("AdvPanelSelection", nullptr, "Report Selection");
+  AdvStringGridSelection = Named<QTableWidget>("AdvStringGridSelection", nullptr, 1, 2);
   AdvStringGridSelection->horizontalHeader()->hide();
   AdvStringGridSelection->verticalHeader()->hide();
   AdvStringGridSelection->setColumnWidth(0, 94);
@@ -181,8 +171,8 @@ TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* pare
   }
   AdvStringGridSelection->verticalHeader()->setDefaultSectionSize(
       AdvStringGridSelection->fontMetrics().height() + 6);
-  ButtonCancel = Named(new QPushButton("Cancel"), "ButtonCancel");
-  ButtonSave = Named(new QPushButton("Continue"), "ButtonSave");
+  ButtonCancel = Named<QPushButton>("ButtonCancel", nullptr, "Cancel");
+  ButtonSave = Named<QPushButton>("ButtonSave", nullptr, "Continue");
   ButtonSave->setDefault(true);
   {
     auto* v = new QVBoxLayout(AdvPanelSelection);
@@ -190,21 +180,23 @@ TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* pare
   }
 
   // ---- print options ----
-  PanelReportOptions = Named(new QGroupBox("Additional Report Options"), "PanelReportOptions");
-  CheckBoxShowComments = Named(new QCheckBox("Show \"Comments\" field on reports"), "CheckBoxShowComments");
-  CheckBoxHideFilePath = Named(new QCheckBox("Hide file path info from filename"), "CheckBoxHideFilePath");
+  PanelReportOptions = Named<QGroupBox>("PanelReportOptions", nullptr, "Additional Report Options");
+  CheckBoxShowComments =
+      Named<QCheckBox>("CheckBoxShowComments", nullptr, "Show \"Comments\" field on reports");
+  CheckBoxHideFilePath =
+      Named<QCheckBox>("CheckBoxHideFilePath", nullptr, "Hide file path info from filename");
   PanelWeeklyReportOptions =
-      Named(new QGroupBox("Options for Weekly Volume Report"), "PanelWeeklyReportOptions");
-  ComboBoxWeekStart = Named(new QComboBox, "ComboBoxWeekStart");
+      Named<QGroupBox>("PanelWeeklyReportOptions", nullptr, "Options for Weekly Volume Report");
+  ComboBoxWeekStart = Named<QComboBox>("ComboBoxWeekStart", nullptr);
   for (const std::string& s : WeekStartItems()) ComboBoxWeekStart->addItem(Q(s));
-  CheckBoxShowAADT = Named(new QCheckBox("Show AADT"), "CheckBoxShowAADT");
-  LabelAADTCorrectionFactor = Named(new QLabel("AADT correction factor:"), "LabelAADTCorrectionFactor");
-  EditAADTCorrectionFactor = Named(new QLineEdit, "EditAADTCorrectionFactor");
+  CheckBoxShowAADT = Named<QCheckBox>("CheckBoxShowAADT", nullptr, "Show AADT");
+  LabelAADTCorrectionFactor = Named<QLabel>("LabelAADTCorrectionFactor", nullptr, "AADT correction factor:");
+  EditAADTCorrectionFactor = Named<QLineEdit>("EditAADTCorrectionFactor", nullptr);
   EditAADTCorrectionFactor->setMaxLength(20);
   LabelAADTCorrectionFactor->setEnabled(false);
   EditAADTCorrectionFactor->setEnabled(false);
-  LabelADTCalculation = Named(new QLabel("ADT Calculation: (hover for tips)"), "LabelADTCalculation");
-  ComboBoxADTCalculation = Named(new QComboBox, "ComboBoxADTCalculation");
+  LabelADTCalculation = Named<QLabel>("LabelADTCalculation", nullptr, "ADT Calculation: (hover for tips)");
+  ComboBoxADTCalculation = Named<QComboBox>("ComboBoxADTCalculation", nullptr);
   for (const std::string& s : AdtCalculationItems()) ComboBoxADTCalculation->addItem(Q(s));
   {
     auto* f = new QFormLayout(PanelWeeklyReportOptions);
@@ -222,10 +214,10 @@ TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* pare
   PanelWeeklyReportOptions->hide();
 
   // ---- export options ----
-  PanelExportOptions = Named(new QGroupBox, "PanelExportOptions");
-  ComboBoxExportType = Named(new QComboBox, "ComboBoxExportType");
-  PanelTimestampOptions = Panel("PanelTimestampOptions");
-  ComboBoxTimestampType = Named(new QComboBox, "ComboBoxTimestampType");
+  PanelExportOptions = Named<QGroupBox>("PanelExportOptions", nullptr);
+  ComboBoxExportType = Named<QComboBox>("ComboBoxExportType", nullptr);
+  PanelTimestampOptions = Named<QWidget>("PanelTimestampOptions", nullptr);
+  ComboBoxTimestampType = Named<QComboBox>("ComboBoxTimestampType", nullptr);
   for (const std::string& s : TimestampFormatItems()) ComboBoxTimestampType->addItem(Q(s));
   {
     auto* h = new QHBoxLayout(PanelTimestampOptions);
@@ -234,9 +226,9 @@ TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* pare
     h->addWidget(ComboBoxTimestampType, 1);
   }
 
-  PanelPRNOptions = Panel("PanelPRNOptions");
+  PanelPRNOptions = Named<QWidget>("PanelPRNOptions", nullptr);
   auto edit = [](const char* name, int maxLength) {
-    auto* e = Named(new QLineEdit, name);
+    auto* e = Named<QLineEdit>(name, nullptr);
     e->setMaxLength(maxLength);
     return e;
   };
@@ -245,19 +237,20 @@ TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* pare
   EditCity = edit("EditCity", 20);
   EditCounty = edit("EditCounty", 20);
   EditLocation = edit("EditLocation", 40);
-  CheckBoxSplitByDay = Named(new QCheckBox("Split each day into a different file"), "CheckBoxSplitByDay");
-  LabelPRNDirection1 = Named(new QLabel("Primary Direction:"), "LabelPRNDirection1");
-  ComboBoxPRNDirection1 = Named(new QComboBox, "ComboBoxPRNDirection1");
-  LabelPRNDirection2 = Named(new QLabel("Primary Direction:"), "LabelPRNDirection2");
-  ComboBoxPRNDirection2 = Named(new QComboBox, "ComboBoxPRNDirection2");
-  PanelFilenameOptions = Panel("PanelFilenameOptions");
-  ComboBoxFilenameFormat = Named(new QComboBox, "ComboBoxFilenameFormat");
+  CheckBoxSplitByDay =
+      Named<QCheckBox>("CheckBoxSplitByDay", nullptr, "Split each day into a different file");
+  LabelPRNDirection1 = Named<QLabel>("LabelPRNDirection1", nullptr, "Primary Direction:");
+  ComboBoxPRNDirection1 = Named<QComboBox>("ComboBoxPRNDirection1", nullptr);
+  LabelPRNDirection2 = Named<QLabel>("LabelPRNDirection2", nullptr, "Primary Direction:");
+  ComboBoxPRNDirection2 = Named<QComboBox>("ComboBoxPRNDirection2", nullptr);
+  PanelFilenameOptions = Named<QWidget>("PanelFilenameOptions", nullptr);
+  ComboBoxFilenameFormat = Named<QComboBox>("ComboBoxFilenameFormat", nullptr);
   for (int i = 0; i < CustomFilenameFormat::kPresetCount; ++i)
     ComboBoxFilenameFormat->addItem(CustomFilenameFormat::PresetName(i));
-  LabelCustomText = Named(new QLabel("Custom Text:"), "LabelCustomText");
+  LabelCustomText = Named<QLabel>("LabelCustomText", nullptr, "Custom Text:");
   EditCustomText = edit("EditCustomText", 20);
   ButtonEditCustomFilenameFormat =
-      Named(new QPushButton("Edit Custom Format"), "ButtonEditCustomFilenameFormat");
+      Named<QPushButton>("ButtonEditCustomFilenameFormat", nullptr, "Edit Custom Format");
   {
     auto* f = new QFormLayout(PanelFilenameOptions);
     f->setContentsMargins(0, 0, 0, 0);
@@ -277,14 +270,14 @@ TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* pare
     g->addRow(PanelFilenameOptions);
   }
 
-  PanelGeocountsOptions = Panel("PanelGeocountsOptions");
-  CheckBoxGCAutoFilename = Named(new QCheckBox("Auto-generate Filename"), "CheckBoxGCAutoFilename");
+  PanelGeocountsOptions = Named<QWidget>("PanelGeocountsOptions", nullptr);
+  CheckBoxGCAutoFilename = Named<QCheckBox>("CheckBoxGCAutoFilename", nullptr, "Auto-generate Filename");
   CheckBoxGCAutoFilename->setChecked(true);
-  LabelGCStationID = Named(new QLabel("Station ID:"), "LabelGCStationID");
+  LabelGCStationID = Named<QLabel>("LabelGCStationID", nullptr, "Station ID:");
   EditGCStationID = edit("EditGCStationID", 12);
-  ButtonGCCopyFromLocation = Named(new QPushButton("Copy from Location"), "ButtonGCCopyFromLocation");
+  ButtonGCCopyFromLocation = Named<QPushButton>("ButtonGCCopyFromLocation", nullptr, "Copy from Location");
   LabelGCTrademark =
-      Named(new QLabel("GEOCOUNTS is a trademark of Transmetric America Inc"), "LabelGCTrademark");
+      Named<QLabel>("LabelGCTrademark", nullptr, "GEOCOUNTS is a trademark of Transmetric America Inc");
   {
     auto* g = new QGridLayout(PanelGeocountsOptions);
     g->setContentsMargins(0, 0, 0, 0);

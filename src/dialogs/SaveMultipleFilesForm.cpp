@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "platform/UiServices.h"
+#include "widgets/Named.h"
 
 namespace lwb {
 
@@ -31,21 +32,17 @@ TSaveMultipleFilesForm::TSaveMultipleFilesForm(platform::UiServices& ui, QWidget
   setWindowTitle("Multiple File Export...");
   setModal(true);
 
-  auto named = [](auto* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-  };
-  LabelCurrentDirectory = named(new QLabel("Current Directory"), "LabelCurrentDirectory");
-  EditCurrentDirectory = named(new QLineEdit, "EditCurrentDirectory");
-  ButtonBrowse = named(new QPushButton("Browse"), "ButtonBrowse");
-  LabelBaseFilename = named(new QLabel("Base Filename"), "LabelBaseFilename");
-  ComboBoxBaseFilename = named(new QComboBox, "ComboBoxBaseFilename");
+  LabelCurrentDirectory = Named<QLabel>("LabelCurrentDirectory", nullptr, "Current Directory");
+  EditCurrentDirectory = Named<QLineEdit>("EditCurrentDirectory", nullptr);
+  ButtonBrowse = Named<QPushButton>("ButtonBrowse", nullptr, "Browse");
+  LabelBaseFilename = Named<QLabel>("LabelBaseFilename", nullptr, "Base Filename");
+  ComboBoxBaseFilename = Named<QComboBox>("ComboBoxBaseFilename", nullptr);
   ComboBoxBaseFilename->setEditable(true);
   ComboBoxBaseFilename->setCompleter(nullptr);
   ComboBoxBaseFilename->setInsertPolicy(QComboBox::NoInsert);
   ComboBoxBaseFilename->setMinimumWidth(260);
 
-  AdvStringGridFilenames = named(new QTableWidget(0, 2), "AdvStringGridFilenames");
+  AdvStringGridFilenames = Named<QTableWidget>("AdvStringGridFilenames", nullptr, 0, 2);
   AdvStringGridFilenames->setHorizontalHeaderLabels({"Type", "Filename"});
   AdvStringGridFilenames->verticalHeader()->hide();
   AdvStringGridFilenames->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
@@ -57,13 +54,13 @@ TSaveMultipleFilesForm::TSaveMultipleFilesForm(platform::UiServices& ui, QWidget
                                           QAbstractItemView::AnyKeyPressed);
   AdvStringGridFilenames->setMinimumSize(460, 160);
 
-  LabelHelp = named(new QLabel("Filenames should leave off the extension.  The filenames on the left will "
-                               "automatically get an extension added to them depending on the export type "
-                               "(i.e. \".csv\")."),
-                    "LabelHelp");
+  LabelHelp = Named<QLabel>("LabelHelp", nullptr,
+                            "Filenames should leave off the extension.  The filenames on the left will "
+                            "automatically get an extension added to them depending on the export type "
+                            "(i.e. \".csv\").");
   LabelHelp->setWordWrap(true);
-  ButtonSave = named(new QPushButton("Save"), "ButtonSave");
-  ButtonCancel = named(new QPushButton("Cancel"), "ButtonCancel");
+  ButtonSave = Named<QPushButton>("ButtonSave", nullptr, "Save");
+  ButtonCancel = Named<QPushButton>("ButtonCancel", nullptr, "Cancel");
   ButtonSave->setDefault(true);
 
   auto* grid = new QGridLayout;

@@ -35,9 +35,13 @@ constexpr int kPictureTop = 20;
 constexpr int kComboLeft = 160;
 constexpr int kComboWidth = 130;
 
-QColor Colour(TColor c) { return QColor::fromRgb(ToRgb(c)); }
+QColor Colour(TColor c) {
+  return QColor::fromRgb(ToRgb(c));
+}
 
-void Road(QPainter& p, int top, int bottom) { p.fillRect(QRect(0, top, kPictureWidth, bottom - top), Colour(tcolor::clGray)); }
+void Road(QPainter& p, int top, int bottom) {
+  p.fillRect(QRect(0, top, kPictureWidth, bottom - top), Colour(tcolor::clGray));
+}
 
 void DashedLine(QPainter& p, int y) {
   for (int x = 4; x < kPictureWidth; x += 16) p.fillRect(QRect(x, y - 1, 9, 2), Colour(tcolor::kLaneMarking));
@@ -48,7 +52,9 @@ void EdgeLines(QPainter& p, int top, int bottom) {
   p.fillRect(QRect(0, bottom - 4, kPictureWidth, 2), Colour(tcolor::clWhite));
 }
 
-void Hose(QPainter& p, int x, int top, int bottom) { p.fillRect(QRect(x - 1, top, 3, bottom - top), Qt::black); }
+void Hose(QPainter& p, int x, int top, int bottom) {
+  p.fillRect(QRect(x - 1, top, 3, bottom - top), Qt::black);
+}
 
 // The counter: a dark box with a lighter lid.
 void Counter(QPainter& p, int x, int y) {
@@ -68,8 +74,8 @@ void TravelArrow(QPainter& p, int x, int yc) {
 }  // namespace
 
 QImage TwoChannelPicture(Kind kind, double scale) {
-  QImage image(static_cast<int>(std::lround(kPictureWidth * scale)), static_cast<int>(std::lround(kPictureHeight * scale)),
-               QImage::Format_RGB32);
+  QImage image(static_cast<int>(std::lround(kPictureWidth * scale)),
+               static_cast<int>(std::lround(kPictureHeight * scale)), QImage::Format_RGB32);
   image.fill(Colour(tcolor::clGreen));
   QPainter p(&image);
   p.scale(scale, scale);
@@ -117,7 +123,8 @@ QImage TwoChannelPicture(Kind kind, double scale) {
   return image;
 }
 
-TFrameAutomaticCounterSetup::TFrameAutomaticCounterSetup(platform::UiServices& ui, const ClassificationSchemeList& schemes,
+TFrameAutomaticCounterSetup::TFrameAutomaticCounterSetup(platform::UiServices& ui,
+                                                         const ClassificationSchemeList& schemes,
                                                          QWidget* parent)
     : QWidget(parent), ui_(ui), schemes_(schemes) {
   setObjectName("FrameAutomaticCounterSetup1");
@@ -150,8 +157,8 @@ void TFrameAutomaticCounterSetup::BuildControls() {
   area->setFixedSize(Scaled(kComboLeft + kComboWidth + 4), Scaled(kPictureTop + kPictureHeight + 4));
   QFont bold = font();
   bold.setBold(true);
-  Label4 = NamedLabel("Label4", "Hose Setup", area);
-  Label3 = NamedLabel("Label3", "Lane Direction/Name", area);
+  Label4 = Named<QLabel>("Label4", area, "Hose Setup");
+  Label3 = Named<QLabel>("Label3", area, "Lane Direction/Name");
   for (QLabel* l : {Label4, Label3}) {
     l->setFont(bold);
     l->adjustSize();
@@ -159,7 +166,7 @@ void TFrameAutomaticCounterSetup::BuildControls() {
   Label4->move(0, 0);
   Label3->move(Scaled(kComboLeft), 0);
   area->setFixedWidth(Scaled(kComboLeft) + std::max(Scaled(kComboWidth), Label3->width()) + Scaled(4));
-  ImageHoseSetup = NamedLabel("ImageHoseSetup", "", area);
+  ImageHoseSetup = Named<QLabel>("ImageHoseSetup", area, "");
   ImageHoseSetup->setGeometry(0, Scaled(kPictureTop), Scaled(kPictureWidth), Scaled(kPictureHeight));
   ComboBoxDirection1 = new QComboBox(area);
   ComboBoxDirection1->setObjectName("ComboBoxDirection1");
@@ -187,7 +194,8 @@ void TFrameAutomaticCounterSetup::BuildControls() {
   for (int b = 0; b < twochannel::kBoxCount; ++b) {
     boxes_[static_cast<size_t>(b)]->setObjectName(names[b]);
     boxes->addWidget(boxes_[static_cast<size_t>(b)]);
-    connect(boxes_[static_cast<size_t>(b)], &QCheckBox::clicked, this, [this, b] { CheckBoxClick(static_cast<Box>(b)); });
+    connect(boxes_[static_cast<size_t>(b)], &QCheckBox::clicked, this,
+            [this, b] { CheckBoxClick(static_cast<Box>(b)); });
   }
   CheckBoxSingleLane->setChecked(true);
   ButtonToggleAB = new TBitmapButton("Toggle A/B hose", PanelHoseSetup);
@@ -204,12 +212,12 @@ void TFrameAutomaticCounterSetup::BuildControls() {
   AdvPanelClassSpacing = new QFrame(PanelTimestamp);
   AdvPanelClassSpacing->setObjectName("AdvPanelClassSpacing");
   auto* grid = new QGridLayout(AdvPanelClassSpacing);
-  LabelDwellA = NamedLabel("LabelDwellA", "Hose Dwells", AdvPanelClassSpacing);
-  EditDwellA = NamedEdit("EditDwellA", AdvPanelClassSpacing);
-  LabelDwellAUnits = NamedLabel("LabelDwellAUnits", "ms", AdvPanelClassSpacing);
-  LabelDwellB = NamedLabel("LabelDwellB", "B Dwell", AdvPanelClassSpacing);
-  EditDwellB = NamedEdit("EditDwellB", AdvPanelClassSpacing);
-  LabelDwellBUnits = NamedLabel("LabelDwellBUnits", "ms", AdvPanelClassSpacing);
+  LabelDwellA = Named<QLabel>("LabelDwellA", AdvPanelClassSpacing, "Hose Dwells");
+  EditDwellA = Named<QLineEdit>("EditDwellA", AdvPanelClassSpacing);
+  LabelDwellAUnits = Named<QLabel>("LabelDwellAUnits", AdvPanelClassSpacing, "ms");
+  LabelDwellB = Named<QLabel>("LabelDwellB", AdvPanelClassSpacing, "B Dwell");
+  EditDwellB = Named<QLineEdit>("EditDwellB", AdvPanelClassSpacing);
+  LabelDwellBUnits = Named<QLabel>("LabelDwellBUnits", AdvPanelClassSpacing, "ms");
   for (QLineEdit* e : {EditDwellA, EditDwellB}) e->setFixedWidth(Scaled(60));
   for (QWidget* w : {static_cast<QWidget*>(LabelDwellB), static_cast<QWidget*>(EditDwellB),
                      static_cast<QWidget*>(LabelDwellBUnits)})
@@ -247,14 +255,17 @@ void TFrameAutomaticCounterSetup::BuildControls() {
   outer->addWidget(PanelButtons);
 
   connect(ComboBoxMeasure, &QComboBox::activated, this, &TFrameAutomaticCounterSetup::ComboBoxMeasureChange);
-  connect(CheckBoxSpacingUnknown, &QCheckBox::clicked, this, &TFrameAutomaticCounterSetup::CheckBoxSpacingUnknownClick);
+  connect(CheckBoxSpacingUnknown, &QCheckBox::clicked, this,
+          &TFrameAutomaticCounterSetup::CheckBoxSpacingUnknownClick);
   connect(EditDwellA, &QLineEdit::editingFinished, this, &TFrameAutomaticCounterSetup::EditDwellExit);
   connect(EditDwellB, &QLineEdit::editingFinished, this, &TFrameAutomaticCounterSetup::EditDwellExit);
   connect(ButtonToggleAB, &QPushButton::clicked, this, &TFrameAutomaticCounterSetup::ButtonToggleABClick);
-  connect(ComboBoxDirection1, &QComboBox::activated, this, &TFrameAutomaticCounterSetup::ComboBoxDirection1Change);
+  connect(ComboBoxDirection1, &QComboBox::activated, this,
+          &TFrameAutomaticCounterSetup::ComboBoxDirection1Change);
   connect(ComboBoxDirection1->lineEdit(), &QLineEdit::textEdited, this,
           &TFrameAutomaticCounterSetup::ComboBoxDirection1Change);
-  connect(ButtonAxlesPerVehicle, &QPushButton::clicked, this, &TFrameAutomaticCounterSetup::ButtonAxlesPerVehicleClick);
+  connect(ButtonAxlesPerVehicle, &QPushButton::clicked, this,
+          &TFrameAutomaticCounterSetup::ButtonAxlesPerVehicleClick);
   connect(ButtonBackToClassSpacing, &QPushButton::clicked, this,
           &TFrameAutomaticCounterSetup::ButtonBackToClassSpacingClick);
 }
@@ -291,9 +302,13 @@ void TFrameAutomaticCounterSetup::FollowMedian(bool userCheckedMedian) {
   EditDwellB->setVisible(median);
 }
 
-bool TFrameAutomaticCounterSetup::Metric() const { return ComboBoxMeasure->currentIndex() == 1; }
+bool TFrameAutomaticCounterSetup::Metric() const {
+  return ComboBoxMeasure->currentIndex() == 1;
+}
 
-double TFrameAutomaticCounterSetup::PictureScale() const { return ScreenScale * devicePixelRatioF(); }
+double TFrameAutomaticCounterSetup::PictureScale() const {
+  return ScreenScale * devicePixelRatioF();
+}
 
 void TFrameAutomaticCounterSetup::UpdateLayoutPicture() {
   if (Updating) return;
@@ -332,7 +347,8 @@ void TFrameAutomaticCounterSetup::DrawHoseLetters() {
     const QFontMetrics metrics(font);
     const bool hoseOneOnA = SetupLayout.GetHoseChannel(1) == 1;
     p.drawText(picture.FirstLetter + QPoint(0, metrics.ascent()), hoseOneOnA ? "A" : "B");
-    if (picture.TwoLetters) p.drawText(picture.SecondLetter + QPoint(0, metrics.ascent()), hoseOneOnA ? "B" : "A");
+    if (picture.TwoLetters)
+      p.drawText(picture.SecondLetter + QPoint(0, metrics.ascent()), hoseOneOnA ? "B" : "A");
   }
   image.setDevicePixelRatio(devicePixelRatioF());
   ImageHoseSetup->setPixmap(QPixmap::fromImage(image));
@@ -379,8 +395,10 @@ void TFrameAutomaticCounterSetup::ComboBoxMeasureChange() {
   const std::string speedText = EditPostedSpeed->text().trimmed().toStdString();
   if (!speedText.empty()) {
     if (speedText != PostedSpeedText(shownSpeedKmh_, wasMetric)) {
-      if (auto kmh = PostedSpeedKmh(speedText, wasMetric)) shownSpeedKmh_ = *kmh;
-      else return;  // a speed out of range stays as typed; "Continue" refuses it
+      if (auto kmh = PostedSpeedKmh(speedText, wasMetric))
+        shownSpeedKmh_ = *kmh;
+      else
+        return;  // a speed out of range stays as typed; "Continue" refuses it
     }
     EditPostedSpeed->setText(QString::fromStdString(PostedSpeedText(shownSpeedKmh_, metric)));
   }
@@ -394,18 +412,20 @@ void TFrameAutomaticCounterSetup::CheckBoxSpacingUnknownClick() {
 }
 
 void TFrameAutomaticCounterSetup::DisableSpacingControls() {
-  SetSpacingControlsEnabled(EditHoseSpacing, {LabelHoseSpacing, LabelUnits, LabelClassMode, ComboBoxClassScheme},
-                            false);
+  SetSpacingControlsEnabled(EditHoseSpacing,
+                            {LabelHoseSpacing, LabelUnits, LabelClassMode, ComboBoxClassScheme}, false);
   ButtonAxlesPerVehicle->show();
 }
 
 void TFrameAutomaticCounterSetup::EnableSpacingControls() {
-  SetSpacingControlsEnabled(EditHoseSpacing, {LabelHoseSpacing, LabelUnits, LabelClassMode, ComboBoxClassScheme},
-                            true);
+  SetSpacingControlsEnabled(EditHoseSpacing,
+                            {LabelHoseSpacing, LabelUnits, LabelClassMode, ComboBoxClassScheme}, true);
   ButtonAxlesPerVehicle->hide();
 }
 
-void TFrameAutomaticCounterSetup::EditDwellExit() { RaiseToMinimum({EditDwellA, EditDwellB}, MinimumDwell(Study)); }
+void TFrameAutomaticCounterSetup::EditDwellExit() {
+  RaiseToMinimum({EditDwellA, EditDwellB}, MinimumDwell(Study));
+}
 
 void TFrameAutomaticCounterSetup::ButtonAxlesPerVehicleClick() {
   AdvPanelClassSpacing->hide();
@@ -419,9 +439,11 @@ void TFrameAutomaticCounterSetup::ButtonBackToClassSpacingClick() {
 
 // ---- loading ----
 
-void TFrameAutomaticCounterSetup::LoadSetup(DeviceData* study, const LAYOUT_DATA* layout, const std::string& fileSchemeName,
-                                            const ClassificationScheme* fileScheme, int schemeIndex, int /*minSpacingCm*/,
-                                            const GenericDeviceSettings* setup, const ProcessingSettings* processing) {
+void TFrameAutomaticCounterSetup::LoadSetup(DeviceData* study, const LAYOUT_DATA* layout,
+                                            const std::string& fileSchemeName,
+                                            const ClassificationScheme* fileScheme, int schemeIndex,
+                                            int /*minSpacingCm*/, const GenericDeviceSettings* setup,
+                                            const ProcessingSettings* processing) {
   FreePicture();
   Study = study;
   SetupLayout = layout ? *layout : LAYOUT_DATA();
@@ -505,14 +527,16 @@ bool TFrameAutomaticCounterSetup::ButtonSaveClick() {
                                    ? std::optional<uint8_t>(shownSpeedKmh_)
                                    : PostedSpeedKmh(speedText, metric);
   if (!kmh) {
-    ui_.ShowMessage(kSpeedMessage, kSpeedCaption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    ui_.ShowMessage(kSpeedMessage, kSpeedCaption, platform::MessageButtons::Ok,
+                    platform::MessageIcon::Warning);
     return false;
   }
   const int spacingValue = ParseWhole(EditHoseSpacing->text().toStdString());
   const Kind kind = twochannel::KindOf(CurrentBoxes());
   const bool spacingUsed = !twochannel::IsVolumeKind(kind) && !CheckBoxSpacingUnknown->isChecked();
   if (spacingUsed && !HoseSpacingAllowed(spacingValue, metric)) {
-    ui_.ShowMessage(kSpacingMessage, kSpacingCaption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    ui_.ShowMessage(kSpacingMessage, kSpacingCaption, platform::MessageButtons::Ok,
+                    platform::MessageIcon::Warning);
     return false;
   }
   std::array<float, 7> factors{};
@@ -524,7 +548,8 @@ bool TFrameAutomaticCounterSetup::ButtonSaveClick() {
   SetupProcessing.PostedSpeed = *kmh;
   SchemeIndex = SelectedSchemeIndex(ComboBoxClassScheme);
   twochannel::StoreDwells(SetupProcessing, SetupLayout, !EditDwellB->isHidden(),
-                          ParseWhole(EditDwellA->text().toStdString()), ParseWhole(EditDwellB->text().toStdString()));
+                          ParseWhole(EditDwellA->text().toStdString()),
+                          ParseWhole(EditDwellB->text().toStdString()));
   std::copy(factors.begin(), factors.end(), SetupProcessing.AxleFactors);
 
   const bool twoNames = CheckBoxMultiLane->isChecked() || CheckBoxMedian->isChecked();
@@ -536,7 +561,8 @@ bool TFrameAutomaticCounterSetup::ButtonSaveClick() {
   // The spacing as loaded keeps its centimetres; a typed one is read in the chosen unit.
   LANE_DATA shown;
   shown.HoseSpacing = shownSpacingCm_;
-  const bool asLoaded = spacingValue > 0 && static_cast<uint32_t>(spacingValue) == shown.GetHoseSpacing(metric);
+  const bool asLoaded =
+      spacingValue > 0 && static_cast<uint32_t>(spacingValue) == shown.GetHoseSpacing(metric);
   twochannel::BuildSavedLayout(SetupLayout, kind, CheckBoxSpacingUnknown->isChecked(),
                                asLoaded ? shownSpacingCm_ : static_cast<uint32_t>(std::max(spacingValue, 0)),
                                asLoaded || metric);

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -76,13 +76,13 @@ void TravelDirectionCombo::paintEvent(QPaintEvent*) {
   initStyleOption(&option);
   option.currentText.clear();
   p.drawComplexControl(QStyle::CC_ComboBox, option);
-  const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  const QRect field =
+      style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
   if (currentIndex() >= 0) DrawArrow(p, field, currentIndex());
 }
 
-TFrameAutomaticCounterSetup4Channel::TFrameAutomaticCounterSetup4Channel(platform::UiServices& ui,
-                                                                         const ClassificationSchemeList& schemes,
-                                                                         QWidget* parent)
+TFrameAutomaticCounterSetup4Channel::TFrameAutomaticCounterSetup4Channel(
+    platform::UiServices& ui, const ClassificationSchemeList& schemes, QWidget* parent)
     : QWidget(parent), ui_(ui), schemes_(schemes) {
   setObjectName("FrameAutomaticCounterSetup4Channel1");
   BuildControls();
@@ -95,8 +95,8 @@ void TFrameAutomaticCounterSetup4Channel::BuildControls() {
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
-  CommonPanel common = BuildCommonPanel(this, "(optional -- displayed on speed reports and used by \"Calculate Dwell\")",
-                                        true);
+  CommonPanel common = BuildCommonPanel(
+      this, "(optional -- displayed on speed reports and used by \"Calculate Dwell\")", true);
   PanelCommon = common.Panel;
   LabelLocation = common.LabelLocation;
   EditLocation = common.EditLocation;
@@ -114,7 +114,7 @@ void TFrameAutomaticCounterSetup4Channel::BuildControls() {
   PanelHoseSetup->setStyleSheet("QFrame#PanelHoseSetup { background: silver; }");
   auto* hose = new QHBoxLayout(PanelHoseSetup);
   auto* left = new QVBoxLayout;
-  LabelLayoutTitle = NamedLabel("LabelLayoutTitle", "Lane & Hose Layout", PanelHoseSetup);
+  LabelLayoutTitle = Named<QLabel>("LabelLayoutTitle", PanelHoseSetup, "Lane & Hose Layout");
   QFont bold = LabelLayoutTitle->font();
   bold.setBold(true);
   LabelLayoutTitle->setFont(bold);
@@ -122,14 +122,14 @@ void TFrameAutomaticCounterSetup4Channel::BuildControls() {
   ButtonSelectLayout = new TBitmapButton("Change Layout", PanelHoseSetup);
   ButtonSelectLayout->setObjectName("ButtonSelectLayout");
   left->addWidget(ButtonSelectLayout);
-  LabelHelp1 = NamedLabel("LabelHelp1",
-                          "To change the lane or hose layout click \"Change Layout\".  To change the channel "
-                          "connected to a hose click on the channel letter on the image to the right.",
-                          PanelHoseSetup);
-  LabelHelp2 = NamedLabel("LabelHelp2",
-                          "The lane names on the right may be a direction on the list or any other name you "
-                          "want to use, just type it in.",
-                          PanelHoseSetup);
+  LabelHelp1 =
+      Named<QLabel>("LabelHelp1", PanelHoseSetup,
+                    "To change the lane or hose layout click \"Change Layout\".  To change the channel "
+                    "connected to a hose click on the channel letter on the image to the right.");
+  LabelHelp2 =
+      Named<QLabel>("LabelHelp2", PanelHoseSetup,
+                    "The lane names on the right may be a direction on the list or any other name you "
+                    "want to use, just type it in.");
   for (QLabel* l : {LabelHelp1, LabelHelp2}) {
     l->setWordWrap(true);
     left->addWidget(l);
@@ -146,11 +146,10 @@ void TFrameAutomaticCounterSetup4Channel::BuildControls() {
   PaintBoxLayout->setMinimumSize(Scaled(520), Scaled(250));
   PaintBoxLayout->hide();
   right->addWidget(PaintBoxLayout, 1);
-  LabelLayoutSavedAsSingleLaneNote =
-      NamedLabel("LabelLayoutSavedAsSingleLaneNote",
-                 "This will be saved as a single lane.  One travel direction with hoses across both lanes gives "
-                 "no way to tell the lanes apart.",
-                 PanelHoseSetup);
+  LabelLayoutSavedAsSingleLaneNote = Named<QLabel>(
+      "LabelLayoutSavedAsSingleLaneNote", PanelHoseSetup,
+      "This will be saved as a single lane.  One travel direction with hoses across both lanes gives "
+      "no way to tell the lanes apart.");
   LabelLayoutSavedAsSingleLaneNote->setStyleSheet("color: white;");
   LabelLayoutSavedAsSingleLaneNote->setWordWrap(true);
   LabelLayoutSavedAsSingleLaneNote->hide();
@@ -158,7 +157,8 @@ void TFrameAutomaticCounterSetup4Channel::BuildControls() {
   hose->addLayout(right, 1);
   outer->addWidget(PanelHoseSetup, 1);
 
-  QComboBox** directions[4] = {&ComboBoxDirection1, &ComboBoxDirection2, &ComboBoxDirection3, &ComboBoxDirection4};
+  QComboBox** directions[4] = {&ComboBoxDirection1, &ComboBoxDirection2, &ComboBoxDirection3,
+                               &ComboBoxDirection4};
   TravelDirectionCombo** travels[4] = {&ComboBoxTravelDirection1, &ComboBoxTravelDirection2,
                                        &ComboBoxTravelDirection3, &ComboBoxTravelDirection4};
   for (int i = 0; i < 4; ++i) {
@@ -198,19 +198,21 @@ void TFrameAutomaticCounterSetup4Channel::BuildControls() {
   CheckBoxSpacingUnknown = sc.CheckBoxSpacingUnknown;
   ButtonAxlesPerVehicle = sc.ButtonAxlesPerVehicle;
   EditHoseSpacing->setToolTip(
-      "With a spacing entered (and \"Spacing Unknown\" not checked) the selected Classification Scheme is used "
+      "With a spacing entered (and \"Spacing Unknown\" not checked) the selected Classification Scheme is "
+      "used "
       "to calculate vehicle volumes, classes, and speeds.");
   CheckBoxSpacingUnknown->setToolTip(
       "If this box is checked vehicle volumes will be calculated by dividing the number of hose hits by the "
       "values you enter in \"Axles/Vehicle\".");
   ButtonAxlesPerVehicle->setToolTip(
-      "Vehicle volumes will be calculated by dividing hose hits by the number entered for each day of the week.");
-  LabelDwell = NamedLabel("LabelDwell", "Dwell Time", AdvPanelClassSpacing);
-  EditDwell = NamedEdit("EditDwell", AdvPanelClassSpacing);
-  LabelDwellUnits = NamedLabel("LabelDwellUnits", "ms", AdvPanelClassSpacing);
-  LabelDwell2 = NamedLabel("LabelDwell2", "Dwell Time", AdvPanelClassSpacing);
-  EditDwell2 = NamedEdit("EditDwell2", AdvPanelClassSpacing);
-  LabelDwell2Units = NamedLabel("LabelDwell2Units", "ms", AdvPanelClassSpacing);
+      "Vehicle volumes will be calculated by dividing hose hits by the number entered for each day of the "
+      "week.");
+  LabelDwell = Named<QLabel>("LabelDwell", AdvPanelClassSpacing, "Dwell Time");
+  EditDwell = Named<QLineEdit>("EditDwell", AdvPanelClassSpacing);
+  LabelDwellUnits = Named<QLabel>("LabelDwellUnits", AdvPanelClassSpacing, "ms");
+  LabelDwell2 = Named<QLabel>("LabelDwell2", AdvPanelClassSpacing, "Dwell Time");
+  EditDwell2 = Named<QLineEdit>("EditDwell2", AdvPanelClassSpacing);
+  LabelDwell2Units = Named<QLabel>("LabelDwell2Units", AdvPanelClassSpacing, "ms");
   for (QLineEdit* e : {EditDwell, EditDwell2}) e->setFixedWidth(Scaled(60));
   BitmapButtonCalculateDwell = new TBitmapButton("Calculate Dwell", AdvPanelClassSpacing);
   BitmapButtonCalculateDwell->setObjectName("BitmapButtonCalculateDwell");
@@ -220,7 +222,8 @@ void TFrameAutomaticCounterSetup4Channel::BuildControls() {
   CheckBoxDirectionalVolume = new QCheckBox("Directional Volume", AdvPanelClassSpacing);
   CheckBoxDirectionalVolume->setObjectName("CheckBoxDirectionalVolume");
   CheckBoxDirectionalVolume->setToolTip(
-      "When using this ideally both hoses should be less than 1 foot apart (within inches of each other).  If "
+      "When using this ideally both hoses should be less than 1 foot apart (within inches of each other).  "
+      "If "
       "this is checked all hose hits are processed into directions based on the order the hoses are hit.");
 
   PlaceSpacingControls(grid, sc);
@@ -271,7 +274,8 @@ void TFrameAutomaticCounterSetup4Channel::BuildControls() {
     TravelCombos[static_cast<size_t>(i)] = *travels[i];
   }
 
-  connect(ComboBoxMeasure, &QComboBox::activated, this, &TFrameAutomaticCounterSetup4Channel::ComboBoxMeasureChange);
+  connect(ComboBoxMeasure, &QComboBox::activated, this,
+          &TFrameAutomaticCounterSetup4Channel::ComboBoxMeasureChange);
   connect(CheckBoxSpacingUnknown, &QCheckBox::clicked, this,
           &TFrameAutomaticCounterSetup4Channel::CheckBoxSpacingUnknownClick);
   connect(EditHoseSpacing, &QLineEdit::editingFinished, this,
@@ -432,7 +436,8 @@ void TFrameAutomaticCounterSetup4Channel::EditPostedSpeedExit() {
 }
 
 void TFrameAutomaticCounterSetup4Channel::EditHoseSpacingExit() {
-  const int value = CheckBoxSpacingUnknown->isChecked() ? 0 : ParseWhole(EditHoseSpacing->text().toStdString());
+  const int value =
+      CheckBoxSpacingUnknown->isChecked() ? 0 : ParseWhole(EditHoseSpacing->text().toStdString());
   // A spacing shown in inches keeps its centimetres when the shown value is left as it was.
   const uint32_t stored = SetupLayout.GetHoseSpacing(Metric(), 1);
   if (value > 0 && static_cast<uint32_t>(value) == stored) return;
@@ -463,8 +468,8 @@ void TFrameAutomaticCounterSetup4Channel::CheckBoxSpacingUnknownClick() {
 }
 
 void TFrameAutomaticCounterSetup4Channel::DisableSpacingControls() {
-  SetSpacingControlsEnabled(EditHoseSpacing, {LabelHoseSpacing, LabelUnits, LabelClassMode, ComboBoxClassScheme},
-                            false);
+  SetSpacingControlsEnabled(EditHoseSpacing,
+                            {LabelHoseSpacing, LabelUnits, LabelClassMode, ComboBoxClassScheme}, false);
   ButtonAxlesPerVehicle->setEnabled(true);
   const int used = SetupLayout.GetUsedHoseCount();
   const bool noDirection = used == 1 || (used <= 2 && SetupLayout.Median > 0) || SetupLayout.IsShortLong();
@@ -473,8 +478,8 @@ void TFrameAutomaticCounterSetup4Channel::DisableSpacingControls() {
 }
 
 void TFrameAutomaticCounterSetup4Channel::EnableSpacingControls() {
-  SetSpacingControlsEnabled(EditHoseSpacing, {LabelHoseSpacing, LabelUnits, LabelClassMode, ComboBoxClassScheme},
-                            true);
+  SetSpacingControlsEnabled(EditHoseSpacing,
+                            {LabelHoseSpacing, LabelUnits, LabelClassMode, ComboBoxClassScheme}, true);
   ButtonAxlesPerVehicle->setEnabled(false);
   CheckBoxDirectionalVolume->setEnabled(false);
 }
@@ -504,17 +509,19 @@ void TFrameAutomaticCounterSetup4Channel::EditDwellExit() {
   SetupProcessing.DwellA = ParseWhole(EditDwell->text().toStdString()) * 0.001;
   SetupProcessing.DwellB =
       EditDwell2->isHidden() ? SetupProcessing.DwellA : ParseWhole(EditDwell2->text().toStdString()) * 0.001;
-  EditDwell->setToolTip(QString::fromStdString(
-      DwellHint(minimum, ParseWhole(EditDwell->text().toStdString()), SetupProcessing.DwellA, MinSpacingCm, Metric())));
-  EditDwell2->setToolTip(QString::fromStdString(DwellHint(minimum, ParseWhole(EditDwell2->text().toStdString()),
-                                                          SetupProcessing.DwellB, MinSpacingCm, Metric())));
+  EditDwell->setToolTip(QString::fromStdString(DwellHint(minimum, ParseWhole(EditDwell->text().toStdString()),
+                                                         SetupProcessing.DwellA, MinSpacingCm, Metric())));
+  EditDwell2->setToolTip(
+      QString::fromStdString(DwellHint(minimum, ParseWhole(EditDwell2->text().toStdString()),
+                                       SetupProcessing.DwellB, MinSpacingCm, Metric())));
 }
 
 void TFrameAutomaticCounterSetup4Channel::BitmapButtonCalculateDwellClick() {
   // The dwell follows the posted speed as typed: a speed the study cannot hold is said, not taken as 0.
   EditPostedSpeedExit();
   if (!PostedSpeedKmh(EditPostedSpeed->text().toStdString(), Metric())) {
-    ui_.ShowMessage(kSpeedMessage, kSpeedCaption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    ui_.ShowMessage(kSpeedMessage, kSpeedCaption, platform::MessageButtons::Ok,
+                    platform::MessageIcon::Warning);
     return;
   }
   const int ms = CalculatedDwellMs(SetupProcessing.PostedSpeed, MinSpacingCm, SetupLayout.IsVolumeOnly());
@@ -618,7 +625,8 @@ void TFrameAutomaticCounterSetup4Channel::PaintBoxLayoutMouseMove(const QPointF&
   PaintBoxLayout->update();
 }
 
-void TFrameAutomaticCounterSetup4Channel::PaintBoxLayoutMouseDown(const QPointF& point, const QPoint& globalPoint) {
+void TFrameAutomaticCounterSetup4Channel::PaintBoxLayoutMouseDown(const QPointF& point,
+                                                                  const QPoint& globalPoint) {
   const QPoint at = LayoutGraphic::ToPicture(PaintBoxLayout, point);
   const int h = SetupLayout.HoseAtPoint(at.x(), at.y());
   if (h == 0) return;
@@ -632,7 +640,8 @@ void TFrameAutomaticCounterSetup4Channel::PaintBoxLayoutMouseDown(const QPointF&
 
 void TFrameAutomaticCounterSetup4Channel::BuildChannelMenu(int hose) {
   if (hose == 0) return;
-  const ChannelMenu menu = setupmodel::BuildChannelMenu(SetupLayout, hose, ChannelCountOf(Study, SetupLayout));
+  const ChannelMenu menu =
+      setupmodel::BuildChannelMenu(SetupLayout, hose, ChannelCountOf(Study, SetupLayout));
   for (size_t c = 0; c < 4; ++c) ChannelItems[c]->setVisible(menu.SetAs[c]);
   const QChar own(Letter(menu.HoseChannel));
   for (size_t i = 0; i < 3; ++i) {
@@ -707,12 +716,14 @@ bool TFrameAutomaticCounterSetup4Channel::ButtonSaveClick() {
   EditDwellExit();
 
   if (!PostedSpeedKmh(EditPostedSpeed->text().toStdString(), Metric())) {
-    ui_.ShowMessage(kSpeedMessage, kSpeedCaption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    ui_.ShowMessage(kSpeedMessage, kSpeedCaption, platform::MessageButtons::Ok,
+                    platform::MessageIcon::Warning);
     return false;
   }
   if (!CheckBoxSpacingUnknown->isChecked() &&
       !HoseSpacingAllowed(ParseWhole(EditHoseSpacing->text().toStdString()), Metric())) {
-    ui_.ShowMessage(kSpacingMessage, kSpacingCaption, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    ui_.ShowMessage(kSpacingMessage, kSpacingCaption, platform::MessageButtons::Ok,
+                    platform::MessageIcon::Warning);
     return false;
   }
   std::array<float, 7> factors{};
@@ -725,12 +736,14 @@ bool TFrameAutomaticCounterSetup4Channel::ButtonSaveClick() {
 
   StoreTexts(SetupSettings, EditLocation, EditComments);
   SchemeIndex = SelectedSchemeIndex(ComboBoxClassScheme);
-  if (SetupLayout.IsVolumeOnly()) SetupProcessing.DirectionalVolume = CheckBoxDirectionalVolume->isChecked() ? 1 : 0;
+  if (SetupLayout.IsVolumeOnly())
+    SetupProcessing.DirectionalVolume = CheckBoxDirectionalVolume->isChecked() ? 1 : 0;
   std::copy(factors.begin(), factors.end(), SetupProcessing.AxleFactors);
 
   std::vector<std::string> texts;
   for (int i = 0; i < LaneTotal(SetupLayout); ++i)
-    texts.push_back(platform::Utf8ToCp1252(DirectionCombos[static_cast<size_t>(i)]->currentText().toStdString()));
+    texts.push_back(
+        platform::Utf8ToCp1252(DirectionCombos[static_cast<size_t>(i)]->currentText().toStdString()));
   const std::vector<std::string> names = LaneNamesForSave(SetupLayout, texts);
   for (size_t i = 0; i < names.size(); ++i) SetupLayout.Lanes[i].SetName(names[i]);
   CollapseSingleLane(SetupLayout);

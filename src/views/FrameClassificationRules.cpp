@@ -23,20 +23,21 @@
 #include <QVBoxLayout>
 
 #include "platform/Text.h"
+#include "widgets/Named.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
 
 namespace {
 
-QLabel* Text(const char* text, QWidget* parent, bool wrap = true) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
+QLabel* Text(const char* text, QWidget* parent, bool wrap = true, const char* name = nullptr) {
+  auto* l = Named<QLabel>(name, parent, QString::fromUtf8(text));
   l->setWordWrap(wrap);
   return l;
 }
 
-QLabel* Heading(const char* text, QWidget* parent) {
-  QLabel* l = Text(text, parent);
+QLabel* Heading(const char* text, QWidget* parent, const char* name = nullptr) {
+  QLabel* l = Text(text, parent, true, name);
   QFont f = l->font();
   f.setBold(true);
   l->setFont(f);
@@ -44,25 +45,17 @@ QLabel* Heading(const char* text, QWidget* parent) {
 }
 
 SchemeButton* Button(const char* caption, QWidget* parent, const char* name) {
-  auto* b = new SchemeButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(name);
+  auto* b = Named<SchemeButton>(name, parent, QString::fromUtf8(caption));
   b->setAutoDefault(false);
   return b;
 }
 
 QLineEdit* NumberEdit(QWidget* parent, const char* name, int maxLength, const char* pattern = "[0-9]*") {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
+  auto* e = Named<QLineEdit>(name, parent);
   e->setMaxLength(maxLength);
   e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
   e->setFixedWidth(Scaled(70));
   return e;
-}
-
-template <typename T>
-T* Named(T* w, const char* name) {
-  w->setObjectName(name);
-  return w;
 }
 
 const char* const kFallbackItems[] = {"Do nothing, cluster is unclassified", "Always classify as...",
@@ -78,14 +71,14 @@ TFrameClassificationRules::TFrameClassificationRules(LWBBase& base, platform::Ui
   BuildTopBar();
   main->addWidget(AdvPanelTop);
 
-  AdvPageControlMain = Named(new QTabWidget(this), "AdvPageControlMain");
+  AdvPageControlMain = Named<QTabWidget>("AdvPageControlMain", this);
   BuildClassesTab();
   BuildRulesTab();
   BuildUnclassifiedTab();
   BuildAdvancedTab();
   main->addWidget(AdvPageControlMain, 1);
 
-  AdvPanelBottom = Named(new QWidget(this), "AdvPanelBottom");
+  AdvPanelBottom = Named<QWidget>("AdvPanelBottom", this);
   auto* bottom = new QHBoxLayout(AdvPanelBottom);
   bottom->setContentsMargins(0, 0, 0, 0);
   BitmapButtonPrintScheme = Button("Export Scheme to CSV", AdvPanelBottom, "BitmapButtonPrintScheme");
@@ -106,13 +99,13 @@ TFrameClassificationRules::~TFrameClassificationRules() {
 }
 
 void TFrameClassificationRules::BuildTopBar() {
-  AdvPanelTop = Named(new QWidget(this), "AdvPanelTop");
+  AdvPanelTop = Named<QWidget>("AdvPanelTop", this);
   auto* bar = new QHBoxLayout(AdvPanelTop);
   bar->setContentsMargins(0, 0, 0, 0);
-  ComboBoxScheme = Named(new QComboBox(AdvPanelTop), "ComboBoxScheme");
+  ComboBoxScheme = Named<QComboBox>("ComboBoxScheme", AdvPanelTop);
   ComboBoxScheme->setMinimumWidth(Scaled(260));
   ComboBoxScheme->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  EditSchemeName = Named(new QLineEdit(AdvPanelTop), "EditSchemeName");
+  EditSchemeName = Named<QLineEdit>("EditSchemeName", AdvPanelTop);
   EditSchemeName->setMinimumWidth(Scaled(260));
   EditSchemeName->hide();
   BitmapButtonNewScheme = Button("New", AdvPanelTop, "BitmapButtonNewScheme");
@@ -121,10 +114,10 @@ void TFrameClassificationRules::BuildTopBar() {
   BitmapButtonRenameScheme = Button("Rename", AdvPanelTop, "BitmapButtonRenameScheme");
   BitmapButtonRenameCancel = Button("Cancel", AdvPanelTop, "BitmapButtonRenameCancel");
   BitmapButtonRenameCancel->hide();
-  Label1 = Named(Text("Display/Enter in:", AdvPanelTop, false), "Label1");
-  ComboBoxMeasure = Named(new QComboBox(AdvPanelTop), "ComboBoxMeasure");
+  Label1 = Text("Display/Enter in:", AdvPanelTop, false, "Label1");
+  ComboBoxMeasure = Named<QComboBox>("ComboBoxMeasure", AdvPanelTop);
   ComboBoxMeasure->addItems({"Inches", "Centimeters"});
-  EditHidden = Named(new QLineEdit(AdvPanelTop), "EditHidden");
+  EditHidden = Named<QLineEdit>("EditHidden", AdvPanelTop);
   EditHidden->setReadOnly(true);
   EditHidden->setFrame(false);
   EditHidden->setFocusPolicy(Qt::ClickFocus);
@@ -133,10 +126,11 @@ void TFrameClassificationRules::BuildTopBar() {
   EditHidden->installEventFilter(this);
   // In rename mode the name edit stands where the combo was, Done where New was and Cancel where Copy
   // was: hiding the other controls of the row puts them there.
-  for (QWidget* w : {static_cast<QWidget*>(ComboBoxScheme), static_cast<QWidget*>(EditSchemeName),
-                     static_cast<QWidget*>(BitmapButtonNewScheme), static_cast<QWidget*>(BitmapButtonCopyScheme),
-                     static_cast<QWidget*>(BitmapButtonDeleteScheme), static_cast<QWidget*>(BitmapButtonRenameScheme),
-                     static_cast<QWidget*>(BitmapButtonRenameCancel)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(ComboBoxScheme), static_cast<QWidget*>(EditSchemeName),
+        static_cast<QWidget*>(BitmapButtonNewScheme), static_cast<QWidget*>(BitmapButtonCopyScheme),
+        static_cast<QWidget*>(BitmapButtonDeleteScheme), static_cast<QWidget*>(BitmapButtonRenameScheme),
+        static_cast<QWidget*>(BitmapButtonRenameCancel)})
     bar->addWidget(w);
   bar->addStretch(1);
   bar->addWidget(Label1);
@@ -145,7 +139,7 @@ void TFrameClassificationRules::BuildTopBar() {
 }
 
 void TFrameClassificationRules::BuildClassesTab() {
-  AdvTabSheetClasses = Named(new QWidget, "AdvTabSheetClasses");
+  AdvTabSheetClasses = Named<QWidget>("AdvTabSheetClasses", nullptr);
   AdvPageControlMain->addTab(AdvTabSheetClasses, "Classifications");
   auto* row = new QHBoxLayout(AdvTabSheetClasses);
   auto* left = new QVBoxLayout;
@@ -156,7 +150,7 @@ void TFrameClassificationRules::BuildClassesTab() {
   count->addWidget(EditNumClasses);
   count->addStretch(1);
   left->addLayout(count);
-  AdvStringGridClasses = Named(new QTableWidget(0, 3, AdvTabSheetClasses), "AdvStringGridClasses");
+  AdvStringGridClasses = Named<QTableWidget>("AdvStringGridClasses", AdvTabSheetClasses, 0, 3);
   AdvStringGridClasses->setHorizontalHeaderLabels({"Class", "Truck?", "Brief Description"});
   AdvStringGridClasses->verticalHeader()->hide();
   AdvStringGridClasses->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -169,19 +163,38 @@ void TFrameClassificationRules::BuildClassesTab() {
   row->addLayout(left, 3);
 
   auto* right = new QVBoxLayout;
-  Label9 = Named(Heading("Schemes and how processing works:", AdvTabSheetClasses), "Label9");
-  Label18 = Named(Text("On the left side of this window you can specify how many classes are in this scheme and you can give a brief description for each and if the class should be used in truck statistics.  These short descriptions will show on classificaiton reports.", AdvTabSheetClasses), "Label18");
-  Label17 = Named(Text("For those that care, our schemes allow the ultimate customization.  All aspects of the rules can be changed.", AdvTabSheetClasses), "Label17");
-  Label10 = Named(Text("During processing data is grouped into \"clusters\".  Clusters are just groupings of axles, which generally try to represent one vehicle (without knowing yet what it is).  After all clusters have been determined each cluster is attempted to be classified.", AdvTabSheetClasses), "Label10");
-  Label13 = Named(Text("When classifying the entire cluster is passed through the classification rules.  When going through those rules if it comes out with a classificaiton then that cluster is done.  It is stored as a vehicle of that class.", AdvTabSheetClasses), "Label13");
-  Label14 = Named(Text("When vehicles are traveling closer together (within \"Max Axle Spacing\"), then they will end up in the same cluster.  As long as that cluster is not classified as a vehilcle in the rules, then the \"Unclassified Handling\" will determine what happens next.", AdvTabSheetClasses), "Label14");
+  Label9 = Heading("Schemes and how processing works:", AdvTabSheetClasses, "Label9");
+  Label18 = Text(
+      "On the left side of this window you can specify how many classes are in this scheme and you can give "
+      "a brief description for each and if the class should be used in truck statistics.  These short "
+      "descriptions will show on classificaiton reports.",
+      AdvTabSheetClasses, true, "Label18");
+  Label17 = Text(
+      "For those that care, our schemes allow the ultimate customization.  All aspects of the rules can be "
+      "changed.",
+      AdvTabSheetClasses, true, "Label17");
+  Label10 = Text(
+      "During processing data is grouped into \"clusters\".  Clusters are just groupings of axles, which "
+      "generally try to represent one vehicle (without knowing yet what it is).  After all clusters have "
+      "been determined each cluster is attempted to be classified.",
+      AdvTabSheetClasses, true, "Label10");
+  Label13 = Text(
+      "When classifying the entire cluster is passed through the classification rules.  When going through "
+      "those rules if it comes out with a classificaiton then that cluster is done.  It is stored as a "
+      "vehicle of that class.",
+      AdvTabSheetClasses, true, "Label13");
+  Label14 = Text(
+      "When vehicles are traveling closer together (within \"Max Axle Spacing\"), then they will end up in "
+      "the same cluster.  As long as that cluster is not classified as a vehilcle in the rules, then the "
+      "\"Unclassified Handling\" will determine what happens next.",
+      AdvTabSheetClasses, true, "Label14");
   for (QLabel* l : {Label9, Label18, Label17, Label10, Label13, Label14}) right->addWidget(l);
   right->addStretch(1);
   row->addLayout(right, 2);
 }
 
 void TFrameClassificationRules::BuildRulesTab() {
-  AdvTabSheetClassRules = Named(new QWidget, "AdvTabSheetClassRules");
+  AdvTabSheetClassRules = Named<QWidget>("AdvTabSheetClassRules", nullptr);
   AdvPageControlMain->addTab(AdvTabSheetClassRules, "Classification Rules");
   QWidget* tab = AdvTabSheetClassRules;
   auto* page = new QVBoxLayout(tab);
@@ -189,16 +202,21 @@ void TFrameClassificationRules::BuildRulesTab() {
   auto* spacings = new QGridLayout;
   EditMaxAxleSpacing = NumberEdit(tab, "EditMaxAxleSpacing", 9);
   EditGroupAxleSpacing = NumberEdit(tab, "EditGroupAxleSpacing", 9);
-  LabelMaxAxleSpacingUnits = Named(Text("in", tab, false), "LabelMaxAxleSpacingUnits");
-  LabelGroupAxleSpacingUnits = Named(Text("in", tab, false), "LabelGroupAxleSpacingUnits");
+  LabelMaxAxleSpacingUnits = Text("in", tab, false, "LabelMaxAxleSpacingUnits");
+  LabelGroupAxleSpacingUnits = Text("in", tab, false, "LabelGroupAxleSpacingUnits");
   spacings->addWidget(Text("Max Axle Spacing:", tab, false), 0, 0);
   spacings->addWidget(EditMaxAxleSpacing, 0, 1);
   spacings->addWidget(LabelMaxAxleSpacingUnits, 0, 2);
-  spacings->addWidget(Text("A vehicle cannot have a spacing longer than this.  This is used to create axle clusters.", tab, false), 0, 3);
+  spacings->addWidget(
+      Text("A vehicle cannot have a spacing longer than this.  This is used to create axle clusters.", tab,
+           false),
+      0, 3);
   spacings->addWidget(Text("Group Axle Spacing:", tab, false), 1, 0);
   spacings->addWidget(EditGroupAxleSpacing, 1, 1);
   spacings->addWidget(LabelGroupAxleSpacingUnits, 1, 2);
-  spacings->addWidget(Text("Axles with spacings less than this will be put in to the same \"axle group\".", tab, false), 1, 3);
+  spacings->addWidget(
+      Text("Axles with spacings less than this will be put in to the same \"axle group\".", tab, false), 1,
+      3);
   spacings->setColumnStretch(3, 1);
   page->addLayout(spacings);
 
@@ -211,7 +229,7 @@ void TFrameClassificationRules::BuildRulesTab() {
   expand->addWidget(BitmapButtonCollapseAll);
   expand->addStretch(1);
   left->addLayout(expand);
-  TreeView1 = Named(new QTreeWidget(tab), "TreeView1");
+  TreeView1 = Named<QTreeWidget>("TreeView1", tab);
   TreeView1->setHeaderHidden(true);
   TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TreeView1->setDragDropMode(QAbstractItemView::NoDragDrop);
@@ -229,20 +247,20 @@ void TFrameClassificationRules::BuildRulesTab() {
   ruleButtons->addWidget(BitmapButtonDeleteRule);
   right->addLayout(ruleButtons);
 
-  AdvPanelRuleDetails = Named(new QGroupBox(tab), "AdvPanelRuleDetails");
+  AdvPanelRuleDetails = Named<QGroupBox>("AdvPanelRuleDetails", tab);
   auto* d = new QGridLayout(AdvPanelRuleDetails);
-  CheckBoxElse = Named(new QCheckBox("ELSE", AdvPanelRuleDetails), "CheckBoxElse");
-  CheckBoxNot = Named(new QCheckBox("Invert Test", AdvPanelRuleDetails), "CheckBoxNot");
-  ComboBoxTestType = Named(new QComboBox(AdvPanelRuleDetails), "ComboBoxTestType");
-  LabelTarget = Named(Text("Target:", AdvPanelRuleDetails, false), "LabelTarget");
+  CheckBoxElse = Named<QCheckBox>("CheckBoxElse", AdvPanelRuleDetails, "ELSE");
+  CheckBoxNot = Named<QCheckBox>("CheckBoxNot", AdvPanelRuleDetails, "Invert Test");
+  ComboBoxTestType = Named<QComboBox>("ComboBoxTestType", AdvPanelRuleDetails);
+  LabelTarget = Text("Target:", AdvPanelRuleDetails, false, "LabelTarget");
   EditTestTarget = NumberEdit(AdvPanelRuleDetails, "EditTestTarget", 10);
-  LabelMin = Named(Text("Min:", AdvPanelRuleDetails, false), "LabelMin");
+  LabelMin = Text("Min:", AdvPanelRuleDetails, false, "LabelMin");
   EditTestMin = NumberEdit(AdvPanelRuleDetails, "EditTestMin", 10);
-  LabelMinUnits = Named(Text("in", AdvPanelRuleDetails, false), "LabelMinUnits");
-  LabelMax = Named(Text("Max:", AdvPanelRuleDetails, false), "LabelMax");
+  LabelMinUnits = Text("in", AdvPanelRuleDetails, false, "LabelMinUnits");
+  LabelMax = Text("Max:", AdvPanelRuleDetails, false, "LabelMax");
   EditTestMax = NumberEdit(AdvPanelRuleDetails, "EditTestMax", 10);
-  LabelMaxUnits = Named(Text("in", AdvPanelRuleDetails, false), "LabelMaxUnits");
-  ComboBoxResultType = Named(new QComboBox(AdvPanelRuleDetails), "ComboBoxResultType");
+  LabelMaxUnits = Text("in", AdvPanelRuleDetails, false, "LabelMaxUnits");
+  ComboBoxResultType = Named<QComboBox>("ComboBoxResultType", AdvPanelRuleDetails);
   EditResult = NumberEdit(AdvPanelRuleDetails, "EditResult", 10);
   d->addWidget(Text("Special:", AdvPanelRuleDetails, false), 0, 0);
   d->addWidget(CheckBoxElse, 0, 1);
@@ -262,8 +280,9 @@ void TFrameClassificationRules::BuildRulesTab() {
   d->addWidget(EditResult, 5, 3);
   d->setColumnStretch(3, 1);
   // Hidden parts of the panel keep their room, so that the panel does not jump between rules.
-  for (QWidget* w : std::initializer_list<QWidget*>{LabelTarget, EditTestTarget, LabelMin, EditTestMin, LabelMinUnits,
-                                                   LabelMax, EditTestMax, LabelMaxUnits, EditResult}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{LabelTarget, EditTestTarget, LabelMin, EditTestMin, LabelMinUnits,
+                                       LabelMax, EditTestMax, LabelMaxUnits, EditResult}) {
     QSizePolicy p = w->sizePolicy();
     p.setRetainSizeWhenHidden(true);
     w->setSizePolicy(p);
@@ -274,7 +293,7 @@ void TFrameClassificationRules::BuildRulesTab() {
   AdvPanelRuleDetails->setSizePolicy(keep);
   right->addWidget(AdvPanelRuleDetails);
 
-  PanelMoveRule = Named(new QGroupBox("Move Rule", tab), "PanelMoveRule");
+  PanelMoveRule = Named<QGroupBox>("PanelMoveRule", tab, "Move Rule");
   auto* m = new QGridLayout(PanelMoveRule);
   BitmapButtonMoveUp = Button("Up", PanelMoveRule, "BitmapButtonMoveUp");
   BitmapButtonMoveDown = Button("Down", PanelMoveRule, "BitmapButtonMoveDown");
@@ -288,7 +307,7 @@ void TFrameClassificationRules::BuildRulesTab() {
 
   auto* dup = new QHBoxLayout;
   BitmapButtonDuplicateRule = Button("Duplicate Rule", tab, "BitmapButtonDuplicateRule");
-  CheckBoxDuplicateSubRules = Named(new QCheckBox("Duplicate Sub-rules too", tab), "CheckBoxDuplicateSubRules");
+  CheckBoxDuplicateSubRules = Named<QCheckBox>("CheckBoxDuplicateSubRules", tab, "Duplicate Sub-rules too");
   dup->addWidget(BitmapButtonDuplicateRule);
   dup->addWidget(CheckBoxDuplicateSubRules);
   dup->addStretch(1);
@@ -301,22 +320,32 @@ void TFrameClassificationRules::BuildRulesTab() {
 }
 
 void TFrameClassificationRules::BuildUnclassifiedTab() {
-  AdvTabSheetUnclassifiedRules = Named(new QWidget, "AdvTabSheetUnclassifiedRules");
+  AdvTabSheetUnclassifiedRules = Named<QWidget>("AdvTabSheetUnclassifiedRules", nullptr);
   AdvPageControlMain->addTab(AdvTabSheetUnclassifiedRules, "Unclassified Handling");
   QWidget* tab = AdvTabSheetUnclassifiedRules;
   auto* row = new QHBoxLayout(tab);
 
   auto* left = new QVBoxLayout;
   left->addWidget(Heading("Handling of unclassifed clusters:", tab));
-  left->addWidget(Text("Unclassified clusters may be unclassified due a hit being missed or another anomaly.  Or they may be tailgating vehicles.  Or a legit vehicle which simply did not fall into any of the classification rules.  Or an interference from 2 passing vehicles.", tab));
-  RadioButtonLeaveUnclassified = Named(new QRadioButton("Do nothing.  Leave cluster unclassified/unhandled.", tab), "RadioButtonLeaveUnclassified");
-  RadioButtonAttemptReclusterIf = Named(new QRadioButton("Attempt to re-cluster...", tab), "RadioButtonAttemptReclusterIf");
-  RadioButtonAlwaysClassifyAs = Named(new QRadioButton("Always classify as...", tab), "RadioButtonAlwaysClassifyAs");
-  RadioButtonDivideAxles = Named(new QRadioButton("Divide unclassified axles by a specified value and put into a specified class...", tab), "RadioButtonDivideAxles");
-  RadioButtonClassifyTable = Named(new QRadioButton("Use a table to decide classes using percentages...", tab), "RadioButtonClassifyTable");
+  left->addWidget(
+      Text("Unclassified clusters may be unclassified due a hit being missed or another anomaly.  Or they "
+           "may be tailgating vehicles.  Or a legit vehicle which simply did not fall into any of the "
+           "classification rules.  Or an interference from 2 passing vehicles.",
+           tab));
+  RadioButtonLeaveUnclassified = Named<QRadioButton>("RadioButtonLeaveUnclassified", tab,
+                                                     "Do nothing.  Leave cluster unclassified/unhandled.");
+  RadioButtonAttemptReclusterIf =
+      Named<QRadioButton>("RadioButtonAttemptReclusterIf", tab, "Attempt to re-cluster...");
+  RadioButtonAlwaysClassifyAs =
+      Named<QRadioButton>("RadioButtonAlwaysClassifyAs", tab, "Always classify as...");
+  RadioButtonDivideAxles =
+      Named<QRadioButton>("RadioButtonDivideAxles", tab,
+                          "Divide unclassified axles by a specified value and put into a specified class...");
+  RadioButtonClassifyTable = Named<QRadioButton>("RadioButtonClassifyTable", tab,
+                                                 "Use a table to decide classes using percentages...");
   RadioButtonLeaveUnclassified->setChecked(true);
-  for (QRadioButton* r : {RadioButtonLeaveUnclassified, RadioButtonAttemptReclusterIf, RadioButtonAlwaysClassifyAs,
-                          RadioButtonDivideAxles, RadioButtonClassifyTable})
+  for (QRadioButton* r : {RadioButtonLeaveUnclassified, RadioButtonAttemptReclusterIf,
+                          RadioButtonAlwaysClassifyAs, RadioButtonDivideAxles, RadioButtonClassifyTable})
     left->addWidget(r);
   left->addStretch(1);
   auto* leftBox = new QWidget(tab);
@@ -324,33 +353,44 @@ void TFrameClassificationRules::BuildUnclassifiedTab() {
   leftBox->setFixedWidth(Scaled(530));
   row->addWidget(leftBox);
 
-  PanelsUnclassified = Named(new QStackedWidget(tab), "PanelsUnclassified");
+  PanelsUnclassified = Named<QStackedWidget>("PanelsUnclassified", tab);
   row->addWidget(PanelsUnclassified, 1);
 
   // Do nothing
-  AdvPanelLeaveUnclassified = Named(new QGroupBox(PanelsUnclassified), "AdvPanelLeaveUnclassified");
+  AdvPanelLeaveUnclassified = Named<QGroupBox>("AdvPanelLeaveUnclassified", PanelsUnclassified);
   {
     auto* v = new QVBoxLayout(AdvPanelLeaveUnclassified);
     v->addWidget(Heading("Do nothing.", AdvPanelLeaveUnclassified));
-    v->addWidget(Text("If you choose to do nothing with unclassified clusters then this data will not be included in any results as vehicles.  Reports and summary screens will not show this data.  The \"Data Quality Meter\", however, will still reflect data that is unclassified.", AdvPanelLeaveUnclassified));
+    v->addWidget(
+        Text("If you choose to do nothing with unclassified clusters then this data will not be included in "
+             "any results as vehicles.  Reports and summary screens will not show this data.  The \"Data "
+             "Quality Meter\", however, will still reflect data that is unclassified.",
+             AdvPanelLeaveUnclassified));
     v->addStretch(1);
   }
 
   // Re-cluster
-  AdvPanelRecluster = Named(new QGroupBox("Attempt to re-cluster...", PanelsUnclassified), "AdvPanelRecluster");
+  AdvPanelRecluster = Named<QGroupBox>("AdvPanelRecluster", PanelsUnclassified, "Attempt to re-cluster...");
   {
     QWidget* p = AdvPanelRecluster;
     auto* v = new QVBoxLayout(p);
-    v->addWidget(Text("Attempting to re-cluster is generally a recommended option.  This will try to see if the cluster is multiple vehicles (which can happen when vehicles are closer together than \"Max Axle Spacing\") by seeing if one or more classes fit in the cluster.", p));
+    v->addWidget(
+        Text("Attempting to re-cluster is generally a recommended option.  This will try to see if the "
+             "cluster is multiple vehicles (which can happen when vehicles are closer together than \"Max "
+             "Axle Spacing\") by seeing if one or more classes fit in the cluster.",
+             p));
     v->addWidget(Text("Only attempt to re-cluster if:", p));
     auto* g = new QGridLayout;
-    CheckBoxReclusterNumAxles = Named(new QCheckBox("# of axles is greater than", p), "CheckBoxReclusterNumAxles");
+    CheckBoxReclusterNumAxles =
+        Named<QCheckBox>("CheckBoxReclusterNumAxles", p, "# of axles is greater than");
     EditReclusterNumAxles = NumberEdit(p, "EditReclusterNumAxles", 3);
-    CheckBoxReclusterNumAxleGroups = Named(new QCheckBox("# of axle groups is greater than", p), "CheckBoxReclusterNumAxleGroups");
+    CheckBoxReclusterNumAxleGroups =
+        Named<QCheckBox>("CheckBoxReclusterNumAxleGroups", p, "# of axle groups is greater than");
     EditReclusterNumAxleGroups = NumberEdit(p, "EditReclusterNumAxleGroups", 3);
-    CheckBoxReclusterLength = Named(new QCheckBox("Cluster length is greater than", p), "CheckBoxReclusterLength");
+    CheckBoxReclusterLength =
+        Named<QCheckBox>("CheckBoxReclusterLength", p, "Cluster length is greater than");
     EditReclusterLength = NumberEdit(p, "EditReclusterLength", 5);
-    LabelReclusterUnits = Named(Text("in", p, false), "LabelReclusterUnits");
+    LabelReclusterUnits = Text("in", p, false, "LabelReclusterUnits");
     g->addWidget(CheckBoxReclusterNumAxles, 0, 0);
     g->addWidget(EditReclusterNumAxles, 0, 1);
     g->addWidget(Text("axles", p, false), 0, 2);
@@ -361,24 +401,34 @@ void TFrameClassificationRules::BuildUnclassifiedTab() {
     g->addWidget(EditReclusterLength, 2, 1);
     g->addWidget(LabelReclusterUnits, 2, 2);
     g->setColumnStretch(3, 1);
-    for (QLineEdit* e : {EditReclusterNumAxles, EditReclusterNumAxleGroups, EditReclusterLength}) e->setEnabled(false);
+    for (QLineEdit* e : {EditReclusterNumAxles, EditReclusterNumAxleGroups, EditReclusterLength})
+      e->setEnabled(false);
     v->addLayout(g);
-    v->addWidget(Text("If more than one of these 3 tests are checked, then if ANY of checked tests pass, it will attempt a re-cluster.  So, it could be read: \"If it has more than 12 axles OR greater than 600 inches\", then re-cluster.", p));
+    v->addWidget(
+        Text("If more than one of these 3 tests are checked, then if ANY of checked tests pass, it will "
+             "attempt a re-cluster.  So, it could be read: \"If it has more than 12 axles OR greater than "
+             "600 inches\", then re-cluster.",
+             p));
     auto* other = new QHBoxLayout;
     other->addWidget(Text("Otherwise:", p, false));
-    ComboBoxReclusterOtherwiseFurtherTesting = Named(new QComboBox(p), "ComboBoxReclusterOtherwiseFurtherTesting");
-    BitmapButtonReclusterOtherwiseFurtherTesting = Button("Configure", p, "BitmapButtonReclusterOtherwiseFurtherTesting");
+    ComboBoxReclusterOtherwiseFurtherTesting =
+        Named<QComboBox>("ComboBoxReclusterOtherwiseFurtherTesting", p);
+    BitmapButtonReclusterOtherwiseFurtherTesting =
+        Button("Configure", p, "BitmapButtonReclusterOtherwiseFurtherTesting");
     ComboBoxReclusterOtherwiseFurtherTesting->setEnabled(false);
     BitmapButtonReclusterOtherwiseFurtherTesting->setEnabled(false);
     other->addWidget(ComboBoxReclusterOtherwiseFurtherTesting);
     other->addWidget(BitmapButtonReclusterOtherwiseFurtherTesting);
     other->addStretch(1);
     v->addLayout(other);
-    CheckBoxReclusterUseAllAxles = Named(new QCheckBox("Only allow a re-cluster if ALL axles in the new clusters are part of classified vehicles (allow no \"leftover\" axles)", p), "CheckBoxReclusterUseAllAxles");
+    CheckBoxReclusterUseAllAxles =
+        Named<QCheckBox>("CheckBoxReclusterUseAllAxles", p,
+                         "Only allow a re-cluster if ALL axles in the new clusters are part of classified "
+                         "vehicles (allow no \"leftover\" axles)");
     v->addWidget(CheckBoxReclusterUseAllAxles);
     v->addWidget(Text("After attempting to re-cluster, if no vehicles are classified:", p));
     auto* after = new QHBoxLayout;
-    ComboBoxReclusterFurtherTesting = Named(new QComboBox(p), "ComboBoxReclusterFurtherTesting");
+    ComboBoxReclusterFurtherTesting = Named<QComboBox>("ComboBoxReclusterFurtherTesting", p);
     BitmapButtonReclusterFurtherTesting = Button("Configure", p, "BitmapButtonReclusterFurtherTesting");
     BitmapButtonReclusterFurtherTesting->setEnabled(false);
     after->addWidget(ComboBoxReclusterFurtherTesting);
@@ -391,16 +441,27 @@ void TFrameClassificationRules::BuildUnclassifiedTab() {
   }
 
   // Always classify
-  AdvPanelAlwaysClassify = Named(new QGroupBox("Always classify as...", PanelsUnclassified), "AdvPanelAlwaysClassify");
+  AdvPanelAlwaysClassify =
+      Named<QGroupBox>("AdvPanelAlwaysClassify", PanelsUnclassified, "Always classify as...");
   {
     QWidget* p = AdvPanelAlwaysClassify;
     auto* v = new QVBoxLayout(p);
-    v->addWidget(Text("This is the most simple ways of handling unclassified clusters.  Each unclassified cluster will be classified as the the number of vehicles and class specified.", p));
+    v->addWidget(
+        Text("This is the most simple ways of handling unclassified clusters.  Each unclassified cluster "
+             "will be classified as the the number of vehicles and class specified.",
+             p));
     v->addWidget(Text("Common uses for this might be:", p));
-    v->addWidget(Text(" - Specify a class which you have set-up to be \"unclassified vehicles\", such as a Class 15, and specify 1 vehicle.  Each unclassified cluster will increment the number of class 15 (unclassified) vehicles by 1.", p));
-    v->addWidget(Text(" - Set it to classify as 2 class 2 vehicles.  This would assume that each unclassified cluster would always be two class 2 vehicles interfering with each other (such as passing in two lanes).", p));
+    v->addWidget(
+        Text(" - Specify a class which you have set-up to be \"unclassified vehicles\", such as a Class 15, "
+             "and specify 1 vehicle.  Each unclassified cluster will increment the number of class 15 "
+             "(unclassified) vehicles by 1.",
+             p));
+    v->addWidget(Text(
+        " - Set it to classify as 2 class 2 vehicles.  This would assume that each unclassified cluster "
+        "would always be two class 2 vehicles interfering with each other (such as passing in two lanes).",
+        p));
     auto* g = new QGridLayout;
-    ComboBoxAlwaysClassifyClass = Named(new QComboBox(p), "ComboBoxAlwaysClassifyClass");
+    ComboBoxAlwaysClassifyClass = Named<QComboBox>("ComboBoxAlwaysClassifyClass", p);
     EditAlwaysClassifyNumVehicles = NumberEdit(p, "EditAlwaysClassifyNumVehicles", 3);
     g->addWidget(Text("Classify as:", p, false), 0, 0);
     g->addWidget(ComboBoxAlwaysClassifyClass, 0, 1);
@@ -415,22 +476,33 @@ void TFrameClassificationRules::BuildUnclassifiedTab() {
   }
 
   // Divide axles
-  AdvPanelDivideAxles = Named(new QGroupBox("Divide unclassified axles by...", PanelsUnclassified), "AdvPanelDivideAxles");
+  AdvPanelDivideAxles =
+      Named<QGroupBox>("AdvPanelDivideAxles", PanelsUnclassified, "Divide unclassified axles by...");
   {
     QWidget* p = AdvPanelDivideAxles;
     auto* v = new QVBoxLayout(p);
-    v->addWidget(Text("This can be used as a very simple approach to handling unclassified clusters.  You can enter a value, just like an Axle Correction Factor in volume-only counts, and axles in unclassified clusters will be divided by this number.", p));
-    v->addWidget(Text("The result will be the class you choose.  If, for example, you entered 2.5 for the number of axles and you specified class 2 then an unclassified cluster with 7 axles will be reported as being 2 class 2 vehicles.", p));
+    v->addWidget(
+        Text("This can be used as a very simple approach to handling unclassified clusters.  You can enter a "
+             "value, just like an Axle Correction Factor in volume-only counts, and axles in unclassified "
+             "clusters will be divided by this number.",
+             p));
+    v->addWidget(
+        Text("The result will be the class you choose.  If, for example, you entered 2.5 for the number of "
+             "axles and you specified class 2 then an unclassified cluster with 7 axles will be reported as "
+             "being 2 class 2 vehicles.",
+             p));
     auto* h = new QHBoxLayout;
     EditDivieAxlesNumAxles = NumberEdit(p, "EditDivieAxlesNumAxles", 10, "[0-9]*[.]?[0-9]*");
-    ComboBoxDivideAxlesClass = Named(new QComboBox(p), "ComboBoxDivideAxlesClass");
+    ComboBoxDivideAxlesClass = Named<QComboBox>("ComboBoxDivideAxlesClass", p);
     h->addWidget(Text("Divide unclassified cluster's number of axles by", p, false));
     h->addWidget(EditDivieAxlesNumAxles);
     h->addWidget(Text("and classify as", p, false));
     h->addWidget(ComboBoxDivideAxlesClass);
     h->addStretch(1);
     v->addLayout(h);
-    CheckBoxDivideAxlesCarryRemainder = Named(new QCheckBox("Carry any remainder left from the division over to next unclassified cluster", p), "CheckBoxDivideAxlesCarryRemainder");
+    CheckBoxDivideAxlesCarryRemainder =
+        Named<QCheckBox>("CheckBoxDivideAxlesCarryRemainder", p,
+                         "Carry any remainder left from the division over to next unclassified cluster");
     v->addWidget(CheckBoxDivideAxlesCarryRemainder);
     BitmapButtonDivideAxlesBack = Button("<< Back", p, "BitmapButtonDivideAxlesBack");
     v->addStretch(1);
@@ -438,17 +510,27 @@ void TFrameClassificationRules::BuildUnclassifiedTab() {
   }
 
   // Class table
-  AdvPanelClassifyTable = Named(new QGroupBox("Use a table to decide class...", PanelsUnclassified), "AdvPanelClassifyTable");
+  AdvPanelClassifyTable =
+      Named<QGroupBox>("AdvPanelClassifyTable", PanelsUnclassified, "Use a table to decide class...");
   {
     QWidget* p = AdvPanelClassifyTable;
     auto* v = new QVBoxLayout(p);
-    v->addWidget(Text("This option may be useful if you have an idea of what the general traffic is on the street you are studying.  This will take unclassified clusters and classify them based on the information entered in the table.", p));
-    CheckBoxClassifyTableNumAxles = Named(new QCheckBox("Use # of axles testing to determine if a class should be used or not", p), "CheckBoxClassifyTableNumAxles");
-    CheckBoxClassifyTableLength = Named(new QCheckBox("Use cluster length testing to determine if a class should be used or not", p), "CheckBoxClassifyTableLength");
+    v->addWidget(
+        Text("This option may be useful if you have an idea of what the general traffic is on the street you "
+             "are studying.  This will take unclassified clusters and classify them based on the information "
+             "entered in the table.",
+             p));
+    CheckBoxClassifyTableNumAxles =
+        Named<QCheckBox>("CheckBoxClassifyTableNumAxles", p,
+                         "Use # of axles testing to determine if a class should be used or not");
+    CheckBoxClassifyTableLength =
+        Named<QCheckBox>("CheckBoxClassifyTableLength", p,
+                         "Use cluster length testing to determine if a class should be used or not");
     v->addWidget(CheckBoxClassifyTableNumAxles);
     v->addWidget(CheckBoxClassifyTableLength);
-    AdvStringGridClassifyTable = Named(new QTableWidget(0, 6, p), "AdvStringGridClassifyTable");
-    AdvStringGridClassifyTable->setHorizontalHeaderLabels({"Class", "%", "min axles", "max axles", "min length", "max length"});
+    AdvStringGridClassifyTable = Named<QTableWidget>("AdvStringGridClassifyTable", p, 0, 6);
+    AdvStringGridClassifyTable->setHorizontalHeaderLabels(
+        {"Class", "%", "min axles", "max axles", "min length", "max length"});
     AdvStringGridClassifyTable->verticalHeader()->hide();
     for (int c = 0; c < 6; ++c) AdvStringGridClassifyTable->setColumnWidth(c, Scaled(c == 0 ? 80 : 75));
     v->addWidget(AdvStringGridClassifyTable, 1);
@@ -456,28 +538,33 @@ void TFrameClassificationRules::BuildUnclassifiedTab() {
     v->addWidget(BitmapButtonClassifyTableBack, 0, Qt::AlignLeft);
   }
 
-  for (QGroupBox* g : {AdvPanelLeaveUnclassified, AdvPanelRecluster, AdvPanelAlwaysClassify, AdvPanelDivideAxles,
-                       AdvPanelClassifyTable})
+  for (QGroupBox* g : {AdvPanelLeaveUnclassified, AdvPanelRecluster, AdvPanelAlwaysClassify,
+                       AdvPanelDivideAxles, AdvPanelClassifyTable})
     PanelsUnclassified->addWidget(g);
-  for (SchemeButton* b : {BitmapButtonAlwaysClassifyBack, BitmapButtonDivideAxlesBack, BitmapButtonClassifyTableBack})
+  for (SchemeButton* b :
+       {BitmapButtonAlwaysClassifyBack, BitmapButtonDivideAxlesBack, BitmapButtonClassifyTableBack})
     b->hide();
 }
 
 void TFrameClassificationRules::BuildAdvancedTab() {
-  AdvTabSheetAdvanced = Named(new QWidget, "AdvTabSheetAdvanced");
+  AdvTabSheetAdvanced = Named<QWidget>("AdvTabSheetAdvanced", nullptr);
   const int index = AdvPageControlMain->addTab(AdvTabSheetAdvanced, "Advanced");
   AdvPageControlMain->setTabVisible(index, false);
   QWidget* tab = AdvTabSheetAdvanced;
   auto* v = new QVBoxLayout(tab);
-  LabelWarning = Named(Heading("WARNING: Only modify the settings on this page if you know what you are doing.  They can cause problems.", tab), "LabelWarning");
+  LabelWarning = Heading(
+      "WARNING: Only modify the settings on this page if you know what you are doing.  They can cause "
+      "problems.",
+      tab, "LabelWarning");
   v->addWidget(LabelWarning);
   auto* g = new QGridLayout;
   EditSchemeID = NumberEdit(tab, "EditSchemeID", 11, "-?[0-9]*");
   EditCopiedFromID = NumberEdit(tab, "EditCopiedFromID", 11, "-?[0-9]*");
   EditOriginalID = NumberEdit(tab, "EditOriginalID", 11, "-?[0-9]*");
   int r = 0;
-  for (auto [label, edit] : {std::pair{"Scheme ID:", EditSchemeID}, std::pair{"Copied from ID:", EditCopiedFromID},
-                             std::pair{"Original ID:", EditOriginalID}}) {
+  for (auto [label, edit] :
+       {std::pair{"Scheme ID:", EditSchemeID}, std::pair{"Copied from ID:", EditCopiedFromID},
+        std::pair{"Original ID:", EditOriginalID}}) {
     edit->setFixedWidth(Scaled(110));
     g->addWidget(Text(label, tab, false), r, 0);
     g->addWidget(edit, r, 1);
@@ -490,10 +577,18 @@ void TFrameClassificationRules::BuildAdvancedTab() {
 
 void TFrameClassificationRules::ConnectHandlers() {
   using T = TFrameClassificationRules;
-  auto click = [this](QAbstractButton* b, void (T::*handler)()) { connect(b, &QAbstractButton::clicked, this, handler); };
-  auto edited = [this](QLineEdit* e, void (T::*handler)()) { connect(e, &QLineEdit::textEdited, this, handler); };
-  auto left = [this](QLineEdit* e, void (T::*handler)()) { connect(e, &QLineEdit::editingFinished, this, handler); };
-  auto chosen = [this](QComboBox* c, void (T::*handler)()) { connect(c, &QComboBox::activated, this, handler); };
+  auto click = [this](QAbstractButton* b, void (T::*handler)()) {
+    connect(b, &QAbstractButton::clicked, this, handler);
+  };
+  auto edited = [this](QLineEdit* e, void (T::*handler)()) {
+    connect(e, &QLineEdit::textEdited, this, handler);
+  };
+  auto left = [this](QLineEdit* e, void (T::*handler)()) {
+    connect(e, &QLineEdit::editingFinished, this, handler);
+  };
+  auto chosen = [this](QComboBox* c, void (T::*handler)()) {
+    connect(c, &QComboBox::activated, this, handler);
+  };
 
   chosen(ComboBoxScheme, &T::ComboBoxSchemeChange);
   click(BitmapButtonNewScheme, &T::BitmapButtonNewSchemeClick);
@@ -507,8 +602,9 @@ void TFrameClassificationRules::ConnectHandlers() {
 
   edited(EditMaxAxleSpacing, &T::EditMaxAxleSpacingChange);
   edited(EditGroupAxleSpacing, &T::EditGroupAxleSpacingChange);
-  connect(EditMaxAxleSpacing, &QLineEdit::editingFinished, this,
-          [this] { SpacingEditExit(EditMaxAxleSpacing, "Max Axle Spacing", &ClassificationScheme::MaxAxleSpacing); });
+  connect(EditMaxAxleSpacing, &QLineEdit::editingFinished, this, [this] {
+    SpacingEditExit(EditMaxAxleSpacing, "Max Axle Spacing", &ClassificationScheme::MaxAxleSpacing);
+  });
   connect(EditGroupAxleSpacing, &QLineEdit::editingFinished, this, [this] {
     SpacingEditExit(EditGroupAxleSpacing, "Group Axle Spacing", &ClassificationScheme::GroupAxleSpacing);
   });
@@ -516,7 +612,8 @@ void TFrameClassificationRules::ConnectHandlers() {
   left(EditNumClasses, &T::EditNumClassesExit);
   connect(AdvPageControlMain, &QTabWidget::currentChanged, this, [this](int) {
     if (AdvPageControlMain->currentWidget() == AdvTabSheetClasses) AdvTabSheetClassesShow();
-    if (AdvPageControlMain->currentWidget() == AdvTabSheetUnclassifiedRules) AdvTabSheetUnclassifiedRulesShow();
+    if (AdvPageControlMain->currentWidget() == AdvTabSheetUnclassifiedRules)
+      AdvTabSheetUnclassifiedRulesShow();
   });
   connect(AdvStringGridClasses, &QTableWidget::cellChanged, this, &T::ClassesGridChanged);
   connect(AdvStringGridClassifyTable, &QTableWidget::cellChanged, this, &T::TableGridChanged);
@@ -578,7 +675,8 @@ bool TFrameClassificationRules::eventFilter(QObject* watched, QEvent* event) {
   if (watched == EditHidden && event->type() == QEvent::KeyPress) {
     const QString text = static_cast<QKeyEvent*>(event)->text();
     // The code is 8-bit text: the key's character in the same code page.
-    const std::string key = text.isEmpty() ? std::string() : platform::Utf8ToCp1252(text.left(1).toStdString());
+    const std::string key =
+        text.isEmpty() ? std::string() : platform::Utf8ToCp1252(text.left(1).toStdString());
     if (!key.empty()) EditHiddenKeyPress(key[0]);
     return true;
   }

@@ -17,7 +17,7 @@
 #include "study/QualityMeter.h"
 #include "views/ColorConversion.h"
 #include "widgets/BitmapButton.h"
-#include "widgets/NamedLabel.h"
+#include "widgets/Named.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
@@ -26,22 +26,18 @@ namespace {
 
 // A static text: plain text only, so that what a unit or a file says is never read as markup.
 QLabel* StaticText(const char* name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(name);
+  auto* label = Named<QLabel>(name, parent);
   label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
 }
 
 QPushButton* Button(const char* name, const char* text, QWidget* parent) {
-  auto* button = new TBitmapButton(QString::fromUtf8(text), parent);
-  button->setObjectName(name);
-  return button;
+  return Named<TBitmapButton>(name, parent, QString::fromUtf8(text));
 }
 
 QTableWidget* Grid(const char* name, QWidget* parent) {
-  auto* grid = new QTableWidget(parent);
-  grid->setObjectName(name);
+  auto* grid = Named<QTableWidget>(name, parent);
   grid->setColumnCount(4);
   grid->horizontalHeader()->hide();
   grid->verticalHeader()->hide();
@@ -130,24 +126,24 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   data->setContentsMargins(0, 0, 0, 0);
   data->setLabelAlignment(Qt::AlignRight);
   const auto addRow = [&](QLabel* label, QLabel* text) { data->addRow(label, text); };
-  Label9 = NamedLabel("Label9", "Unit Type:", PanelData);
+  Label9 = Named<QLabel>("Label9", PanelData, "Unit Type:");
   StaticTextUnitType = StaticText("StaticTextUnitType", PanelData);
   addRow(Label9, StaticTextUnitType);
-  Label5 = NamedLabel("Label5", "Unit ID:", PanelData);
+  Label5 = Named<QLabel>("Label5", PanelData, "Unit ID:");
   StaticTextUnitID = StaticText("StaticTextUnitID", PanelData);
   addRow(Label5, StaticTextUnitID);
-  Label6 = NamedLabel("Label6", "Serial #:", PanelData);
+  Label6 = Named<QLabel>("Label6", PanelData, "Serial #:");
   StaticTextSerialNumber = StaticText("StaticTextSerialNumber", PanelData);
   addRow(Label6, StaticTextSerialNumber);
-  Label1 = NamedLabel("Label1", "Location:", PanelData);
+  Label1 = Named<QLabel>("Label1", PanelData, "Location:");
   StaticTextLocation = StaticText("StaticTextLocation", PanelData);
   StaticTextLocation->setWordWrap(true);
   addRow(Label1, StaticTextLocation);
-  Label2 = NamedLabel("Label2", "Comments:", PanelData);
+  Label2 = Named<QLabel>("Label2", PanelData, "Comments:");
   StaticTextComments = StaticText("StaticTextComments", PanelData);
   StaticTextComments->setWordWrap(true);
   addRow(Label2, StaticTextComments);
-  Label3 = NamedLabel("Label3", "Hose Setup:", PanelData);
+  Label3 = Named<QLabel>("Label3", PanelData, "Hose Setup:");
   StaticTextHoseSetup = StaticText("StaticTextHoseSetup", PanelData);
   StaticTextHoseSetup->setWordWrap(true);
   addRow(Label3, StaticTextHoseSetup);
@@ -158,14 +154,14 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   static const char* const kHoseCaptions[4] = {
       "Hose A Counts:", "Hose B Counts:", "Hose C Counts:", "Hose D Counts:"};
   for (int i = 0; i < 4; ++i) {
-    LabelHoseCounts[i] = NamedLabel(kHoseLabels[i], kHoseCaptions[i], PanelData);
+    LabelHoseCounts[i] = Named<QLabel>(kHoseLabels[i], PanelData, kHoseCaptions[i]);
     StaticTextHoseCounts[i] = StaticText(kHoseTexts[i], PanelData);
     addRow(LabelHoseCounts[i], StaticTextHoseCounts[i]);
   }
-  LabelClassScheme = NamedLabel("LabelClassScheme", "Scheme:", PanelData);
+  LabelClassScheme = Named<QLabel>("LabelClassScheme", PanelData, "Scheme:");
   StaticTextClassScheme = StaticText("StaticTextClassScheme", PanelData);
   addRow(LabelClassScheme, StaticTextClassScheme);
-  LabelPostedSpeed = NamedLabel("LabelPostedSpeed", "Posted Speed:", PanelData);
+  LabelPostedSpeed = Named<QLabel>("LabelPostedSpeed", PanelData, "Posted Speed:");
   StaticTextPostedSpeed = StaticText("StaticTextPostedSpeed", PanelData);
   addRow(LabelPostedSpeed, StaticTextPostedSpeed);
   left->addWidget(PanelData);
@@ -177,7 +173,7 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   counts->setContentsMargins(0, 0, 0, 0);
   auto* lanes = new QFormLayout;
   lanes->setLabelAlignment(Qt::AlignRight);
-  LabelTotalVehicles = NamedLabel("LabelTotalVehicles", "Total Vehicles:", PanelCounts);
+  LabelTotalVehicles = Named<QLabel>("LabelTotalVehicles", PanelCounts, "Total Vehicles:");
   StaticTextTotalVehicles = StaticText("StaticTextTotalVehicles", PanelCounts);
   lanes->addRow(LabelTotalVehicles, StaticTextTotalVehicles);
   static const char* const kLaneLabels[4] = {"LabelDirectionAVehicles", "LabelDirectionBVehicles",
@@ -185,7 +181,7 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   static const char* const kLaneTexts[4] = {"StaticTextDirectionAVehicles", "StaticTextDirectionBVehicles",
                                             "StaticTextDirectionCVehicles", "StaticTextDirectionDVehicles"};
   for (int i = 0; i < 4; ++i) {
-    LabelDirectionVehicles[i] = NamedLabel(kLaneLabels[i], "Vehicles:", PanelCounts);
+    LabelDirectionVehicles[i] = Named<QLabel>(kLaneLabels[i], PanelCounts, "Vehicles:");
     LabelDirectionVehicles[i]->setTextFormat(Qt::PlainText);  // lane names come from the study
     StaticTextDirectionVehicles[i] = StaticText(kLaneTexts[i], PanelCounts);
     lanes->addRow(LabelDirectionVehicles[i], StaticTextDirectionVehicles[i]);
@@ -206,9 +202,9 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   LabelRedundantHelp->hide();
   counts->addWidget(LabelRedundantHelp);
   auto* tables = new QGridLayout;
-  LabelClassSummary = NamedLabel("LabelClassSummary", "Class Summary", PanelCounts);
+  LabelClassSummary = Named<QLabel>("LabelClassSummary", PanelCounts, "Class Summary");
   AdvStringGridClasses = Grid("AdvStringGridClasses", PanelCounts);
-  LabelSpeedSummary = NamedLabel("LabelSpeedSummary", "Speed Summary", PanelCounts);
+  LabelSpeedSummary = Named<QLabel>("LabelSpeedSummary", PanelCounts, "Speed Summary");
   AdvStringGridSpeeds = Grid("AdvStringGridSpeeds", PanelCounts);
   tables->addWidget(LabelClassSummary, 0, 0);
   tables->addWidget(AdvStringGridClasses, 1, 0);
@@ -220,12 +216,12 @@ TFrameDataOverview::TFrameDataOverview(QWidget* parent) : QWidget(parent) {
   AdvPanelQualityMeters->setObjectName("AdvPanelQualityMeters");
   auto* meters = new QGridLayout(AdvPanelQualityMeters);
   meters->setColumnStretch(1, 1);
-  LabelDataQuality = NamedLabel("LabelDataQuality", "Data Quality:", AdvPanelQualityMeters);
+  LabelDataQuality = Named<QLabel>("LabelDataQuality", AdvPanelQualityMeters, "Data Quality:");
   StaticTextDataQuality = StaticText("StaticTextDataQuality", AdvPanelQualityMeters);
   LabelClassificationQuality =
-      NamedLabel("LabelClassificationQuality", "Classification Quality:", AdvPanelQualityMeters);
+      Named<QLabel>("LabelClassificationQuality", AdvPanelQualityMeters, "Classification Quality:");
   StaticTextClassQuality = StaticText("StaticTextClassQuality", AdvPanelQualityMeters);
-  LabelChannelQuality = NamedLabel("LabelChannelQuality", "Channel Quality:", AdvPanelQualityMeters);
+  LabelChannelQuality = Named<QLabel>("LabelChannelQuality", AdvPanelQualityMeters, "Channel Quality:");
   StaticTextChannelQuality = StaticText("StaticTextChannelQuality", AdvPanelQualityMeters);
   QLabel* meterTexts[3] = {StaticTextDataQuality, StaticTextClassQuality, StaticTextChannelQuality};
   QLabel* meterLabels[3] = {LabelDataQuality, LabelClassificationQuality, LabelChannelQuality};

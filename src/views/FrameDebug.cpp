@@ -11,6 +11,7 @@
 #include "study/DeviceData.h"
 #include "views/DebugStatisticsModel.h"
 #include "views/OverviewHost.h"
+#include "widgets/Named.h"
 
 namespace lwb {
 
@@ -22,8 +23,7 @@ TFrameDebug::TFrameDebug(QWidget* parent) : QWidget(parent) {
   int row = 0;
   const auto add = [&](const char* caption, const char* name) {
     auto* label = new QLabel(QString::fromUtf8(caption), this);
-    auto* text = new QLabel(this);
-    text->setObjectName(name);
+    auto* text = Named<QLabel>(name, this);
     text->setTextFormat(Qt::PlainText);
     text->setMinimumWidth(60);
     grid->addWidget(label, row, 0, Qt::AlignRight);

@@ -32,6 +32,7 @@
 #include "views/OverviewHost.h"
 #include "views/PreferencesModel.h"
 #include "widgets/BitmapButton.h"
+#include "widgets/Named.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
@@ -56,8 +57,7 @@ QLabel* Note(const QString& text, QWidget* parent) {
 }
 
 QLineEdit* Edit(const char* name, QWidget* parent, int width = 0) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
+  auto* edit = Named<QLineEdit>(name, parent);
   if (width > 0) edit->setFixedWidth(Scaled(width));
   return edit;
 }
@@ -66,28 +66,14 @@ QLineEdit* Edit(const char* name, QWidget* parent, int width = 0) {
 QPushButton* Button(const char* name, const char* text, QWidget* parent) {
   const QString caption = QString::fromUtf8(text);
   QPushButton* button = std::string_view(name).starts_with("BitmapButton")
-                            ? static_cast<QPushButton*>(new TBitmapButton(caption, parent))
-                            : new TColorButton(caption, parent);
-  button->setObjectName(name);
+                            ? static_cast<QPushButton*>(Named<TBitmapButton>(name, parent, caption))
+                            : Named<TColorButton>(name, parent, caption);
   return button;
-}
-
-QCheckBox* Check(const char* name, const char* text, QWidget* parent) {
-  auto* box = new QCheckBox(QString::fromUtf8(text), parent);
-  box->setObjectName(name);
-  return box;
-}
-
-QComboBox* Combo(const char* name, QWidget* parent) {
-  auto* combo = new QComboBox(parent);
-  combo->setObjectName(name);
-  return combo;
 }
 
 QTableWidget* Table(const char* name, const QStringList& headers, std::initializer_list<int> widths,
                     QWidget* parent) {
-  auto* grid = new QTableWidget(parent);
-  grid->setObjectName(name);
+  auto* grid = Named<QTableWidget>(name, parent);
   grid->setColumnCount(headers.size());
   grid->setHorizontalHeaderLabels(headers);
   grid->verticalHeader()->hide();
@@ -199,9 +185,9 @@ void TFramePreferences::BuildGeneralTab() {
 
   auto* updates = new QGroupBox(QStringLiteral(" Updates "), AdvTabSheetGeneral);
   auto* u = new QVBoxLayout(updates);
-  CheckBoxAutoUpdate = Check("CheckBoxAutoUpdate", "Check for updates at program start", updates);
+  CheckBoxAutoUpdate = Named<QCheckBox>("CheckBoxAutoUpdate", updates, "Check for updates at program start");
   CheckBoxAutoDownloadUpdate =
-      Check("CheckBoxAutoDownloadUpdate", "Download and install updates automatically", updates);
+      Named<QCheckBox>("CheckBoxAutoDownloadUpdate", updates, "Download and install updates automatically");
   auto* row = new QHBoxLayout;
   ButtonUpdateCheck = Button("ButtonUpdateCheck", "Download and Install Updates", updates);
   row->addWidget(ButtonUpdateCheck);
@@ -212,9 +198,8 @@ void TFramePreferences::BuildGeneralTab() {
   u->addLayout(row);
   page->addWidget(updates);
 
-  CheckBoxLimitedReleaseUpdates =
-      Check("CheckBoxLimitedReleaseUpdates", "Allow limited-release firmware updates for units",
-            AdvTabSheetGeneral);
+  CheckBoxLimitedReleaseUpdates = Named<QCheckBox>("CheckBoxLimitedReleaseUpdates", AdvTabSheetGeneral,
+                                                   "Allow limited-release firmware updates for units");
   CheckBoxLimitedReleaseUpdates->setToolTip(QStringLiteral(
       "Any time we create a new firmware version with bug fixes or enhancements, we first update small "
       "groups "
@@ -225,10 +210,10 @@ void TFramePreferences::BuildGeneralTab() {
   GroupBoxFileAssociations = new QGroupBox(QStringLiteral(" File Associations "), AdvTabSheetGeneral);
   GroupBoxFileAssociations->setObjectName("GroupBoxFileAssociations");
   auto* a = new QVBoxLayout(GroupBoxFileAssociations);
-  CheckBoxAssocLWB =
-      Check("CheckBoxAssocLWB", "Open .lwb files with Larkspur Workbook", GroupBoxFileAssociations);
-  CheckBoxAssocLWK =
-      Check("CheckBoxAssocLWK", "Open .lwk files with Larkspur Workbook", GroupBoxFileAssociations);
+  CheckBoxAssocLWB = Named<QCheckBox>("CheckBoxAssocLWB", GroupBoxFileAssociations,
+                                      "Open .lwb files with Larkspur Workbook");
+  CheckBoxAssocLWK = Named<QCheckBox>("CheckBoxAssocLWK", GroupBoxFileAssociations,
+                                      "Open .lwk files with Larkspur Workbook");
   CheckBoxAssocLWK->setEnabled(false);
   a->addWidget(CheckBoxAssocLWB);
   a->addWidget(CheckBoxAssocLWK);
@@ -252,7 +237,7 @@ void TFramePreferences::BuildProcessingTab() {
   auto* grid = new QGridLayout;
   int r = 0;
   grid->addWidget(new QLabel(QStringLiteral("Measure:")), r, 0);
-  ComboBoxMeasure = Combo("ComboBoxMeasure", p);
+  ComboBoxMeasure = Named<QComboBox>("ComboBoxMeasure", p);
   ComboBoxMeasure->addItems({QStringLiteral("English"), QStringLiteral("Metric")});
   grid->addWidget(ComboBoxMeasure, r++, 1);
   grid->addWidget(new QLabel(QStringLiteral("Default Hose Spacing:")), r, 0);
@@ -268,7 +253,7 @@ void TFramePreferences::BuildProcessingTab() {
   grid->addWidget(EditDwell, r, 1);
   grid->addWidget(new QLabel(QStringLiteral("ms")), r++, 2);
   grid->addWidget(new QLabel(QStringLiteral("Classification Scheme")), r, 0);
-  ComboBoxScheme = Combo("ComboBoxScheme", p);
+  ComboBoxScheme = Named<QComboBox>("ComboBoxScheme", p);
   ComboBoxScheme->setMinimumWidth(Scaled(180));
   grid->addWidget(ComboBoxScheme, r++, 1, 1, 2);
   grid->addWidget(new QLabel(QStringLiteral("Default Layouts:")), r, 0);
@@ -298,8 +283,8 @@ void TFramePreferences::BuildProcessingTab() {
       2, 0, 1, 7);
   page->addWidget(factors);
 
-  AdvOfficeCheckBoxOldStyleCounterSetup = Check("AdvOfficeCheckBoxOldStyleCounterSetup",
-                                                "Use old-style hose setup screen for 2-channel counters", p);
+  AdvOfficeCheckBoxOldStyleCounterSetup = Named<QCheckBox>(
+      "AdvOfficeCheckBoxOldStyleCounterSetup", p, "Use old-style hose setup screen for 2-channel counters");
   page->addWidget(AdvOfficeCheckBoxOldStyleCounterSetup);
 
   auto* dwellCalc = new QGroupBox(QStringLiteral(" Dwell Calculation "), p);
@@ -324,7 +309,8 @@ void TFramePreferences::BuildProcessingTab() {
       1, 0, 1, 4);
   page->addWidget(dwellCalc);
 
-  CheckBoxAllowMultiStudy = Check("CheckBoxAllowMultiStudy", "Allow multiple studies in timestamp units", p);
+  CheckBoxAllowMultiStudy =
+      Named<QCheckBox>("CheckBoxAllowMultiStudy", p, "Allow multiple studies in timestamp units");
   CheckBoxAllowMultiStudy->setEnabled(false);
   CheckBoxAllowMultiStudy->hide();
   page->addWidget(CheckBoxAllowMultiStudy);
@@ -349,7 +335,7 @@ void TFramePreferences::BuildSpeedBinsTab() {
   top->addWidget(EditNumSpeedBins);
   top->addSpacing(Scaled(16));
   top->addWidget(new QLabel(QStringLiteral("Speed Bins For:"), p));
-  ComboBoxSpeedBinType = Combo("ComboBoxSpeedBinType", p);
+  ComboBoxSpeedBinType = Named<QComboBox>("ComboBoxSpeedBinType", p);
   ComboBoxSpeedBinType->addItems({QStringLiteral("MPH"), QStringLiteral("KPH")});
   top->addWidget(ComboBoxSpeedBinType);
   top->addStretch(1);
@@ -418,13 +404,13 @@ void TFramePreferences::BuildExportsTab() {
   auto* grid = new QGridLayout;
   int r = 0;
   grid->addWidget(new QLabel(QStringLiteral("Export Type:"), p), r, 0);
-  ComboBoxExportType = Combo("ComboBoxExportType", p);
+  ComboBoxExportType = Named<QComboBox>("ComboBoxExportType", p);
   grid->addWidget(ComboBoxExportType, r++, 1);
   grid->addWidget(new QLabel(QStringLiteral("Bin Interval:"), p), r, 0);
-  ComboBoxInterval = Combo("ComboBoxInterval", p);
+  ComboBoxInterval = Named<QComboBox>("ComboBoxInterval", p);
   grid->addWidget(ComboBoxInterval, r++, 1);
   grid->addWidget(new QLabel(QStringLiteral("Timestamp Format:"), p), r, 0);
-  ComboBoxTimestampType = Combo("ComboBoxTimestampType", p);
+  ComboBoxTimestampType = Named<QComboBox>("ComboBoxTimestampType", p);
   for (const char* t : kTimestampTypes) ComboBoxTimestampType->addItem(QString::fromUtf8(t));
   grid->addWidget(ComboBoxTimestampType, r++, 1);
   grid->addWidget(new QLabel(QStringLiteral("Number of Axle Spacings:"), p), r, 0);
@@ -436,7 +422,7 @@ void TFramePreferences::BuildExportsTab() {
   grid->addWidget(EditNumAxleSpacings, r++, 1, Qt::AlignLeft);
   LabelFilenameFormat = new QLabel(QStringLiteral("Filename Format:"), p);
   grid->addWidget(LabelFilenameFormat, r, 0);
-  ComboBoxFilenameFormat = Combo("ComboBoxFilenameFormat", p);
+  ComboBoxFilenameFormat = Named<QComboBox>("ComboBoxFilenameFormat", p);
   for (int i = 0; i < CustomFilenameFormat::kPresetCount; ++i)
     ComboBoxFilenameFormat->addItem(QString::fromUtf8(CustomFilenameFormat::PresetName(i)));
   grid->addWidget(ComboBoxFilenameFormat, r, 1);
@@ -447,10 +433,10 @@ void TFramePreferences::BuildExportsTab() {
   EditCustomText = Edit("EditCustomText", p);
   EditCustomText->setMaxLength(20);
   grid->addWidget(EditCustomText, r++, 1);
-  CheckBoxSplitByDay = Check("CheckBoxSplitByDay", "Split each day into a different file", p);
+  CheckBoxSplitByDay = Named<QCheckBox>("CheckBoxSplitByDay", p, "Split each day into a different file");
   grid->addWidget(CheckBoxSplitByDay, r++, 1, 1, 2);
   grid->addWidget(new QLabel(QStringLiteral("Week Start Day:"), p), r, 0);
-  ComboBoxWeekStart = Combo("ComboBoxWeekStart", p);
+  ComboBoxWeekStart = Named<QComboBox>("ComboBoxWeekStart", p);
   for (const char* t : kWeekStarts) ComboBoxWeekStart->addItem(QString::fromUtf8(t));
   grid->addWidget(ComboBoxWeekStart, r++, 1);
   grid->setColumnStretch(3, 1);
@@ -459,10 +445,10 @@ void TFramePreferences::BuildExportsTab() {
   auto* program = new QGroupBox(QStringLiteral(" After Export "), p);
   auto* g = new QGridLayout(program);
   CheckBoxCallExternalProgram =
-      Check("CheckBoxCallExternalProgram", "Call external program after export", program);
+      Named<QCheckBox>("CheckBoxCallExternalProgram", program, "Call external program after export");
   g->addWidget(CheckBoxCallExternalProgram, 0, 0, 1, 3);
   CheckBoxCallExternalMultiple =
-      Check("CheckBoxCallExternalMultiple", "If multiple files, call for each file", program);
+      Named<QCheckBox>("CheckBoxCallExternalMultiple", program, "If multiple files, call for each file");
   g->addWidget(CheckBoxCallExternalMultiple, 1, 0, 1, 3);
   LabelExternalProgram = new QLabel(QStringLiteral("Program to run:"), program);
   g->addWidget(LabelExternalProgram, 2, 0);
@@ -521,12 +507,13 @@ void TFramePreferences::BuildQualityMetersTab() {
   auto* page = new QVBoxLayout(p);
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(QStringLiteral("Quality Meter:"), p));
-  ComboBoxQualityMeterType = Combo("ComboBoxQualityMeterType", p);
+  ComboBoxQualityMeterType = Named<QComboBox>("ComboBoxQualityMeterType", p);
   ComboBoxQualityMeterType->addItems({QStringLiteral("Data Quality"),
                                       QStringLiteral("Classification Quality"),
                                       QStringLiteral("Channel Quality")});
   top->addWidget(ComboBoxQualityMeterType);
-  AdvOfficeCheckBoxQualityMeterEnabled = Check("AdvOfficeCheckBoxQualityMeterEnabled", "Show this meter", p);
+  AdvOfficeCheckBoxQualityMeterEnabled =
+      Named<QCheckBox>("AdvOfficeCheckBoxQualityMeterEnabled", p, "Show this meter");
   top->addWidget(AdvOfficeCheckBoxQualityMeterEnabled);
   top->addStretch(1);
   page->addLayout(top);

@@ -5,13 +5,13 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -28,7 +28,7 @@
 #include "study/DeviceData.h"
 #include "views/TimestampTableModels.h"
 #include "views/TimestampViewHost.h"
-#include "widgets/NamedLabel.h"
+#include "widgets/Named.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
@@ -56,7 +56,8 @@ class TFrameTimestampGraphical::Chart : public QWidget {
   }
   void resizeEvent(QResizeEvent*) override { frame_->PanelAllGraphicsResize(); }
   void mouseMoveEvent(QMouseEvent* e) override {
-    frame_->PaintBoxVehiclesMouseMove(static_cast<int>(e->position().x()), static_cast<int>(e->position().y()));
+    frame_->PaintBoxVehiclesMouseMove(static_cast<int>(e->position().x()),
+                                      static_cast<int>(e->position().y()));
   }
 
  private:
@@ -64,18 +65,6 @@ class TFrameTimestampGraphical::Chart : public QWidget {
 };
 
 namespace {
-
-QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  return b;
-}
-
-QFrame* MakePanel(const char* name, QWidget* parent) {
-  auto* f = new QFrame(parent);
-  f->setObjectName(name);
-  return f;
-}
 
 // The longest texts of the hit lists: six counter bytes and seconds of a long study.
 const char kBytes[] = "DD-DD-DD-DD-DD-DD";
@@ -107,24 +96,24 @@ TFrameTimestampGraphical::~TFrameTimestampGraphical() {
 
 void TFrameTimestampGraphical::BuildControls() {
   // Information bar: zoom, jump box, list switch, and the window's times at its bottom corners.
-  PanelInfo = MakePanel("PanelInfo", this);
+  PanelInfo = Named<QFrame>("PanelInfo", this);
   ComboBoxTimePerScreen = new QComboBox(PanelInfo);
   ComboBoxTimePerScreen->setObjectName("ComboBoxTimePerScreen");
   for (const ZoomChoice& z : OfferedZooms()) ComboBoxTimePerScreen->addItem(z.Label, z.Index);
   EditGoto = new QLineEdit(PanelInfo);
   EditGoto->setObjectName("EditGoto");
   EditGoto->setFixedWidth(Scaled(90));
-  ButtonGoto = MakeButton("ButtonGoto", "Jump To", PanelInfo);
+  ButtonGoto = Named<QPushButton>("ButtonGoto", PanelInfo, "Jump To");
   CheckBoxShowTimestampLists = new QCheckBox("Show Timestamp List(s)", PanelInfo);
   CheckBoxShowTimestampLists->setObjectName("CheckBoxShowTimestampLists");
   CheckBoxShowTimestampLists->setChecked(true);
-  LabelScreenStartTime = NamedLabel("LabelScreenStartTime", "", PanelInfo);
-  LabelScreenStopTime = NamedLabel("LabelScreenStopTime", "", PanelInfo);
+  LabelScreenStartTime = Named<QLabel>("LabelScreenStartTime", PanelInfo, "");
+  LabelScreenStopTime = Named<QLabel>("LabelScreenStopTime", PanelInfo, "");
   LabelScreenStopTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto* controlsRow = new QHBoxLayout;
-  controlsRow->addWidget(NamedLabel(nullptr, "Zoom:", PanelInfo));
+  controlsRow->addWidget(Named<QLabel>(nullptr, PanelInfo, "Zoom:"));
   controlsRow->addWidget(ComboBoxTimePerScreen);
-  controlsRow->addWidget(NamedLabel(nullptr, "per screen", PanelInfo));
+  controlsRow->addWidget(Named<QLabel>(nullptr, PanelInfo, "per screen"));
   controlsRow->addSpacing(Scaled(16));
   controlsRow->addWidget(EditGoto);
   controlsRow->addWidget(ButtonGoto);
@@ -140,8 +129,8 @@ void TFrameTimestampGraphical::BuildControls() {
   infoLayout->addLayout(timesRow);
 
   // The chart and its time bar.
-  PanelAllGraphics = MakePanel("PanelAllGraphics", this);
-  PanelGraphics = MakePanel("PanelGraphics", PanelAllGraphics);
+  PanelAllGraphics = Named<QFrame>("PanelAllGraphics", this);
+  PanelGraphics = Named<QFrame>("PanelGraphics", PanelAllGraphics);
   PaintBoxVehicles = new Chart(this, PanelGraphics);
   PaintBoxVehicles->setMinimumSize(Scaled(200), Scaled(215));
   PaintBoxVehicles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -159,14 +148,15 @@ void TFrameTimestampGraphical::BuildControls() {
 
   // The playback bar. Nothing plays video here: its two buttons stay disabled, so that none of them
   // looks as if it had done something.
-  PanelSideProfile = MakePanel("PanelSideProfile", PanelAllGraphics);
-  PanelPlaybackControls = MakePanel("PanelPlaybackControls", PanelSideProfile);
-  StaticTextPlayTime = NamedLabel("StaticTextPlayTime", "00:00:00.000", PanelPlaybackControls);
-  ButtonSyncTimes = MakeButton("ButtonSyncTimes", "Sync Times", PanelPlaybackControls);
-  ButtonSyncTimes->setToolTip("Left-click the timestamp that matches the video time, then click this button.");
+  PanelSideProfile = Named<QFrame>("PanelSideProfile", PanelAllGraphics);
+  PanelPlaybackControls = Named<QFrame>("PanelPlaybackControls", PanelSideProfile);
+  StaticTextPlayTime = Named<QLabel>("StaticTextPlayTime", PanelPlaybackControls, "00:00:00.000");
+  ButtonSyncTimes = Named<QPushButton>("ButtonSyncTimes", PanelPlaybackControls, "Sync Times");
+  ButtonSyncTimes->setToolTip(
+      "Left-click the timestamp that matches the video time, then click this button.");
   EditSyncTimes = new QLineEdit(PanelPlaybackControls);
   EditSyncTimes->setObjectName("EditSyncTimes");
-  ButtonJumpTo = MakeButton("ButtonJumpTo", "Jump To", PanelPlaybackControls);
+  ButtonJumpTo = Named<QPushButton>("ButtonJumpTo", PanelPlaybackControls, "Jump To");
   EditJumpTo = new QLineEdit(PanelPlaybackControls);
   EditJumpTo->setObjectName("EditJumpTo");
   for (QWidget* w : {static_cast<QWidget*>(ButtonSyncTimes), static_cast<QWidget*>(EditSyncTimes),
@@ -195,15 +185,17 @@ void TFrameTimestampGraphical::BuildControls() {
   allLayout->addWidget(PanelSideProfile);
 
   // The lists, one shown at a time.
-  PanelDataDetails = MakePanel("PanelDataDetails", this);
+  PanelDataDetails = Named<QFrame>("PanelDataDetails", this);
   ComboBoxDataType = new QComboBox(PanelDataDetails);
   ComboBoxDataType->setObjectName("ComboBoxDataType");
   ComboBoxDataType->addItems({"Timestamps, After Filtering", "Timestamps, Raw", "Vehicles"});
   ComboBoxDataType->setCurrentIndex(1);
-  AdvStringGridRawTimestamps = NewListGrid("AdvStringGridRawTimestamps", rawModel_, {{120, kBytes}, {20, "D"}, {82, kSeconds}}, PanelDataDetails);
-  AdvStringGridFilteredTimestamps =
-      NewListGrid("AdvStringGridFilteredTimestamps", filteredModel_, {{120, kBytes}, {20, "D"}, {82, kSeconds}}, PanelDataDetails);
-  AdvStringGridVehicles = NewListGrid("AdvStringGridVehicles", vehicleModel_, {{28, "Cla"}, {28, "Dir"}, {28, "Spd"}, {138}}, PanelDataDetails);
+  AdvStringGridRawTimestamps = NewListGrid("AdvStringGridRawTimestamps", rawModel_,
+                                           {{120, kBytes}, {20, "D"}, {82, kSeconds}}, PanelDataDetails);
+  AdvStringGridFilteredTimestamps = NewListGrid("AdvStringGridFilteredTimestamps", filteredModel_,
+                                                {{120, kBytes}, {20, "D"}, {82, kSeconds}}, PanelDataDetails);
+  AdvStringGridVehicles = NewListGrid("AdvStringGridVehicles", vehicleModel_,
+                                      {{28, "Cla"}, {28, "Dir"}, {28, "Spd"}, {138}}, PanelDataDetails);
   AdvStringGridFilteredTimestamps->hide();
   AdvStringGridVehicles->hide();
   auto* detailsLayout = new QVBoxLayout(PanelDataDetails);
@@ -212,20 +204,21 @@ void TFrameTimestampGraphical::BuildControls() {
   detailsLayout->addWidget(AdvStringGridRawTimestamps, 1);
   detailsLayout->addWidget(AdvStringGridFilteredTimestamps, 1);
   detailsLayout->addWidget(AdvStringGridVehicles, 1);
-  PanelDataDetails->setFixedWidth(std::max(ListGridWidth(AdvStringGridRawTimestamps), ListGridWidth(AdvStringGridVehicles)));
+  PanelDataDetails->setFixedWidth(
+      std::max(ListGridWidth(AdvStringGridRawTimestamps), ListGridWidth(AdvStringGridVehicles)));
 
   // Day buttons and Close.
-  PanelButtons = MakePanel("PanelButtons", this);
-  ButtonPrevDay = MakeButton("ButtonPrevDay", "<< Prev Day", PanelButtons);
-  ButtonNextDay = MakeButton("ButtonNextDay", "Next Day >>", PanelButtons);
-  LabelDayStart = NamedLabel("LabelDayStart", "", PanelButtons);
-  ButtonClose = MakeButton("ButtonClose", "Close", PanelButtons);
+  PanelButtons = Named<QFrame>("PanelButtons", this);
+  ButtonPrevDay = Named<QPushButton>("ButtonPrevDay", PanelButtons, "<< Prev Day");
+  ButtonNextDay = Named<QPushButton>("ButtonNextDay", PanelButtons, "Next Day >>");
+  LabelDayStart = Named<QLabel>("LabelDayStart", PanelButtons, "");
+  ButtonClose = Named<QPushButton>("ButtonClose", PanelButtons, "Close");
   auto* buttonsLayout = new QHBoxLayout(PanelButtons);
   buttonsLayout->setContentsMargins(0, 0, 0, 0);
   buttonsLayout->addWidget(ButtonPrevDay);
   buttonsLayout->addWidget(ButtonNextDay);
   buttonsLayout->addSpacing(Scaled(12));
-  buttonsLayout->addWidget(NamedLabel(nullptr, "Current day:", PanelButtons));
+  buttonsLayout->addWidget(Named<QLabel>(nullptr, PanelButtons, "Current day:"));
   buttonsLayout->addWidget(LabelDayStart);
   buttonsLayout->addStretch(1);
   buttonsLayout->addWidget(ButtonClose);
@@ -245,7 +238,8 @@ void TFrameTimestampGraphical::BuildControls() {
   connect(ButtonNextDay, &QPushButton::clicked, this, [this] { ButtonNextDayClick(); });
   connect(ButtonGoto, &QPushButton::clicked, this, [this] { ButtonGotoClick(); });
   connect(ComboBoxDataType, &QComboBox::activated, this, [this] { ComboBoxDataTypeChange(); });
-  connect(CheckBoxShowTimestampLists, &QCheckBox::clicked, this, [this] { CheckBoxShowTimestampListsClick(); });
+  connect(CheckBoxShowTimestampLists, &QCheckBox::clicked, this,
+          [this] { CheckBoxShowTimestampListsClick(); });
   connect(ButtonClose, &QPushButton::clicked, this, [this] {
     if (host_)
       host_->FrameTimestampGraphical1ButtonCloseClick();

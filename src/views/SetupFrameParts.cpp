@@ -20,12 +20,6 @@ namespace lwb {
 
 using namespace setupmodel;
 
-QLineEdit* NamedEdit(const char* name, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  return e;
-}
-
 QBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
@@ -40,18 +34,18 @@ CommonPanel BuildCommonPanel(QWidget* parent, const char* speedNote, bool speedU
   c.Panel->setObjectName("PanelCommon");
   c.Panel->setStyleSheet("QFrame#PanelCommon { background: white; }");
   auto* grid = new QGridLayout(c.Panel);
-  c.LabelLocation = NamedLabel("LabelLocation", "Location", c.Panel);
-  c.EditLocation = NamedEdit("EditLocation", c.Panel);
+  c.LabelLocation = Named<QLabel>("LabelLocation", c.Panel, "Location");
+  c.EditLocation = Named<QLineEdit>("EditLocation", c.Panel);
   c.EditLocation->setMaxLength(127);
-  c.LabelComments = NamedLabel("LabelComments", "Comments", c.Panel);
-  c.EditComments = NamedEdit("EditComments", c.Panel);
+  c.LabelComments = Named<QLabel>("LabelComments", c.Panel, "Comments");
+  c.EditComments = Named<QLineEdit>("EditComments", c.Panel);
   c.EditComments->setMaxLength(127);
-  c.LabelPostedSpeed = NamedLabel("LabelPostedSpeed", "Posted Speed", c.Panel);
-  c.EditPostedSpeed = NamedEdit("EditPostedSpeed", c.Panel);
+  c.LabelPostedSpeed = Named<QLabel>("LabelPostedSpeed", c.Panel, "Posted Speed");
+  c.EditPostedSpeed = Named<QLineEdit>("EditPostedSpeed", c.Panel);
   c.EditPostedSpeed->setMaxLength(3);
   c.EditPostedSpeed->setFixedWidth(Scaled(50));
-  c.LabelSpeedUnits = speedUnitLabel ? NamedLabel("LabelSpeedUnits", "MPH", c.Panel) : nullptr;
-  c.LabelPostedSpeedNote = NamedLabel("LabelPostedSpeedNote", speedNote, c.Panel);
+  c.LabelSpeedUnits = speedUnitLabel ? Named<QLabel>("LabelSpeedUnits", c.Panel, "MPH") : nullptr;
+  c.LabelPostedSpeedNote = Named<QLabel>("LabelPostedSpeedNote", c.Panel, speedNote);
   grid->addWidget(c.LabelLocation, 0, 0);
   grid->addWidget(c.EditLocation, 0, 1);
   grid->addWidget(c.LabelComments, 1, 0);
@@ -67,18 +61,18 @@ CommonPanel BuildCommonPanel(QWidget* parent, const char* speedNote, bool speedU
 
 SpacingControls BuildSpacingControls(QWidget* parent) {
   SpacingControls s{};
-  s.LabelMeasure = NamedLabel("LabelMeasure", "Measure", parent);
+  s.LabelMeasure = Named<QLabel>("LabelMeasure", parent, "Measure");
   s.ComboBoxMeasure = new QComboBox(parent);
   s.ComboBoxMeasure->setObjectName("ComboBoxMeasure");
   s.ComboBoxMeasure->addItems({"English", "Metric"});
-  s.LabelClassMode = NamedLabel("LabelClassMode", "Classification Scheme", parent);
+  s.LabelClassMode = Named<QLabel>("LabelClassMode", parent, "Classification Scheme");
   s.ComboBoxClassScheme = new QComboBox(parent);
   s.ComboBoxClassScheme->setObjectName("ComboBoxClassScheme");
   s.ComboBoxClassScheme->setMinimumWidth(Scaled(200));
-  s.LabelHoseSpacing = NamedLabel("LabelHoseSpacing", "Hose Spacing", parent);
-  s.EditHoseSpacing = NamedEdit("EditHoseSpacing", parent);
+  s.LabelHoseSpacing = Named<QLabel>("LabelHoseSpacing", parent, "Hose Spacing");
+  s.EditHoseSpacing = Named<QLineEdit>("EditHoseSpacing", parent);
   s.EditHoseSpacing->setFixedWidth(Scaled(60));
-  s.LabelUnits = NamedLabel("LabelUnits", "inches", parent);
+  s.LabelUnits = Named<QLabel>("LabelUnits", parent, "inches");
   s.CheckBoxSpacingUnknown = new QCheckBox("Spacing Unknown or Axle Hits Only", parent);
   s.CheckBoxSpacingUnknown->setObjectName("CheckBoxSpacingUnknown");
   s.ButtonAxlesPerVehicle = new TBitmapButton("Edit Axles/Vehicle", parent);
@@ -105,17 +99,18 @@ FactorsPage BuildFactorsPage(QWidget* parent, const char* backCaption) {
   f.Panel = new QFrame(parent);
   f.Panel->setObjectName("AdvPanelCorrectionFactors");
   auto* box = new QVBoxLayout(f.Panel);
-  f.Title = NamedLabel("LabelCorrectionTitle", "Axle Correction Factors", f.Panel);
+  f.Title = Named<QLabel>("LabelCorrectionTitle", f.Panel, "Axle Correction Factors");
   QFont bold = f.Title->font();
   bold.setBold(true);
   f.Title->setFont(bold);
-  f.Note = NamedLabel("LabelCorrectionNote", "(average # of axles/vehicle for each day of the week)", f.Panel);
+  f.Note =
+      Named<QLabel>("LabelCorrectionNote", f.Panel, "(average # of axles/vehicle for each day of the week)");
   box->addWidget(f.Title);
   box->addWidget(f.Note);
   auto* days = new QGridLayout;
   for (int d = 0; d < 7; ++d) {
-    days->addWidget(NamedLabel(kLabels[d], kLabels[d], f.Panel), 0, d, Qt::AlignHCenter);
-    f.Days[static_cast<size_t>(d)] = NamedEdit(kEdits[d], f.Panel);
+    days->addWidget(Named<QLabel>(kLabels[d], f.Panel, kLabels[d]), 0, d, Qt::AlignHCenter);
+    f.Days[static_cast<size_t>(d)] = Named<QLineEdit>(kEdits[d], f.Panel);
     f.Days[static_cast<size_t>(d)]->setFixedWidth(Scaled(50));
     days->addWidget(f.Days[static_cast<size_t>(d)], 1, d);
   }
@@ -168,7 +163,8 @@ void RaiseToMinimum(std::initializer_list<QLineEdit*> edits, int minimum) {
     if (ParseWhole(e->text().toStdString()) < minimum) e->setText(QString::number(minimum));
 }
 
-bool ReadAxleFactors(const std::array<QLineEdit*, 7>& edits, platform::UiServices& ui, std::array<float, 7>& out) {
+bool ReadAxleFactors(const std::array<QLineEdit*, 7>& edits, platform::UiServices& ui,
+                     std::array<float, 7>& out) {
   for (size_t d = 0; d < 7; ++d) {
     const auto factor = AxleFactorFromText(edits[d]->text().toStdString());
     if (!factor) {

@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "views/StudySetupModel.h"
-#include "widgets/NamedLabel.h"
+#include "widgets/Named.h"
 
 class QBoxLayout;
 class QCheckBox;
@@ -28,7 +28,6 @@ namespace platform {
 class UiServices;
 }
 
-QLineEdit* NamedEdit(const char* name, QWidget* parent);
 // The widgets side by side, left-aligned.
 QBoxLayout* Row(std::initializer_list<QWidget*> widgets);
 
@@ -85,7 +84,8 @@ void SetSpacingControlsEnabled(QLineEdit* spacing, std::initializer_list<QWidget
 // Each edit whose value is below the minimum shows the minimum.
 void RaiseToMinimum(std::initializer_list<QLineEdit*> edits, int minimum);
 // The seven factors; false after the message when one is refused.
-bool ReadAxleFactors(const std::array<QLineEdit*, 7>& edits, platform::UiServices& ui, std::array<float, 7>& out);
+bool ReadAxleFactors(const std::array<QLineEdit*, 7>& edits, platform::UiServices& ui,
+                     std::array<float, 7>& out);
 // Location and comments as 8-bit texts of at most 127 characters.
 void StoreTexts(GenericDeviceSettings& settings, const QLineEdit* location, const QLineEdit* comments);
 

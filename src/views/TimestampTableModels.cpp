@@ -4,9 +4,10 @@
 #include <QColor>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <algorithm>
 #include <QTableView>
+#include <algorithm>
 
+#include "widgets/Named.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
@@ -30,10 +31,9 @@ QVariant Header(const QStringList& headers, int section, Qt::Orientation orienta
 
 }  // namespace
 
-QTableView* NewListGrid(const char* name, QAbstractItemModel* model, std::initializer_list<GridColumn> columns,
-                        QWidget* parent) {
-  auto* grid = new QTableView(parent);
-  grid->setObjectName(name);
+QTableView* NewListGrid(const char* name, QAbstractItemModel* model,
+                        std::initializer_list<GridColumn> columns, QWidget* parent) {
+  auto* grid = Named<QTableView>(name, parent);
   grid->setModel(model);
   grid->verticalHeader()->hide();
   grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -140,7 +140,7 @@ QVariant VehicleRowsModel::data(const QModelIndex& index, int role) const {
       QStringList spacings;
       for (int k = 0; k + 1 < v.AxleCount; ++k)
         spacings << QString::number(static_cast<uint16_t>(
-                        static_cast<std::size_t>(k) < v.AxleSpacings.size() ? v.AxleSpacings[k] : 0));
+            static_cast<std::size_t>(k) < v.AxleSpacings.size() ? v.AxleSpacings[k] : 0));
       return spacings.join(',');
     }
     default:

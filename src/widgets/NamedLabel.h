@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QString>
 
+#include "widgets/Named.h"
+
 namespace lwb {
 
 // A label showing `text` in `parent`, named `name` (a null name leaves it unnamed).
 inline QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  if (name != nullptr) label->setObjectName(name);
-  return label;
+  return Named<QLabel>(name, parent, text);
 }
 
 }  // namespace lwb

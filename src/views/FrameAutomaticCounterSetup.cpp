@@ -137,15 +137,7 @@ void TFrameAutomaticCounterSetup::BuildControls() {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  CommonPanel common = BuildCommonPanel(this, "(optional -- displayed on speed reports/exports)", false);
-  PanelCommon = common.Panel;
-  LabelLocation = common.LabelLocation;
-  EditLocation = common.EditLocation;
-  LabelComments = common.LabelComments;
-  EditComments = common.EditComments;
-  LabelPostedSpeed = common.LabelPostedSpeed;
-  EditPostedSpeed = common.EditPostedSpeed;
-  LabelPostedSpeedNote = common.LabelPostedSpeedNote;
+  BuildCommonPanel(*this, this, "(optional -- displayed on speed reports/exports)", false);
   outer->addWidget(PanelCommon);
 
   PanelHoseSetup = new QFrame(this);
@@ -206,12 +198,7 @@ void TFrameAutomaticCounterSetup::BuildControls() {
   hose->addStretch(1);
   outer->addWidget(PanelHoseSetup);
 
-  PanelTimestamp = new QFrame(this);
-  PanelTimestamp->setObjectName("PanelTimestamp");
-  auto* pages = new QVBoxLayout(PanelTimestamp);
-  AdvPanelClassSpacing = new QFrame(PanelTimestamp);
-  AdvPanelClassSpacing->setObjectName("AdvPanelClassSpacing");
-  auto* grid = new QGridLayout(AdvPanelClassSpacing);
+  QGridLayout* grid = BuildClassSpacingPage(*this, this);
   LabelDwellA = Named<QLabel>("LabelDwellA", AdvPanelClassSpacing, "Hose Dwells");
   EditDwellA = Named<QLineEdit>("EditDwellA", AdvPanelClassSpacing);
   LabelDwellAUnits = Named<QLabel>("LabelDwellAUnits", AdvPanelClassSpacing, "ms");
@@ -222,36 +209,17 @@ void TFrameAutomaticCounterSetup::BuildControls() {
   for (QWidget* w : {static_cast<QWidget*>(LabelDwellB), static_cast<QWidget*>(EditDwellB),
                      static_cast<QWidget*>(LabelDwellBUnits)})
     w->hide();
-  SpacingControls sc = BuildSpacingControls(AdvPanelClassSpacing);
-  LabelMeasure = sc.LabelMeasure;
-  ComboBoxMeasure = sc.ComboBoxMeasure;
-  LabelClassMode = sc.LabelClassMode;
-  ComboBoxClassScheme = sc.ComboBoxClassScheme;
-  LabelHoseSpacing = sc.LabelHoseSpacing;
-  EditHoseSpacing = sc.EditHoseSpacing;
-  LabelUnits = sc.LabelUnits;
-  CheckBoxSpacingUnknown = sc.CheckBoxSpacingUnknown;
-  ButtonAxlesPerVehicle = sc.ButtonAxlesPerVehicle;
-  PlaceSpacingControls(grid, sc);
+  BuildSpacingControls(*this, grid);
   grid->addWidget(LabelDwellA, 2, 0);
   grid->addLayout(Row({EditDwellA, LabelDwellAUnits}), 2, 1);
   grid->addWidget(LabelDwellB, 2, 2);
   grid->addLayout(Row({EditDwellB, LabelDwellBUnits}), 2, 3);
   grid->setColumnStretch(3, 1);
-  pages->addWidget(AdvPanelClassSpacing);
-  FactorsPage factors = BuildFactorsPage(PanelTimestamp, "<< Back to dwells");
-  AdvPanelCorrectionFactors = factors.Panel;
-  DayEdits = factors.Days;
-  ButtonBackToClassSpacing = factors.Back;
-  AdvPanelCorrectionFactors->hide();
-  pages->addWidget(AdvPanelCorrectionFactors);
+  BuildFactorsPage(*this, "<< Back to dwells");
   outer->addWidget(PanelTimestamp);
   outer->addStretch(1);
 
-  ButtonRow buttons = BuildButtonRow(this);
-  PanelButtons = buttons.Panel;
-  ButtonCancel = buttons.Cancel;
-  ButtonSave = buttons.Save;
+  BuildButtonRow(*this, this);
   outer->addWidget(PanelButtons);
 
   connect(ComboBoxMeasure, &QComboBox::activated, this, &TFrameAutomaticCounterSetup::ComboBoxMeasureChange);
@@ -388,19 +356,15 @@ void TFrameAutomaticCounterSetup::ComboBoxMeasureChange() {
     LANE_DATA shown;
     shown.HoseSpacing = shownSpacingCm_;
     const int value = ParseWhole(spacingText);
-    EditHoseSpacing->setText(static_cast<int64_t>(value) == shown.GetHoseSpacing(wasMetric)
+    EditHoseSpacing->setText(SpacingAsStored(value, shownSpacingCm_, wasMetric)
                                  ? QString::number(shown.GetHoseSpacing(metric))
                                  : QString::number(twochannel::ConvertSpacing(value, metric)));
   }
   const std::string speedText = EditPostedSpeed->text().trimmed().toStdString();
   if (!speedText.empty()) {
-    if (speedText != PostedSpeedText(shownSpeedKmh_, wasMetric)) {
-      if (auto kmh = PostedSpeedKmh(speedText, wasMetric))
-        shownSpeedKmh_ = *kmh;
-      else
-        return;  // a speed out of range stays as typed; "Continue" refuses it
-    }
-    EditPostedSpeed->setText(QString::fromStdString(PostedSpeedText(shownSpeedKmh_, metric)));
+    // A speed out of range stays as typed; "Continue" refuses it.
+    if (!TakePostedSpeed(Draft, speedText, wasMetric)) return;
+    EditPostedSpeed->setText(QString::fromStdString(PostedSpeedText(Draft.Processing.PostedSpeed, metric)));
   }
 }
 
@@ -424,7 +388,7 @@ void TFrameAutomaticCounterSetup::EnableSpacingControls() {
 }
 
 void TFrameAutomaticCounterSetup::EditDwellExit() {
-  RaiseToMinimum({EditDwellA, EditDwellB}, MinimumDwell(Study));
+  RaiseToMinimum({EditDwellA, EditDwellB}, MinimumDwell(Draft.Study));
 }
 
 void TFrameAutomaticCounterSetup::ButtonAxlesPerVehicleClick() {
@@ -442,19 +406,16 @@ void TFrameAutomaticCounterSetup::ButtonBackToClassSpacingClick() {
 void TFrameAutomaticCounterSetup::LoadSetup(DeviceData* study, const LAYOUT_DATA* layout,
                                             const std::string& fileSchemeName,
                                             const ClassificationScheme* fileScheme, int schemeIndex,
-                                            int /*minSpacingCm*/, const GenericDeviceSettings* setup,
+                                            int minSpacingCm, const GenericDeviceSettings* setup,
                                             const ProcessingSettings* processing) {
   FreePicture();
-  Study = study;
+  LoadDraft(Draft, study, setup, processing, schemeIndex, minSpacingCm);
   SetupLayout = layout ? *layout : LAYOUT_DATA();
-  SetupProcessing = processing ? *processing : ProcessingSettings();
-  SetupSettings = setup ? *setup : GenericDeviceSettings();
-  const bool metric = SetupSettings.Metric != 0;
+  const bool metric = Draft.Settings.Metric != 0;
 
-  EditLocation->setText(QString::fromStdString(platform::Cp1252ToUtf8(SetupSettings.Location)));
-  EditComments->setText(QString::fromStdString(platform::Cp1252ToUtf8(SetupSettings.Comments)));
-  shownSpeedKmh_ = SetupProcessing.PostedSpeed;
-  EditPostedSpeed->setText(QString::fromStdString(PostedSpeedText(shownSpeedKmh_, metric)));
+  EditLocation->setText(QString::fromStdString(platform::Cp1252ToUtf8(Draft.Settings.Location)));
+  EditComments->setText(QString::fromStdString(platform::Cp1252ToUtf8(Draft.Settings.Comments)));
+  EditPostedSpeed->setText(QString::fromStdString(PostedSpeedText(Draft.Processing.PostedSpeed, metric)));
 
   // A spacing of 0 is "unknown"; the edit is emptied so that nothing of an earlier study shows.
   shownSpacingCm_ = SetupLayout.Lanes[0].HoseSpacing;
@@ -489,13 +450,13 @@ void TFrameAutomaticCounterSetup::LoadSetup(DeviceData* study, const LAYOUT_DATA
   FillSchemeCombo(ComboBoxClassScheme, BuildSchemeChoice(&schemes_, fileSchemeName, fileScheme, schemeIndex));
 
   const twochannel::DwellEdits dwells =
-      twochannel::DwellsForEdits(SetupProcessing, SetupLayout, CheckBoxMedian->isChecked());
+      twochannel::DwellsForEdits(Draft.Processing, SetupLayout, CheckBoxMedian->isChecked());
   EditDwellA->setText(QString::number(DwellMs(dwells.A)));
   EditDwellB->setText(QString::number(DwellMs(dwells.B)));
   LabelUnits->setText(metric ? "centimeters" : "inches");
   LastMeasureIndex = metric ? 1 : 0;
   for (size_t d = 0; d < 7; ++d)
-    DayEdits[d]->setText(QString::fromStdString(AxleFactorText(SetupProcessing.AxleFactors[d])));
+    DayEdits[d]->setText(QString::fromStdString(AxleFactorText(Draft.Processing.AxleFactors[d])));
   AdvPanelCorrectionFactors->hide();
   AdvPanelClassSpacing->show();
   if (SavedHeight == 0) SavedHeight = height();
@@ -511,7 +472,7 @@ void TFrameAutomaticCounterSetup::LoadSetup(DeviceData* study, const LAYOUT_DATA
   PanelTimestamp->show();
   FollowMedian(false);
   UpdateLayoutPicture();
-  const QString hint = QString("Minimum dwell: %1ms").arg(MinimumDwell(Study));
+  const QString hint = QString("Minimum dwell: %1ms").arg(MinimumDwell(Draft.Study));
   EditDwellA->setToolTip(hint);
   EditDwellB->setToolTip(hint);
   EditDwellExit();
@@ -522,35 +483,24 @@ void TFrameAutomaticCounterSetup::LoadSetup(DeviceData* study, const LAYOUT_DATA
 bool TFrameAutomaticCounterSetup::ButtonSaveClick() {
   EditDwellExit();
   const bool metric = Metric();
-  const std::string speedText = EditPostedSpeed->text().trimmed().toStdString();
-  std::optional<uint8_t> kmh = speedText == PostedSpeedText(shownSpeedKmh_, metric)
-                                   ? std::optional<uint8_t>(shownSpeedKmh_)
-                                   : PostedSpeedKmh(speedText, metric);
-  if (!kmh) {
-    ui_.ShowMessage(kSpeedMessage, kSpeedCaption, platform::MessageButtons::Ok,
-                    platform::MessageIcon::Warning);
-    return false;
-  }
+  const bool speedValid = TakePostedSpeed(Draft, EditPostedSpeed->text().toStdString(), metric);
   const int spacingValue = ParseWhole(EditHoseSpacing->text().toStdString());
   const Kind kind = twochannel::KindOf(CurrentBoxes());
   const bool spacingUsed = !twochannel::IsVolumeKind(kind) && !CheckBoxSpacingUnknown->isChecked();
-  if (spacingUsed && !HoseSpacingAllowed(spacingValue, metric)) {
-    ui_.ShowMessage(kSpacingMessage, kSpacingCaption, platform::MessageButtons::Ok,
-                    platform::MessageIcon::Warning);
+  if (!SpeedAndSpacingAccepted(ui_, speedValid,
+                               !spacingUsed || HoseSpacingAllowed(spacingValue, metric)))
     return false;
-  }
   std::array<float, 7> factors{};
   if (!ReadAxleFactors(DayEdits, ui_, factors)) return false;
 
   FreePicture();
-  StoreTexts(SetupSettings, EditLocation, EditComments);
-  SetupSettings.Metric = metric ? 1 : 0;
-  SetupProcessing.PostedSpeed = *kmh;
-  SchemeIndex = SelectedSchemeIndex(ComboBoxClassScheme);
-  twochannel::StoreDwells(SetupProcessing, SetupLayout, !EditDwellB->isHidden(),
+  StoreTexts(Draft.Settings, EditLocation, EditComments);
+  Draft.Settings.Metric = metric ? 1 : 0;
+  Draft.SchemeIndex = SelectedSchemeIndex(ComboBoxClassScheme);
+  twochannel::StoreDwells(Draft.Processing, SetupLayout, !EditDwellB->isHidden(),
                           ParseWhole(EditDwellA->text().toStdString()),
                           ParseWhole(EditDwellB->text().toStdString()));
-  std::copy(factors.begin(), factors.end(), SetupProcessing.AxleFactors);
+  std::copy(factors.begin(), factors.end(), Draft.Processing.AxleFactors);
 
   const bool twoNames = CheckBoxMultiLane->isChecked() || CheckBoxMedian->isChecked();
   const std::string name1 = platform::Utf8ToCp1252(ComboBoxDirection1->currentText().toStdString());
@@ -559,10 +509,7 @@ bool TFrameAutomaticCounterSetup::ButtonSaveClick() {
   SetupLayout.Lanes[1].SetName(twoNames ? name2 : name1);
 
   // The spacing as loaded keeps its centimetres; a typed one is read in the chosen unit.
-  LANE_DATA shown;
-  shown.HoseSpacing = shownSpacingCm_;
-  const bool asLoaded =
-      spacingValue > 0 && static_cast<uint32_t>(spacingValue) == shown.GetHoseSpacing(metric);
+  const bool asLoaded = SpacingAsStored(spacingValue, shownSpacingCm_, metric);
   twochannel::BuildSavedLayout(SetupLayout, kind, CheckBoxSpacingUnknown->isChecked(),
                                asLoaded ? shownSpacingCm_ : static_cast<uint32_t>(std::max(spacingValue, 0)),
                                asLoaded || metric);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "views/PanelFrame.h"
+#include "views/SetupFrameParts.h"
 #include "views/TwoChannelSetupModel.h"
 
 class QCheckBox;
@@ -30,7 +31,7 @@ class UiServices;
 // One of the five layout pictures (150 x 100 design pixels) at a scale, without letters.
 QImage TwoChannelPicture(twochannel::Kind kind, double scale);
 
-class TFrameAutomaticCounterSetup : public QWidget, public StudySetupFrame {
+class TFrameAutomaticCounterSetup : public QWidget, public StudySetupFrame, public SetupControls {
   Q_OBJECT
 
  public:
@@ -44,10 +45,10 @@ class TFrameAutomaticCounterSetup : public QWidget, public StudySetupFrame {
                  const GenericDeviceSettings* setup, const ProcessingSettings* processing) override;
   bool ButtonSaveClick() override;
   void ButtonCancelClick() override { FreePicture(); }
-  const GenericDeviceSettings& SetupResult() const override { return SetupSettings; }
-  const ProcessingSettings& ProcessingResult() const override { return SetupProcessing; }
+  const GenericDeviceSettings& SetupResult() const override { return Draft.Settings; }
+  const ProcessingSettings& ProcessingResult() const override { return Draft.Processing; }
   const LAYOUT_DATA& LayoutResult() const override { return SetupLayout; }
-  int SchemeIndexResult() const override { return SchemeIndex; }
+  int SchemeIndexResult() const override { return Draft.SchemeIndex; }
   void FreePicture() { CleanPicture = QImage(); }
 
   // ---- fields ----
@@ -55,21 +56,10 @@ class TFrameAutomaticCounterSetup : public QWidget, public StudySetupFrame {
   QImage CleanPicture;  // the current picture without letters
   int32_t SavedHeight = 0;
   int32_t LastMeasureIndex = 0;
-  DeviceData* Study = nullptr;
-  GenericDeviceSettings SetupSettings;
-  ProcessingSettings SetupProcessing;
+  setupmodel::SetupDraft Draft;
   LAYOUT_DATA SetupLayout;
-  int32_t SchemeIndex = -1;
 
   // ---- controls ----
-  QFrame* PanelCommon;
-  QLabel* LabelLocation;
-  QLineEdit* EditLocation;
-  QLabel* LabelComments;
-  QLineEdit* EditComments;
-  QLabel* LabelPostedSpeed;
-  QLineEdit* EditPostedSpeed;
-  QLabel* LabelPostedSpeedNote;
   QFrame* PanelHoseSetup;
   QLabel* Label4;
   QLabel* Label3;
@@ -82,29 +72,12 @@ class TFrameAutomaticCounterSetup : public QWidget, public StudySetupFrame {
   TBitmapButton* ButtonToggleAB;
   QComboBox* ComboBoxDirection1;
   QComboBox* ComboBoxDirection2;
-  QFrame* PanelTimestamp;
-  QFrame* AdvPanelClassSpacing;
   QLabel* LabelDwellA;
   QLineEdit* EditDwellA;
   QLabel* LabelDwellAUnits;
   QLabel* LabelDwellB;
   QLineEdit* EditDwellB;
   QLabel* LabelDwellBUnits;
-  QLabel* LabelMeasure;
-  QComboBox* ComboBoxMeasure;
-  QLabel* LabelClassMode;
-  QComboBox* ComboBoxClassScheme;
-  QLabel* LabelHoseSpacing;
-  QLineEdit* EditHoseSpacing;
-  QLabel* LabelUnits;
-  QCheckBox* CheckBoxSpacingUnknown;
-  TBitmapButton* ButtonAxlesPerVehicle;
-  QFrame* AdvPanelCorrectionFactors;
-  std::array<QLineEdit*, 7> DayEdits{};  // EditSun .. EditSat
-  TBitmapButton* ButtonBackToClassSpacing;
-  QFrame* PanelButtons;
-  TColorButton* ButtonCancel;
-  TColorButton* ButtonSave;
 
  public slots:
   void ComboBoxMeasureChange();
@@ -136,9 +109,8 @@ class TFrameAutomaticCounterSetup : public QWidget, public StudySetupFrame {
   const ClassificationSchemeList& schemes_;
   std::array<QCheckBox*, twochannel::kBoxCount> boxes_{};
   std::array<QComboBox*, 2> laneCombos_{};
-  // The stored speed and spacing the edits show while their texts are left as loaded, so that a unit
-  // round trip (97 km/h shown as 60 mph) loses nothing.
-  uint8_t shownSpeedKmh_ = 0;
+  // The stored spacing the edit shows while its text is left as loaded, so that a unit round trip
+  // (100 cm shown as 39 in) loses nothing.
   uint32_t shownSpacingCm_ = 0;
 };
 

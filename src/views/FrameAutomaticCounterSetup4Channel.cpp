@@ -95,17 +95,8 @@ void TFrameAutomaticCounterSetup4Channel::BuildControls() {
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
-  CommonPanel common = BuildCommonPanel(
-      this, "(optional -- displayed on speed reports and used by \"Calculate Dwell\")", true);
-  PanelCommon = common.Panel;
-  LabelLocation = common.LabelLocation;
-  EditLocation = common.EditLocation;
-  LabelComments = common.LabelComments;
-  EditComments = common.EditComments;
-  LabelPostedSpeed = common.LabelPostedSpeed;
-  EditPostedSpeed = common.EditPostedSpeed;
-  LabelSpeedUnits = common.LabelSpeedUnits;
-  LabelPostedSpeedNote = common.LabelPostedSpeedNote;
+  BuildCommonPanel(*this, this, "(optional -- displayed on speed reports and used by \"Calculate Dwell\")",
+                   true);
   outer->addWidget(PanelCommon);
 
   // The road picture with the lane combos over it.
@@ -181,22 +172,8 @@ void TFrameAutomaticCounterSetup4Channel::BuildControls() {
   }
 
   // Units, scheme, spacing and dwells; the axle factors on the other page.
-  PanelTimestamp = new QFrame(this);
-  PanelTimestamp->setObjectName("PanelTimestamp");
-  auto* pages = new QVBoxLayout(PanelTimestamp);
-  AdvPanelClassSpacing = new QFrame(PanelTimestamp);
-  AdvPanelClassSpacing->setObjectName("AdvPanelClassSpacing");
-  auto* grid = new QGridLayout(AdvPanelClassSpacing);
-  SpacingControls sc = BuildSpacingControls(AdvPanelClassSpacing);
-  LabelMeasure = sc.LabelMeasure;
-  ComboBoxMeasure = sc.ComboBoxMeasure;
-  LabelClassMode = sc.LabelClassMode;
-  ComboBoxClassScheme = sc.ComboBoxClassScheme;
-  LabelHoseSpacing = sc.LabelHoseSpacing;
-  EditHoseSpacing = sc.EditHoseSpacing;
-  LabelUnits = sc.LabelUnits;
-  CheckBoxSpacingUnknown = sc.CheckBoxSpacingUnknown;
-  ButtonAxlesPerVehicle = sc.ButtonAxlesPerVehicle;
+  QGridLayout* grid = BuildClassSpacingPage(*this, this);
+  BuildSpacingControls(*this, grid);
   EditHoseSpacing->setToolTip(
       "With a spacing entered (and \"Spacing Unknown\" not checked) the selected Classification Scheme is "
       "used "
@@ -226,7 +203,6 @@ void TFrameAutomaticCounterSetup4Channel::BuildControls() {
       "If "
       "this is checked all hose hits are processed into directions based on the order the hoses are hit.");
 
-  PlaceSpacingControls(grid, sc);
   grid->addWidget(LabelDwell, 2, 0);
   grid->addLayout(Row({EditDwell, LabelDwellUnits}), 2, 1);
   grid->addWidget(LabelDwell2, 2, 2);
@@ -234,22 +210,10 @@ void TFrameAutomaticCounterSetup4Channel::BuildControls() {
   grid->addWidget(BitmapButtonCalculateDwell, 2, 4, 1, 2);
   grid->addWidget(CheckBoxDirectionalVolume, 3, 1, 1, 3);
   grid->setColumnStretch(3, 1);
-  pages->addWidget(AdvPanelClassSpacing);
-
-  FactorsPage factors = BuildFactorsPage(PanelTimestamp, "<< Back");
-  AdvPanelCorrectionFactors = factors.Panel;
-  LabelCorrectionTitle = factors.Title;
-  LabelCorrectionNote = factors.Note;
-  DayEdits = factors.Days;
-  ButtonBackToClassSpacing = factors.Back;
-  pages->addWidget(AdvPanelCorrectionFactors);
-  AdvPanelCorrectionFactors->hide();
+  BuildFactorsPage(*this, "<< Back");
   outer->addWidget(PanelTimestamp);
 
-  ButtonRow buttons = BuildButtonRow(this);
-  PanelButtons = buttons.Panel;
-  ButtonCancel = buttons.Cancel;
-  ButtonSave = buttons.Save;
+  BuildButtonRow(*this, this);
   outer->addWidget(PanelButtons);
 
   // The channel menu of a hose.
@@ -313,13 +277,10 @@ void TFrameAutomaticCounterSetup4Channel::LoadSetup(DeviceData* study, const LAY
                                                     const ClassificationScheme* fileScheme, int schemeIndex,
                                                     int minSpacingCm, const GenericDeviceSettings* setup,
                                                     const ProcessingSettings* processing) {
-  Study = study;
+  LoadDraft(Draft, study, setup, processing, schemeIndex, minSpacingCm);
   LAYOUT_DATA given;
   if (layout) given = *layout;
   SetupLayout.AssignLayout(given);
-  SetupProcessing = processing ? *processing : ProcessingSettings();
-  SetupSettings = setup ? *setup : GenericDeviceSettings();
-  MinSpacingCm = minSpacingCm;
   loaded_ = true;
 
   for (size_t i = 0; i < 4; ++i) {
@@ -333,9 +294,9 @@ void TFrameAutomaticCounterSetup4Channel::LoadSetup(DeviceData* study, const LAY
     }
   }
 
-  EditLocation->setText(QString::fromStdString(platform::Cp1252ToUtf8(SetupSettings.Location)));
-  EditComments->setText(QString::fromStdString(platform::Cp1252ToUtf8(SetupSettings.Comments)));
-  EditPostedSpeed->setText(QString::fromStdString(PostedSpeedText(SetupProcessing.PostedSpeed, Metric())));
+  EditLocation->setText(QString::fromStdString(platform::Cp1252ToUtf8(Draft.Settings.Location)));
+  EditComments->setText(QString::fromStdString(platform::Cp1252ToUtf8(Draft.Settings.Comments)));
+  EditPostedSpeed->setText(QString::fromStdString(PostedSpeedText(Draft.Processing.PostedSpeed, Metric())));
   const int measure = Metric() ? 1 : 0;
   ComboBoxMeasure->setCurrentIndex(measure);
   SetUnitLabels(measure);
@@ -345,14 +306,14 @@ void TFrameAutomaticCounterSetup4Channel::LoadSetup(DeviceData* study, const LAY
   const uint32_t spacing = SetupLayout.GetHoseSpacing(Metric(), 1);
   CheckBoxSpacingUnknown->setChecked(spacing == 0);
   EditHoseSpacing->setText(spacing != 0 ? QString::number(spacing) : QString());
-  CheckBoxDirectionalVolume->setChecked(SetupProcessing.DirectionalVolume != 0);
+  CheckBoxDirectionalVolume->setChecked(Draft.Processing.DirectionalVolume != 0);
 
   FillSchemeCombo(ComboBoxClassScheme, BuildSchemeChoice(&schemes_, fileSchemeName, fileScheme, schemeIndex));
 
-  EditDwell->setText(QString::number(DwellMs(SetupProcessing.DwellA)));
-  EditDwell2->setText(QString::number(DwellMs(SetupProcessing.DwellB)));
+  EditDwell->setText(QString::number(DwellMs(Draft.Processing.DwellA)));
+  EditDwell2->setText(QString::number(DwellMs(Draft.Processing.DwellB)));
   for (size_t d = 0; d < 7; ++d)
-    DayEdits[d]->setText(QString::fromStdString(AxleFactorText(SetupProcessing.AxleFactors[d])));
+    DayEdits[d]->setText(QString::fromStdString(AxleFactorText(Draft.Processing.AxleFactors[d])));
   AdvPanelCorrectionFactors->hide();
   AdvPanelClassSpacing->show();
   if (SavedHeight == 0) SavedHeight = height();
@@ -379,8 +340,8 @@ void TFrameAutomaticCounterSetup4Channel::LoadSetup(DeviceData* study, const LAY
   FillLaneControls();
   UpdateSingleLaneNote();
   UpdateDwellLabels();
-  HoverHose = 0;
-  HoverChanged = false;
+  hoverHose_ = 0;
+  hoverChanged_ = false;
   PaintBoxLayout->show();
   RenderPicture();
   PlaceLaneCombos();
@@ -421,26 +382,27 @@ void TFrameAutomaticCounterSetup4Channel::ComboBoxMeasureChange() {
   if (index == LastMeasureIndex) return;
   LastMeasureIndex = index;
   SetUnitLabels(index);
-  SetupSettings.Metric = index == 1 ? 1 : 0;
+  Draft.Settings.Metric = index == 1 ? 1 : 0;
   EditHoseSpacing->setText(QString::number(SetupLayout.GetHoseSpacing(Metric(), 1)));
-  if (SetupProcessing.PostedSpeed != 0)
-    EditPostedSpeed->setText(QString::fromStdString(PostedSpeedText(SetupProcessing.PostedSpeed, Metric())));
+  if (Draft.Processing.PostedSpeed != 0)
+    EditPostedSpeed->setText(QString::fromStdString(PostedSpeedText(Draft.Processing.PostedSpeed, Metric())));
 }
 
 void TFrameAutomaticCounterSetup4Channel::EditPostedSpeedExit() {
   // The text as shown for the stored speed stays that speed (97 km/h shows as 60 mph, which would come
   // back as 96). A speed beyond the 8-bit field is not stored; "Continue" refuses it.
-  const std::string text = EditPostedSpeed->text().trimmed().toStdString();
-  if (text == PostedSpeedText(SetupProcessing.PostedSpeed, Metric())) return;
-  if (auto kmh = PostedSpeedKmh(text, Metric())) SetupProcessing.PostedSpeed = *kmh;
+  TakePostedSpeed(Draft, EditPostedSpeed->text().toStdString(), Metric());
+}
+
+bool TFrameAutomaticCounterSetup4Channel::SpeedValid() const {
+  return TypedPostedSpeed(EditPostedSpeed->text().toStdString(), Draft.Processing.PostedSpeed, Metric())
+      .has_value();
 }
 
 void TFrameAutomaticCounterSetup4Channel::EditHoseSpacingExit() {
   const int value =
       CheckBoxSpacingUnknown->isChecked() ? 0 : ParseWhole(EditHoseSpacing->text().toStdString());
-  // A spacing shown in inches keeps its centimetres when the shown value is left as it was.
-  const uint32_t stored = SetupLayout.GetHoseSpacing(Metric(), 1);
-  if (value > 0 && static_cast<uint32_t>(value) == stored) return;
+  if (SpacingAsStored(value, SetupLayout.Lanes[0].HoseSpacing, Metric())) return;
   SetupLayout.SetHoseSpacing(Metric(), static_cast<uint32_t>(std::max(value, 0)));
 }
 
@@ -504,27 +466,23 @@ void TFrameAutomaticCounterSetup4Channel::UpdateSpacingControls() {
 // ---- dwells ----
 
 void TFrameAutomaticCounterSetup4Channel::EditDwellExit() {
-  const int minimum = MinimumDwell(Study);
+  const int minimum = MinimumDwell(Draft.Study);
   RaiseToMinimum({EditDwell, EditDwell2}, minimum);
-  SetupProcessing.DwellA = ParseWhole(EditDwell->text().toStdString()) * 0.001;
-  SetupProcessing.DwellB =
-      EditDwell2->isHidden() ? SetupProcessing.DwellA : ParseWhole(EditDwell2->text().toStdString()) * 0.001;
+  Draft.Processing.DwellA = ParseWhole(EditDwell->text().toStdString()) * 0.001;
+  Draft.Processing.DwellB =
+      EditDwell2->isHidden() ? Draft.Processing.DwellA : ParseWhole(EditDwell2->text().toStdString()) * 0.001;
   EditDwell->setToolTip(QString::fromStdString(DwellHint(minimum, ParseWhole(EditDwell->text().toStdString()),
-                                                         SetupProcessing.DwellA, MinSpacingCm, Metric())));
+                                                         Draft.Processing.DwellA, Draft.MinSpacingCm, Metric())));
   EditDwell2->setToolTip(
       QString::fromStdString(DwellHint(minimum, ParseWhole(EditDwell2->text().toStdString()),
-                                       SetupProcessing.DwellB, MinSpacingCm, Metric())));
+                                       Draft.Processing.DwellB, Draft.MinSpacingCm, Metric())));
 }
 
 void TFrameAutomaticCounterSetup4Channel::BitmapButtonCalculateDwellClick() {
   // The dwell follows the posted speed as typed: a speed the study cannot hold is said, not taken as 0.
   EditPostedSpeedExit();
-  if (!PostedSpeedKmh(EditPostedSpeed->text().toStdString(), Metric())) {
-    ui_.ShowMessage(kSpeedMessage, kSpeedCaption, platform::MessageButtons::Ok,
-                    platform::MessageIcon::Warning);
-    return;
-  }
-  const int ms = CalculatedDwellMs(SetupProcessing.PostedSpeed, MinSpacingCm, SetupLayout.IsVolumeOnly());
+  if (!SpeedAndSpacingAccepted(ui_, SpeedValid(), true)) return;
+  const int ms = CalculatedDwellMs(Draft.Processing.PostedSpeed, Draft.MinSpacingCm, SetupLayout.IsVolumeOnly());
   EditDwell->setText(QString::number(ms));
   EditDwell2->setText(QString::number(ms));
   EditDwellExit();
@@ -603,25 +561,25 @@ void TFrameAutomaticCounterSetup4Channel::UpdateSingleLaneNote() {
 }
 
 void TFrameAutomaticCounterSetup4Channel::PaintBoxLayoutPaint(QPainter& painter) {
-  if (Painting) return;
-  Painting = true;
+  if (painting_) return;
+  painting_ = true;
   SetupLayout.ShowChannelLetters = true;
-  if (HoverChanged) {
+  if (hoverChanged_) {
     SetupLayout.Repaint(PaintBoxLayout, painter);
-    HoverChanged = false;
+    hoverChanged_ = false;
   } else {
     SetupLayout.PaintWidget(PaintBoxLayout, painter);
   }
-  Painting = false;
+  painting_ = false;
 }
 
 void TFrameAutomaticCounterSetup4Channel::PaintBoxLayoutMouseMove(const QPointF& point) {
   const QPoint at = LayoutGraphic::ToPicture(PaintBoxLayout, point);
   const int h = SetupLayout.HoseAtPoint(at.x(), at.y());
-  if (h == HoverHose) return;
-  HoverHose = h;
+  if (h == hoverHose_) return;
+  hoverHose_ = h;
   SetupLayout.HighlightedHose = h;
-  HoverChanged = true;
+  hoverChanged_ = true;
   PaintBoxLayout->update();
 }
 
@@ -630,7 +588,7 @@ void TFrameAutomaticCounterSetup4Channel::PaintBoxLayoutMouseDown(const QPointF&
   const QPoint at = LayoutGraphic::ToPicture(PaintBoxLayout, point);
   const int h = SetupLayout.HoseAtPoint(at.x(), at.y());
   if (h == 0) return;
-  if (SetupLayout.HighlightedHose != h) HoverChanged = true;
+  if (SetupLayout.HighlightedHose != h) hoverChanged_ = true;
   SetupLayout.HighlightedHose = h;
   PopupTag = h;
   BuildChannelMenu(h);
@@ -641,7 +599,7 @@ void TFrameAutomaticCounterSetup4Channel::PaintBoxLayoutMouseDown(const QPointF&
 void TFrameAutomaticCounterSetup4Channel::BuildChannelMenu(int hose) {
   if (hose == 0) return;
   const ChannelMenu menu =
-      setupmodel::BuildChannelMenu(SetupLayout, hose, ChannelCountOf(Study, SetupLayout));
+      setupmodel::BuildChannelMenu(SetupLayout, hose, ChannelCountOf(Draft.Study, SetupLayout));
   for (size_t c = 0; c < 4; ++c) ChannelItems[c]->setVisible(menu.SetAs[c]);
   const QChar own(Letter(menu.HoseChannel));
   for (size_t i = 0; i < 3; ++i) {
@@ -656,7 +614,7 @@ void TFrameAutomaticCounterSetup4Channel::BuildChannelMenu(int hose) {
 void TFrameAutomaticCounterSetup4Channel::ChannelClick(int channel) {
   if (PopupTag < 1 || PopupTag > 4) return;
   SetHoseChannel(SetupLayout, PopupTag, channel);
-  HoverChanged = true;
+  hoverChanged_ = true;
   PaintBoxLayout->update();
   UpdateDwellLabels();
 }
@@ -665,7 +623,7 @@ void TFrameAutomaticCounterSetup4Channel::SwapWithClick(int item) {
   const int target = SwapItems[static_cast<size_t>(item)]->data().toInt();
   if (PopupTag < 1 || PopupTag > 4 || target < 1 || target > 4) return;
   SwapHoseChannel(SetupLayout, PopupTag, target);
-  HoverChanged = true;
+  hoverChanged_ = true;
   PaintBoxLayout->update();
   UpdateDwellLabels();
 }
@@ -691,7 +649,7 @@ void TFrameAutomaticCounterSetup4Channel::ComboBoxTravelDirectionChange(QComboBo
 
 void TFrameAutomaticCounterSetup4Channel::ButtonSelectLayoutClick() {
   if (chooser_ == nullptr) return;
-  chooser_->Choose(ChannelCountOf(Study, SetupLayout), SetupLayout,
+  chooser_->Choose(ChannelCountOf(Draft.Study, SetupLayout), SetupLayout,
                    [this](const LAYOUT_DATA& chosen) { ApplyChosenLayout(chosen); });
 }
 
@@ -715,17 +673,11 @@ bool TFrameAutomaticCounterSetup4Channel::ButtonSaveClick() {
   EditHoseSpacingExit();
   EditDwellExit();
 
-  if (!PostedSpeedKmh(EditPostedSpeed->text().toStdString(), Metric())) {
-    ui_.ShowMessage(kSpeedMessage, kSpeedCaption, platform::MessageButtons::Ok,
-                    platform::MessageIcon::Warning);
+  if (!SpeedAndSpacingAccepted(
+          ui_, SpeedValid(),
+          CheckBoxSpacingUnknown->isChecked() ||
+              HoseSpacingAllowed(ParseWhole(EditHoseSpacing->text().toStdString()), Metric())))
     return false;
-  }
-  if (!CheckBoxSpacingUnknown->isChecked() &&
-      !HoseSpacingAllowed(ParseWhole(EditHoseSpacing->text().toStdString()), Metric())) {
-    ui_.ShowMessage(kSpacingMessage, kSpacingCaption, platform::MessageButtons::Ok,
-                    platform::MessageIcon::Warning);
-    return false;
-  }
   std::array<float, 7> factors{};
   if (!ReadAxleFactors(DayEdits, ui_, factors)) return false;
   if (auto shared = FindSharedChannel(SetupLayout)) {
@@ -734,11 +686,11 @@ bool TFrameAutomaticCounterSetup4Channel::ButtonSaveClick() {
       return false;
   }
 
-  StoreTexts(SetupSettings, EditLocation, EditComments);
-  SchemeIndex = SelectedSchemeIndex(ComboBoxClassScheme);
+  StoreTexts(Draft.Settings, EditLocation, EditComments);
+  Draft.SchemeIndex = SelectedSchemeIndex(ComboBoxClassScheme);
   if (SetupLayout.IsVolumeOnly())
-    SetupProcessing.DirectionalVolume = CheckBoxDirectionalVolume->isChecked() ? 1 : 0;
-  std::copy(factors.begin(), factors.end(), SetupProcessing.AxleFactors);
+    Draft.Processing.DirectionalVolume = CheckBoxDirectionalVolume->isChecked() ? 1 : 0;
+  std::copy(factors.begin(), factors.end(), Draft.Processing.AxleFactors);
 
   std::vector<std::string> texts;
   for (int i = 0; i < LaneTotal(SetupLayout); ++i)

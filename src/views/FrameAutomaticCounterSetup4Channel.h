@@ -12,6 +12,7 @@
 
 #include "views/LayoutGraphic.h"
 #include "views/PanelFrame.h"
+#include "views/SetupFrameParts.h"
 
 class QCheckBox;
 class QFrame;
@@ -43,7 +44,7 @@ class TravelDirectionCombo : public QComboBox {
   void paintEvent(QPaintEvent* event) override;
 };
 
-class TFrameAutomaticCounterSetup4Channel : public QWidget, public StudySetupFrame {
+class TFrameAutomaticCounterSetup4Channel : public QWidget, public StudySetupFrame, public SetupControls {
   Q_OBJECT
 
  public:
@@ -63,11 +64,13 @@ class TFrameAutomaticCounterSetup4Channel : public QWidget, public StudySetupFra
   // user keeps the frame open.
   bool ButtonSaveClick() override;
   void ButtonCancelClick() override {}
-  const GenericDeviceSettings& SetupResult() const override { return SetupSettings; }
-  const ProcessingSettings& ProcessingResult() const override { return SetupProcessing; }
+  const GenericDeviceSettings& SetupResult() const override { return Draft.Settings; }
+  const ProcessingSettings& ProcessingResult() const override { return Draft.Processing; }
   const LAYOUT_DATA& LayoutResult() const override { return SetupLayout; }
-  int SchemeIndexResult() const override { return SchemeIndex; }
+  int SchemeIndexResult() const override { return Draft.SchemeIndex; }
   void FreePicture() {}
+  // Whether the next paint draws the picture anew because the hose under the mouse or a channel changed.
+  bool HoverChanged() const { return hoverChanged_; }
 
   // ---- fields ----
   int32_t SavedHeight = 0;
@@ -75,26 +78,10 @@ class TFrameAutomaticCounterSetup4Channel : public QWidget, public StudySetupFra
   std::array<QComboBox*, 4> DirectionCombos{};
   std::array<TravelDirectionCombo*, 4> TravelCombos{};
   int32_t SavedChannelMap[4] = {};
-  int32_t HoverHose = 0;
-  bool HoverChanged = false;
-  DeviceData* Study = nullptr;
-  GenericDeviceSettings SetupSettings;
-  ProcessingSettings SetupProcessing;
-  int32_t SchemeIndex = -1;
+  setupmodel::SetupDraft Draft;
   LayoutGraphic SetupLayout;
-  bool Painting = false;
-  int32_t MinSpacingCm = 0;
 
   // ---- controls ----
-  QFrame* PanelCommon;
-  QLabel* LabelLocation;
-  QLineEdit* EditLocation;
-  QLabel* LabelComments;
-  QLineEdit* EditComments;
-  QLabel* LabelPostedSpeed;
-  QLineEdit* EditPostedSpeed;
-  QLabel* LabelSpeedUnits;
-  QLabel* LabelPostedSpeedNote;
   QFrame* PanelHoseSetup;
   QLabel* LabelLayoutTitle;
   PaintBox* PaintBoxLayout;
@@ -110,16 +97,6 @@ class TFrameAutomaticCounterSetup4Channel : public QWidget, public StudySetupFra
   TravelDirectionCombo* ComboBoxTravelDirection3;
   TravelDirectionCombo* ComboBoxTravelDirection4;
   QLabel* LabelLayoutSavedAsSingleLaneNote;
-  QFrame* PanelTimestamp;
-  QFrame* AdvPanelClassSpacing;
-  QLabel* LabelMeasure;
-  QComboBox* ComboBoxMeasure;
-  QLabel* LabelClassMode;
-  QComboBox* ComboBoxClassScheme;
-  QLabel* LabelHoseSpacing;
-  QLineEdit* EditHoseSpacing;
-  QLabel* LabelUnits;
-  QCheckBox* CheckBoxSpacingUnknown;
   QLabel* LabelDwell;
   QLineEdit* EditDwell;
   QLabel* LabelDwellUnits;
@@ -127,16 +104,7 @@ class TFrameAutomaticCounterSetup4Channel : public QWidget, public StudySetupFra
   QLineEdit* EditDwell2;
   QLabel* LabelDwell2Units;
   TBitmapButton* BitmapButtonCalculateDwell;
-  TBitmapButton* ButtonAxlesPerVehicle;
   QCheckBox* CheckBoxDirectionalVolume;
-  QFrame* AdvPanelCorrectionFactors;
-  QLabel* LabelCorrectionTitle;
-  QLabel* LabelCorrectionNote;
-  std::array<QLineEdit*, 7> DayEdits{};  // EditSun .. EditSat
-  TBitmapButton* ButtonBackToClassSpacing;
-  QFrame* PanelButtons;
-  TColorButton* ButtonCancel;
-  TColorButton* ButtonSave;
   QMenu* PopupMenuChannels;
   std::array<QAction*, 4> ChannelItems{};  // ChannelA1 .. ChannelD1
   std::array<QAction*, 3> SwapItems{};     // SwapWith1 .. SwapWith3
@@ -181,14 +149,20 @@ class TFrameAutomaticCounterSetup4Channel : public QWidget, public StudySetupFra
   // Places and shows the lane combos beside the lanes of the last render.
   void PlaceLaneCombos();
   void RenderPicture();
-  bool Metric() const { return SetupSettings.Metric != 0; }
+  bool Metric() const { return Draft.Settings.Metric != 0; }
   bool TravelCombosShown() const;
   void SetUnitLabels(int index);
+  // Whether the posted speed as typed can be stored.
+  bool SpeedValid() const;
 
   platform::UiServices& ui_;
   const ClassificationSchemeList& schemes_;
   TLayoutSelectionForm* chooser_ = nullptr;
   bool loaded_ = false;
+  // The hose under the mouse (0 none), and whether the picture must be drawn anew at the next paint.
+  int hoverHose_ = 0;
+  bool hoverChanged_ = false;
+  bool painting_ = false;
 };
 
 }  // namespace lwb

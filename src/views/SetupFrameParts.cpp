@@ -28,24 +28,23 @@ QBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
   return row;
 }
 
-CommonPanel BuildCommonPanel(QWidget* parent, const char* speedNote, bool speedUnitLabel) {
-  CommonPanel c{};
-  c.Panel = new QFrame(parent);
-  c.Panel->setObjectName("PanelCommon");
-  c.Panel->setStyleSheet("QFrame#PanelCommon { background: white; }");
-  auto* grid = new QGridLayout(c.Panel);
-  c.LabelLocation = Named<QLabel>("LabelLocation", c.Panel, "Location");
-  c.EditLocation = Named<QLineEdit>("EditLocation", c.Panel);
+void BuildCommonPanel(SetupControls& c, QWidget* parent, const char* speedNote, bool speedUnitLabel) {
+  c.PanelCommon = Named<QFrame>("PanelCommon", parent);
+  c.PanelCommon->setStyleSheet("QFrame#PanelCommon { background: white; }");
+  QWidget* panel = c.PanelCommon;
+  auto* grid = new QGridLayout(panel);
+  c.LabelLocation = Named<QLabel>("LabelLocation", panel, "Location");
+  c.EditLocation = Named<QLineEdit>("EditLocation", panel);
   c.EditLocation->setMaxLength(127);
-  c.LabelComments = Named<QLabel>("LabelComments", c.Panel, "Comments");
-  c.EditComments = Named<QLineEdit>("EditComments", c.Panel);
+  c.LabelComments = Named<QLabel>("LabelComments", panel, "Comments");
+  c.EditComments = Named<QLineEdit>("EditComments", panel);
   c.EditComments->setMaxLength(127);
-  c.LabelPostedSpeed = Named<QLabel>("LabelPostedSpeed", c.Panel, "Posted Speed");
-  c.EditPostedSpeed = Named<QLineEdit>("EditPostedSpeed", c.Panel);
+  c.LabelPostedSpeed = Named<QLabel>("LabelPostedSpeed", panel, "Posted Speed");
+  c.EditPostedSpeed = Named<QLineEdit>("EditPostedSpeed", panel);
   c.EditPostedSpeed->setMaxLength(3);
   c.EditPostedSpeed->setFixedWidth(Scaled(50));
-  c.LabelSpeedUnits = speedUnitLabel ? Named<QLabel>("LabelSpeedUnits", c.Panel, "MPH") : nullptr;
-  c.LabelPostedSpeedNote = Named<QLabel>("LabelPostedSpeedNote", c.Panel, speedNote);
+  c.LabelSpeedUnits = speedUnitLabel ? Named<QLabel>("LabelSpeedUnits", panel, "MPH") : nullptr;
+  c.LabelPostedSpeedNote = Named<QLabel>("LabelPostedSpeedNote", panel, speedNote);
   grid->addWidget(c.LabelLocation, 0, 0);
   grid->addWidget(c.EditLocation, 0, 1);
   grid->addWidget(c.LabelComments, 1, 0);
@@ -56,87 +55,89 @@ CommonPanel BuildCommonPanel(QWidget* parent, const char* speedNote, bool speedU
   else
     grid->addLayout(Row({c.EditPostedSpeed, c.LabelPostedSpeedNote}), 2, 1);
   grid->setColumnStretch(1, 1);
-  return c;
 }
 
-SpacingControls BuildSpacingControls(QWidget* parent) {
-  SpacingControls s{};
-  s.LabelMeasure = Named<QLabel>("LabelMeasure", parent, "Measure");
-  s.ComboBoxMeasure = new QComboBox(parent);
-  s.ComboBoxMeasure->setObjectName("ComboBoxMeasure");
-  s.ComboBoxMeasure->addItems({"English", "Metric"});
-  s.LabelClassMode = Named<QLabel>("LabelClassMode", parent, "Classification Scheme");
-  s.ComboBoxClassScheme = new QComboBox(parent);
-  s.ComboBoxClassScheme->setObjectName("ComboBoxClassScheme");
-  s.ComboBoxClassScheme->setMinimumWidth(Scaled(200));
-  s.LabelHoseSpacing = Named<QLabel>("LabelHoseSpacing", parent, "Hose Spacing");
-  s.EditHoseSpacing = Named<QLineEdit>("EditHoseSpacing", parent);
-  s.EditHoseSpacing->setFixedWidth(Scaled(60));
-  s.LabelUnits = Named<QLabel>("LabelUnits", parent, "inches");
-  s.CheckBoxSpacingUnknown = new QCheckBox("Spacing Unknown or Axle Hits Only", parent);
-  s.CheckBoxSpacingUnknown->setObjectName("CheckBoxSpacingUnknown");
-  s.ButtonAxlesPerVehicle = new TBitmapButton("Edit Axles/Vehicle", parent);
-  s.ButtonAxlesPerVehicle->setObjectName("ButtonAxlesPerVehicle");
-  return s;
+QGridLayout* BuildClassSpacingPage(SetupControls& c, QWidget* parent) {
+  c.PanelTimestamp = Named<QFrame>("PanelTimestamp", parent);
+  auto* pages = new QVBoxLayout(c.PanelTimestamp);
+  c.AdvPanelClassSpacing = Named<QFrame>("AdvPanelClassSpacing", c.PanelTimestamp);
+  pages->addWidget(c.AdvPanelClassSpacing);
+  return new QGridLayout(c.AdvPanelClassSpacing);
 }
 
-void PlaceSpacingControls(QGridLayout* grid, const SpacingControls& s) {
-  grid->addWidget(s.LabelMeasure, 0, 0);
-  grid->addWidget(s.ComboBoxMeasure, 0, 1);
-  grid->addWidget(s.LabelClassMode, 0, 2);
-  grid->addWidget(s.ComboBoxClassScheme, 0, 3, 1, 3);
-  grid->addWidget(s.LabelHoseSpacing, 1, 0);
-  grid->addLayout(Row({s.EditHoseSpacing, s.LabelUnits}), 1, 1);
-  grid->addWidget(s.CheckBoxSpacingUnknown, 1, 2, 1, 2);
-  grid->addWidget(s.ButtonAxlesPerVehicle, 1, 4, 1, 2);
+void BuildSpacingControls(SetupControls& c, QGridLayout* grid) {
+  QWidget* page = c.AdvPanelClassSpacing;
+  c.LabelMeasure = Named<QLabel>("LabelMeasure", page, "Measure");
+  c.ComboBoxMeasure = Named<QComboBox>("ComboBoxMeasure", page);
+  c.ComboBoxMeasure->addItems({"English", "Metric"});
+  c.LabelClassMode = Named<QLabel>("LabelClassMode", page, "Classification Scheme");
+  c.ComboBoxClassScheme = Named<QComboBox>("ComboBoxClassScheme", page);
+  c.ComboBoxClassScheme->setMinimumWidth(Scaled(200));
+  c.LabelHoseSpacing = Named<QLabel>("LabelHoseSpacing", page, "Hose Spacing");
+  c.EditHoseSpacing = Named<QLineEdit>("EditHoseSpacing", page);
+  c.EditHoseSpacing->setFixedWidth(Scaled(60));
+  c.LabelUnits = Named<QLabel>("LabelUnits", page, "inches");
+  c.CheckBoxSpacingUnknown =
+      Named<QCheckBox>("CheckBoxSpacingUnknown", page, "Spacing Unknown or Axle Hits Only");
+  c.ButtonAxlesPerVehicle = Named<TBitmapButton>("ButtonAxlesPerVehicle", page, "Edit Axles/Vehicle");
+  grid->addWidget(c.LabelMeasure, 0, 0);
+  grid->addWidget(c.ComboBoxMeasure, 0, 1);
+  grid->addWidget(c.LabelClassMode, 0, 2);
+  grid->addWidget(c.ComboBoxClassScheme, 0, 3, 1, 3);
+  grid->addWidget(c.LabelHoseSpacing, 1, 0);
+  grid->addLayout(Row({c.EditHoseSpacing, c.LabelUnits}), 1, 1);
+  grid->addWidget(c.CheckBoxSpacingUnknown, 1, 2, 1, 2);
+  grid->addWidget(c.ButtonAxlesPerVehicle, 1, 4, 1, 2);
 }
 
-FactorsPage BuildFactorsPage(QWidget* parent, const char* backCaption) {
+void BuildFactorsPage(SetupControls& c, const char* backCaption) {
   static constexpr const char* kLabels[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kEdits[7] = {"EditSun", "EditMon", "EditTue", "EditWed",
                                             "EditThu", "EditFri", "EditSat"};
-  FactorsPage f{};
-  f.Panel = new QFrame(parent);
-  f.Panel->setObjectName("AdvPanelCorrectionFactors");
-  auto* box = new QVBoxLayout(f.Panel);
-  f.Title = Named<QLabel>("LabelCorrectionTitle", f.Panel, "Axle Correction Factors");
-  QFont bold = f.Title->font();
+  c.AdvPanelCorrectionFactors = Named<QFrame>("AdvPanelCorrectionFactors", c.PanelTimestamp);
+  QWidget* page = c.AdvPanelCorrectionFactors;
+  auto* box = new QVBoxLayout(page);
+  c.LabelCorrectionTitle = Named<QLabel>("LabelCorrectionTitle", page, "Axle Correction Factors");
+  QFont bold = c.LabelCorrectionTitle->font();
   bold.setBold(true);
-  f.Title->setFont(bold);
-  f.Note =
-      Named<QLabel>("LabelCorrectionNote", f.Panel, "(average # of axles/vehicle for each day of the week)");
-  box->addWidget(f.Title);
-  box->addWidget(f.Note);
+  c.LabelCorrectionTitle->setFont(bold);
+  c.LabelCorrectionNote =
+      Named<QLabel>("LabelCorrectionNote", page, "(average # of axles/vehicle for each day of the week)");
+  box->addWidget(c.LabelCorrectionTitle);
+  box->addWidget(c.LabelCorrectionNote);
   auto* days = new QGridLayout;
-  for (int d = 0; d < 7; ++d) {
-    days->addWidget(Named<QLabel>(kLabels[d], f.Panel, kLabels[d]), 0, d, Qt::AlignHCenter);
-    f.Days[static_cast<size_t>(d)] = Named<QLineEdit>(kEdits[d], f.Panel);
-    f.Days[static_cast<size_t>(d)]->setFixedWidth(Scaled(50));
-    days->addWidget(f.Days[static_cast<size_t>(d)], 1, d);
+  for (size_t d = 0; d < 7; ++d) {
+    days->addWidget(Named<QLabel>(kLabels[d], page, kLabels[d]), 0, static_cast<int>(d), Qt::AlignHCenter);
+    c.DayEdits[d] = Named<QLineEdit>(kEdits[d], page);
+    c.DayEdits[d]->setFixedWidth(Scaled(50));
+    days->addWidget(c.DayEdits[d], 1, static_cast<int>(d));
   }
   days->setColumnStretch(7, 1);
   box->addLayout(days);
-  f.Back = new TBitmapButton(backCaption, f.Panel);
-  f.Back->setObjectName("ButtonBackToClassSpacing");
-  box->addLayout(Row({f.Back}));
-  return f;
+  c.ButtonBackToClassSpacing = Named<TBitmapButton>("ButtonBackToClassSpacing", page, backCaption);
+  box->addLayout(Row({c.ButtonBackToClassSpacing}));
+  c.PanelTimestamp->layout()->addWidget(page);
+  page->hide();
 }
 
-ButtonRow BuildButtonRow(QWidget* parent) {
-  ButtonRow b{};
-  b.Panel = new QFrame(parent);
-  b.Panel->setObjectName("PanelButtons");
-  auto* row = new QHBoxLayout(b.Panel);
+void BuildButtonRow(SetupControls& c, QWidget* parent) {
+  c.PanelButtons = Named<QFrame>("PanelButtons", parent);
+  auto* row = new QHBoxLayout(c.PanelButtons);
   row->addStretch(1);
-  b.Cancel = new TColorButton("Cancel", b.Panel);
-  b.Cancel->setObjectName("ButtonCancel");
-  b.Save = new TColorButton("Continue", b.Panel);
-  b.Save->setObjectName("ButtonSave");
-  for (TColorButton* button : {b.Cancel, b.Save}) {
+  c.ButtonCancel = Named<TColorButton>("ButtonCancel", c.PanelButtons, "Cancel");
+  c.ButtonSave = Named<TColorButton>("ButtonSave", c.PanelButtons, "Continue");
+  for (TColorButton* button : {c.ButtonCancel, c.ButtonSave}) {
     button->setMinimumWidth(Scaled(90));
     row->addWidget(button);
   }
-  return b;
+}
+
+bool SpeedAndSpacingAccepted(platform::UiServices& ui, bool speedValid, bool spacingValid) {
+  const char* message = !speedValid ? kSpeedMessage : !spacingValid ? kSpacingMessage : nullptr;
+  if (message == nullptr) return true;
+  ui.ShowMessage(message, !speedValid ? kSpeedCaption : kSpacingCaption, platform::MessageButtons::Ok,
+                 platform::MessageIcon::Warning);
+  return false;
 }
 
 void FillSchemeCombo(QComboBox* combo, const SchemeChoice& choice) {

@@ -31,49 +31,56 @@ class UiServices;
 // The widgets side by side, left-aligned.
 QBoxLayout* Row(std::initializer_list<QWidget*> widgets);
 
-struct CommonPanel {
-  QFrame* Panel;
-  QLabel* LabelLocation;
-  QLineEdit* EditLocation;
-  QLabel* LabelComments;
-  QLineEdit* EditComments;
-  QLabel* LabelPostedSpeed;
-  QLineEdit* EditPostedSpeed;
-  QLabel* LabelSpeedUnits;  // null without a unit label
-  QLabel* LabelPostedSpeedNote;
+// The controls both setup frames show, under the names the frames and their tests use. Each frame
+// holds them as members (it derives from this) and builds them with the steps below.
+struct SetupControls {
+  // Location, comments and posted speed.
+  QFrame* PanelCommon = nullptr;
+  QLabel* LabelLocation = nullptr;
+  QLineEdit* EditLocation = nullptr;
+  QLabel* LabelComments = nullptr;
+  QLineEdit* EditComments = nullptr;
+  QLabel* LabelPostedSpeed = nullptr;
+  QLineEdit* EditPostedSpeed = nullptr;
+  QLabel* LabelSpeedUnits = nullptr;  // null without a unit label
+  QLabel* LabelPostedSpeedNote = nullptr;
+  // The page of units, scheme and spacing (each frame adds its dwells) and the axle-factor page.
+  QFrame* PanelTimestamp = nullptr;
+  QFrame* AdvPanelClassSpacing = nullptr;
+  QLabel* LabelMeasure = nullptr;
+  QComboBox* ComboBoxMeasure = nullptr;
+  QLabel* LabelClassMode = nullptr;
+  QComboBox* ComboBoxClassScheme = nullptr;
+  QLabel* LabelHoseSpacing = nullptr;
+  QLineEdit* EditHoseSpacing = nullptr;
+  QLabel* LabelUnits = nullptr;
+  QCheckBox* CheckBoxSpacingUnknown = nullptr;
+  TBitmapButton* ButtonAxlesPerVehicle = nullptr;
+  QFrame* AdvPanelCorrectionFactors = nullptr;
+  QLabel* LabelCorrectionTitle = nullptr;
+  QLabel* LabelCorrectionNote = nullptr;
+  std::array<QLineEdit*, 7> DayEdits{};  // EditSun .. EditSat
+  TBitmapButton* ButtonBackToClassSpacing = nullptr;
+  // Cancel and Continue.
+  QFrame* PanelButtons = nullptr;
+  TColorButton* ButtonCancel = nullptr;
+  TColorButton* ButtonSave = nullptr;
 };
-CommonPanel BuildCommonPanel(QWidget* parent, const char* speedNote, bool speedUnitLabel);
 
-struct SpacingControls {
-  QLabel* LabelMeasure;
-  QComboBox* ComboBoxMeasure;
-  QLabel* LabelClassMode;
-  QComboBox* ComboBoxClassScheme;
-  QLabel* LabelHoseSpacing;
-  QLineEdit* EditHoseSpacing;
-  QLabel* LabelUnits;
-  QCheckBox* CheckBoxSpacingUnknown;
-  TBitmapButton* ButtonAxlesPerVehicle;
-};
-SpacingControls BuildSpacingControls(QWidget* parent);
-// Rows 0 and 1 of the page: units and scheme, then spacing, "Spacing Unknown" and the axle button.
-void PlaceSpacingControls(QGridLayout* grid, const SpacingControls& s);
-
-struct FactorsPage {
-  QFrame* Panel;
-  QLabel* Title;
-  QLabel* Note;
-  std::array<QLineEdit*, 7> Days;
-  TBitmapButton* Back;
-};
-FactorsPage BuildFactorsPage(QWidget* parent, const char* backCaption);
-
-struct ButtonRow {
-  QFrame* Panel;
-  TColorButton* Cancel;
-  TColorButton* Save;
-};
-ButtonRow BuildButtonRow(QWidget* parent);
+// The location/comments/posted-speed panel in `parent`.
+void BuildCommonPanel(SetupControls& c, QWidget* parent, const char* speedNote, bool speedUnitLabel);
+// PanelTimestamp in `parent` and its first page, AdvPanelClassSpacing; returns the page's grid.
+QGridLayout* BuildClassSpacingPage(SetupControls& c, QWidget* parent);
+// The units, scheme and spacing controls on the first page, in rows 0 and 1 of its grid: units and
+// scheme, then spacing, "Spacing Unknown" and the axle button.
+void BuildSpacingControls(SetupControls& c, QGridLayout* grid);
+// The axle-factor page, hidden, after the first page.
+void BuildFactorsPage(SetupControls& c, const char* backCaption);
+// Cancel and Continue in `parent`.
+void BuildButtonRow(SetupControls& c, QWidget* parent);
+// "Continue"'s checks of the posted speed and, where it counts, the spacing: false after the message of
+// the first one refused.
+bool SpeedAndSpacingAccepted(platform::UiServices& ui, bool speedValid, bool spacingValid);
 
 // The scheme items, each with its value attached, and the selection.
 void FillSchemeCombo(QComboBox* combo, const setupmodel::SchemeChoice& choice);

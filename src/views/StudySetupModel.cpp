@@ -50,6 +50,33 @@ std::optional<uint8_t> PostedSpeedKmh(const std::string& text, bool metric) {
   return static_cast<uint8_t>(kmh);
 }
 
+bool SpacingAsStored(int value, uint32_t storedCm, bool metric) {
+  LANE_DATA stored;
+  stored.HoseSpacing = storedCm;
+  return value > 0 && static_cast<uint32_t>(value) == stored.GetHoseSpacing(metric);
+}
+
+std::optional<uint8_t> TypedPostedSpeed(const std::string& text, uint8_t storedKmh, bool metric) {
+  if (QString::fromStdString(text).trimmed().toStdString() == PostedSpeedText(storedKmh, metric))
+    return storedKmh;
+  return PostedSpeedKmh(text, metric);
+}
+
+void LoadDraft(SetupDraft& draft, DeviceData* study, const GenericDeviceSettings* setup,
+               const ProcessingSettings* processing, int schemeIndex, int minSpacingCm) {
+  draft.Study = study;
+  draft.Settings = setup ? *setup : GenericDeviceSettings();
+  draft.Processing = processing ? *processing : ProcessingSettings();
+  draft.SchemeIndex = schemeIndex;
+  draft.MinSpacingCm = minSpacingCm;
+}
+
+bool TakePostedSpeed(SetupDraft& draft, const std::string& text, bool metric) {
+  const std::optional<uint8_t> kmh = TypedPostedSpeed(text, draft.Processing.PostedSpeed, metric);
+  if (kmh) draft.Processing.PostedSpeed = *kmh;
+  return kmh.has_value();
+}
+
 int MinimumDwell(const DeviceData* study) {
   if (study == nullptr) return 30;
   const int model = study->Header.ModelNumber;

@@ -31,11 +31,38 @@ std::string PostedSpeedText(uint8_t kmh, bool metric);
 // A typed speed in the shown unit as km/h; nothing when it lies outside 0..255 km/h (159 mph).
 std::optional<uint8_t> PostedSpeedKmh(const std::string& text, bool metric);
 inline constexpr const char* kSpeedCaption = "Posted Speed";
-inline constexpr const char* kSpeedMessage = "The posted speed must be a whole number from 0 to 255 KPH (159 MPH).";
+inline constexpr const char* kSpeedMessage =
+    "The posted speed must be a whole number from 0 to 255 KPH (159 MPH).";
 inline constexpr const char* kSpacingCaption = "Hose Spacing";
-inline constexpr const char* kSpacingMessage = "The hose spacing must be a whole number from 1 to 1000 cm (393 in).";
+inline constexpr const char* kSpacingMessage =
+    "The hose spacing must be a whole number from 1 to 1000 cm (393 in).";
 // A typed hose spacing in the shown unit within the preferences' bounds; 0 (empty) is no spacing.
 bool HoseSpacingAllowed(int value, bool metric);
+// Whether a spacing edit's value still shows the stored centimetres in the shown unit, so that the
+// stored spacing is kept to the centimetre (100 cm shows as 39 in, which would come back as 99); 0 and
+// any other value are typed ones.
+bool SpacingAsStored(int value, uint32_t storedCm, bool metric);
+// A posted speed typed in the shown unit as km/h: the text the stored speed shows as stays that speed
+// (97 km/h shows as 60 mph, which would come back as 96); nothing outside 0..255 km/h (159 mph).
+std::optional<uint8_t> TypedPostedSpeed(const std::string& text, uint8_t storedKmh, bool metric);
+
+// ---- the working records ----
+// What a setup frame edits besides its road layout: LoadSetup copies the study's records in, the edits'
+// rules change them, and the frame router takes them after an accepted "Continue". Plain data, so the
+// rules run without widgets.
+struct SetupDraft {
+  DeviceData* Study = nullptr;  // the study being set up; read, never changed
+  GenericDeviceSettings Settings;
+  ProcessingSettings Processing;
+  int SchemeIndex = -1;  // into the application's scheme list; -1 the data file's scheme
+  int MinSpacingCm = 0;  // the preference "DwellCalcSpacing"
+};
+// The draft of a study: copies of the records given (defaults for those absent).
+void LoadDraft(SetupDraft& draft, DeviceData* study, const GenericDeviceSettings* setup,
+               const ProcessingSettings* processing, int schemeIndex, int minSpacingCm);
+// Takes a posted speed typed in the shown unit into the draft (see TypedPostedSpeed); false, with the
+// draft unchanged, when it cannot be stored.
+bool TakePostedSpeed(SetupDraft& draft, const std::string& text, bool metric);
 
 // ---- dwell ----
 // The shortest dwell in milliseconds the study's unit allows: the unit's own for model 8 (may be 0) and
@@ -50,7 +77,7 @@ int DwellMs(double seconds);
 
 // ---- axle factors ----
 extern const std::array<const char*, 7> kDayNames;  // "Sunday" .. "Saturday"
-std::string AxleFactorText(float factor);  // "#0.###"
+std::string AxleFactorText(float factor);           // "#0.###"
 // A typed factor: unparsable text and 0 give 2.0; a factor processing cannot count with is refused.
 std::optional<float> AxleFactorFromText(const std::string& text);
 inline constexpr const char* kAxleCaption = "Axles/Vehicle";

@@ -43,6 +43,54 @@ TEST(StudySetupModelTest, PostedSpeedInBothUnitsAndItsRange) {
   }
 }
 
+// The text a stored value shows as stands for that value, so a unit round trip loses nothing; any other
+// text is read in the shown unit.
+TEST(StudySetupModelTest, ShownTextKeepsTheStoredSpeedAndSpacing) {
+  struct SpeedCase {
+    const char* text;
+    int stored;
+    bool metric;
+    int kmh;  // -1 refused
+  };
+  const SpeedCase speeds[] = {
+      {"60", 97, false, 97},  {" 60 ", 97, false, 97}, {"61", 97, false, 98}, {"60", 0, false, 96},
+      {"", 97, false, 0},     {"97", 97, true, 97},    {"160", 97, false, -1}, {"", 0, true, 0},
+  };
+  for (const SpeedCase& c : speeds) {
+    const auto kmh = TypedPostedSpeed(c.text, static_cast<uint8_t>(c.stored), c.metric);
+    EXPECT_EQ(kmh ? *kmh : -1, c.kmh) << '"' << c.text << "\" stored " << c.stored;
+  }
+  struct SpacingCase {
+    int value;
+    uint32_t storedCm;
+    bool metric;
+    bool asStored;
+  };
+  const SpacingCase spacings[] = {
+      {39, 100, false, true}, {40, 100, false, false}, {100, 100, true, true},
+      {39, 100, true, false}, {0, 0, false, false},    {-39, 100, false, false},
+  };
+  for (const SpacingCase& c : spacings)
+    EXPECT_EQ(SpacingAsStored(c.value, c.storedCm, c.metric), c.asStored) << c.value << " for " << c.storedCm << " cm";
+}
+
+// The working records load without widgets, and a typed speed goes into them only when it can be stored.
+TEST(StudySetupModelTest, DraftTakesRecordsAndTypedSpeeds) {
+  SetupDraft draft;
+  ProcessingSettings processing;
+  processing.PostedSpeed = 97;
+  LoadDraft(draft, nullptr, nullptr, &processing, 3, 122);
+  EXPECT_EQ(draft.Settings.Metric, GenericDeviceSettings().Metric);
+  EXPECT_EQ(draft.SchemeIndex, 3);
+  EXPECT_EQ(draft.MinSpacingCm, 122);
+  EXPECT_TRUE(TakePostedSpeed(draft, "60", false));
+  EXPECT_EQ(draft.Processing.PostedSpeed, 97);  // as shown: kept
+  EXPECT_FALSE(TakePostedSpeed(draft, "160", false));
+  EXPECT_EQ(draft.Processing.PostedSpeed, 97);  // refused: unchanged
+  EXPECT_TRUE(TakePostedSpeed(draft, "50", true));
+  EXPECT_EQ(draft.Processing.PostedSpeed, 50);
+}
+
 TEST(StudySetupModelTest, MinimumDwellByUnit) {
   struct Case {
     int model;

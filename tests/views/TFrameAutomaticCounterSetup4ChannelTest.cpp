@@ -279,11 +279,11 @@ TEST_F(FourChannelFrameTest, HoverClickAndTheChannelMenu) {
   // Hover highlights the hose under the mouse, once per change.
   frame.PaintBoxLayoutMouseMove(HosePoint(1));
   EXPECT_EQ(frame.SetupLayout.HighlightedHose, 1);
-  EXPECT_TRUE(frame.HoverChanged);
+  EXPECT_TRUE(frame.HoverChanged());
   frame.PaintBoxLayout->repaint();
-  EXPECT_FALSE(frame.HoverChanged);
+  EXPECT_FALSE(frame.HoverChanged());
   frame.PaintBoxLayoutMouseMove(HosePoint(1) + QPointF(0, 2));
-  EXPECT_FALSE(frame.HoverChanged);
+  EXPECT_FALSE(frame.HoverChanged());
   frame.PaintBoxLayoutMouseMove(QPointF(5, 5));
   EXPECT_EQ(frame.SetupLayout.HighlightedHose, 0);
 

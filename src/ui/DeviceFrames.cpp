@@ -12,24 +12,12 @@
 #include <QVBoxLayout>
 
 #include "study/DeviceData.h"
-#include "widgets/NamedLabel.h"
+#include "widgets/Named.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
 
 namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  return button;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const char* name) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  return edit;
-}
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -39,8 +27,8 @@ const QColor kSilver(0xC0, 0xC0, 0xC0);
 
 }  // namespace
 
-QLabel* MakeStaticText(QWidget* parent, const char* name) {
-  auto* label = NamedLabel(name, QString(), parent);
+QLabel* MakeStaticText(const char* name, QWidget* parent) {
+  auto* label = Named<QLabel>(name, parent);
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   label->setTextFormat(Qt::PlainText);  // texts from the unit are never markup
   label->setAutoFillBackground(true);
@@ -67,14 +55,13 @@ void ShowCheckedText(QLabel* label, const CheckedText& value) {
 
 TFrameNotConnected::TFrameNotConnected(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameNotConnected1");
-  Label1 =
-      NamedLabel("Label1",
-                 "Make sure you have a counter plugged in to your computer and click on the \"Auto-Detect\" "
-                 "button below, or choose your com port and click on \"Connect\".",
-                 this);
+  Label1 = Named<QLabel>(
+      "Label1", this,
+      "Make sure you have a counter plugged in to your computer and click on the \"Auto-Detect\" "
+      "button below, or choose your com port and click on \"Connect\".");
   Label1->setWordWrap(true);
   Label1->setAlignment(Qt::AlignCenter);
-  LabelTitle = NamedLabel("LabelTitle", "Operator Timed Out", this);
+  LabelTitle = Named<QLabel>("LabelTitle", this, "Operator Timed Out");
   QFont bold = LabelTitle->font();
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.4);
@@ -82,12 +69,12 @@ TFrameNotConnected::TFrameNotConnected(QWidget* parent) : QFrame(parent) {
   LabelTitle->setAlignment(Qt::AlignCenter);
   LabelTitle->setWordWrap(true);  // a longer reason keeps the panel its width
   LabelTitle->hide();
-  ButtonScan = MakeButton(this, "ButtonScan", "Auto-Detect");
+  ButtonScan = Named<QPushButton>("ButtonScan", this, "Auto-Detect");
   ComboBoxComPort = new QComboBox(this);
   ComboBoxComPort->setObjectName("ComboBoxComPort");
   ComboBoxComPort->setMinimumWidth(Scaled(150));
-  ButtonConnect = MakeButton(this, "ButtonConnect", "Connect");
-  ButtonAdvanced = MakeButton(this, "ButtonAdvanced", "Advanced");
+  ButtonConnect = Named<QPushButton>("ButtonConnect", this, "Connect");
+  ButtonAdvanced = Named<QPushButton>("ButtonAdvanced", this, "Advanced");
   ButtonAdvanced->hide();
   ButtonAdvanced->setEnabled(false);
 
@@ -113,20 +100,20 @@ TFrameNotConnected::TFrameNotConnected(QWidget* parent) : QFrame(parent) {
 
 TFrameGenericUnitInfo::TFrameGenericUnitInfo(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameGenericUnitInfo1");
-  LabelConnectionDateTime = NamedLabel("LabelConnectionDateTime", "Connection Dates/Times", this);
-  LabelUnitDateTime = NamedLabel("LabelUnitDateTime", "Unit", this);
-  LabelPCDateTime = NamedLabel("LabelPCDateTime", "PC", this);
-  LabelSN = NamedLabel("LabelSN", "s/n:", this);
-  LabelID = NamedLabel("LabelID", "ID:", this);
-  StaticTextUnitModel = MakeStaticText(this, "StaticTextUnitModel");
-  StaticTextUnitVersion = MakeStaticText(this, "StaticTextUnitVersion");
-  StaticTextUnitSerialNumber = MakeStaticText(this, "StaticTextUnitSerialNumber");
-  StaticTextUnitID = MakeStaticText(this, "StaticTextUnitID");
-  StaticTextUnitDate = MakeStaticText(this, "StaticTextUnitDate");
-  StaticTextUnitTime = MakeStaticText(this, "StaticTextUnitTime");
-  StaticTextPCDate = MakeStaticText(this, "StaticTextPCDate");
-  StaticTextPCTime = MakeStaticText(this, "StaticTextPCTime");
-  StaticTextUnitMode = MakeStaticText(this, "StaticTextUnitMode");
+  LabelConnectionDateTime = Named<QLabel>("LabelConnectionDateTime", this, "Connection Dates/Times");
+  LabelUnitDateTime = Named<QLabel>("LabelUnitDateTime", this, "Unit");
+  LabelPCDateTime = Named<QLabel>("LabelPCDateTime", this, "PC");
+  LabelSN = Named<QLabel>("LabelSN", this, "s/n:");
+  LabelID = Named<QLabel>("LabelID", this, "ID:");
+  StaticTextUnitModel = MakeStaticText("StaticTextUnitModel", this);
+  StaticTextUnitVersion = MakeStaticText("StaticTextUnitVersion", this);
+  StaticTextUnitSerialNumber = MakeStaticText("StaticTextUnitSerialNumber", this);
+  StaticTextUnitID = MakeStaticText("StaticTextUnitID", this);
+  StaticTextUnitDate = MakeStaticText("StaticTextUnitDate", this);
+  StaticTextUnitTime = MakeStaticText("StaticTextUnitTime", this);
+  StaticTextPCDate = MakeStaticText("StaticTextPCDate", this);
+  StaticTextPCTime = MakeStaticText("StaticTextPCTime", this);
+  StaticTextUnitMode = MakeStaticText("StaticTextUnitMode", this);
   StaticTextUnitMode->hide();
   QFont bold = StaticTextUnitModel->font();
   bold.setBold(true);
@@ -182,17 +169,17 @@ TFrameAutomaticCounter::TFrameAutomaticCounter(QWidget* parent) : QFrame(parent)
   PanelAdditionalUnitInfo = new QFrame(this);
   PanelAdditionalUnitInfo->setObjectName("PanelAdditionalUnitInfo");
   QWidget* p = PanelAdditionalUnitInfo;
-  LabelStartTime = NamedLabel("LabelStartTime", "Start Time", p);
-  StaticTextStartTime = MakeStaticText(p, "StaticTextStartTime");
-  LabelStartDate = NamedLabel("LabelStartDate", "Start Date", p);
-  StaticTextStartDate = MakeStaticText(p, "StaticTextStartDate");
-  LabelMemoryUsage = NamedLabel("LabelMemoryUsage", "Memory Usage", p);
-  StaticTextMemoryUsage = MakeStaticText(p, "StaticTextMemoryUsage");
+  LabelStartTime = Named<QLabel>("LabelStartTime", p, "Start Time");
+  StaticTextStartTime = MakeStaticText("StaticTextStartTime", p);
+  LabelStartDate = Named<QLabel>("LabelStartDate", p, "Start Date");
+  StaticTextStartDate = MakeStaticText("StaticTextStartDate", p);
+  LabelMemoryUsage = Named<QLabel>("LabelMemoryUsage", p, "Memory Usage");
+  StaticTextMemoryUsage = MakeStaticText("StaticTextMemoryUsage", p);
   ProgressBarMemoryUsage = new QProgressBar(p);
   ProgressBarMemoryUsage->setObjectName("ProgressBarMemoryUsage");
   ProgressBarMemoryUsage->setRange(0, 100);
   ProgressBarMemoryUsage->setTextVisible(false);
-  LabelMemoryUsageText = NamedLabel("LabelMemoryUsageText", QString(), p);
+  LabelMemoryUsageText = Named<QLabel>("LabelMemoryUsageText", p);
   LabelMemoryUsageText->setAlignment(Qt::AlignCenter);
   for (QLabel* l : {StaticTextStartTime, StaticTextStartDate, StaticTextMemoryUsage})
     l->setAlignment(Qt::AlignCenter);
@@ -231,13 +218,12 @@ void TFrameAutomaticCounter::Show(const DeviceInfoView& view) {
 TFrameGenericDevice::TFrameGenericDevice(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameGenericDevice1");
   FrameGenericUnitInfo1 = new TFrameGenericUnitInfo(this);
-  PanelNote = NamedLabel(
-      "PanelNote",
+  PanelNote = Named<QLabel>(
+      "PanelNote", this,
       "<P align=\"center\">This device is supported by Larkspur Workbook for purposes of updating unit "
       "firmware.   If your device has a firmware update  available  you will see a red and yellow panel on "
       "the "
-      "screen with a button to \"Update Unit\".</P>",
-      this);
+      "screen with a button to \"Update Unit\".</P>");
   PanelNote->setTextFormat(Qt::RichText);
   PanelNote->setWordWrap(true);
   PanelNote->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -256,16 +242,16 @@ TFrameGenericDevice::TFrameGenericDevice(QWidget* parent) : QFrame(parent) {
 
 TFrameAutomaticCounterLiveView::TFrameAutomaticCounterLiveView(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameAutomaticCounterLiveView1");
-  LabelAHits = NamedLabel("LabelAHits", "A Hits", this);
-  LabelBHits = NamedLabel("LabelBHits", "B Hits", this);
-  LabelCHits = NamedLabel("LabelCHits", "C Hits", this);
-  LabelDHits = NamedLabel("LabelDHits", "D Hits", this);
-  StaticTextAHits = MakeStaticText(this, "StaticTextAHits");
-  StaticTextBHits = MakeStaticText(this, "StaticTextBHits");
-  StaticTextCHits = MakeStaticText(this, "StaticTextCHits");
-  StaticTextDHits = MakeStaticText(this, "StaticTextDHits");
-  ButtonRestartLive = MakeButton(this, "ButtonRestartLive", "Restart Live View");
-  ButtonLeaveLive = MakeButton(this, "ButtonLeaveLive", "Leave Live View");
+  LabelAHits = Named<QLabel>("LabelAHits", this, "A Hits");
+  LabelBHits = Named<QLabel>("LabelBHits", this, "B Hits");
+  LabelCHits = Named<QLabel>("LabelCHits", this, "C Hits");
+  LabelDHits = Named<QLabel>("LabelDHits", this, "D Hits");
+  StaticTextAHits = MakeStaticText("StaticTextAHits", this);
+  StaticTextBHits = MakeStaticText("StaticTextBHits", this);
+  StaticTextCHits = MakeStaticText("StaticTextCHits", this);
+  StaticTextDHits = MakeStaticText("StaticTextDHits", this);
+  ButtonRestartLive = Named<QPushButton>("ButtonRestartLive", this, "Restart Live View");
+  ButtonLeaveLive = Named<QPushButton>("ButtonLeaveLive", this, "Leave Live View");
   ButtonLeaveLive->hide();
   auto* g = new QGridLayout(this);
   const QLabel* labels[] = {LabelAHits, LabelBHits, LabelCHits, LabelDHits};
@@ -300,43 +286,43 @@ TFrameDatabaseView::TFrameDatabaseView(QWidget* parent) : QFrame(parent) {
 
 TFrameAutomaticCounterConfiguration::TFrameAutomaticCounterConfiguration(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameAutomaticCounterConfiguration1");
-  LabelUnitID = NamedLabel("LabelUnitID", "Unit ID:", this);
-  EditUnitID = MakeEdit(this, "EditUnitID");
-  LabelDwell = NamedLabel("LabelDwell", "Dwell:", this);
-  EditDwell = MakeEdit(this, "EditDwell");
+  LabelUnitID = Named<QLabel>("LabelUnitID", this, "Unit ID:");
+  EditUnitID = Named<QLineEdit>("EditUnitID", this);
+  LabelDwell = Named<QLabel>("LabelDwell", this, "Dwell:");
+  EditDwell = Named<QLineEdit>("EditDwell", this);
   EditDwell->setMaximumWidth(Scaled(60));
-  LabelDwellUnits = NamedLabel("LabelDwellUnits", "ms", this);
+  LabelDwellUnits = Named<QLabel>("LabelDwellUnits", this, "ms");
   LabelDwellNotes =
-      NamedLabel("LabelDwellNotes",
-                 "This dwell configures the units hardware.  We do not recommend changing this from "
-                 "30ms!",
-                 this);
+      Named<QLabel>("LabelDwellNotes", this,
+                    "This dwell configures the units hardware.  We do not recommend changing this from "
+                    "30ms!");
   LabelDwellNotes->setWordWrap(true);
-  ButtonSave = MakeButton(this, "ButtonSave", "Save");
-  ButtonCancel = MakeButton(this, "ButtonCancel", "Cancel");
+  ButtonSave = Named<QPushButton>("ButtonSave", this, "Save");
+  ButtonCancel = Named<QPushButton>("ButtonCancel", this, "Cancel");
 
   AdvPanelPasswords = new QFrame(this);
   AdvPanelPasswords->setObjectName("AdvPanelPasswords");
   AdvPanelPasswords->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
   QWidget* pw = AdvPanelPasswords;
-  LabelPasswordStatusPrompt = NamedLabel("LabelPasswordStatusPrompt", "Unit passwords are currently: ", pw);
-  LabelPasswordStatus = NamedLabel("LabelPasswordStatus", QString(), pw);
+  LabelPasswordStatusPrompt =
+      Named<QLabel>("LabelPasswordStatusPrompt", pw, "Unit passwords are currently: ");
+  LabelPasswordStatus = Named<QLabel>("LabelPasswordStatus", pw);
   QFont bold = LabelPasswordStatus->font();
   bold.setBold(true);
   LabelPasswordStatus->setFont(bold);
   ComboBoxPasswordOptions = new QComboBox(pw);
   ComboBoxPasswordOptions->setObjectName("ComboBoxPasswordOptions");
   ComboBoxPasswordOptions->addItems({"Leave passwords disabled", "Enable passwords"});
-  LabelPasswordHelp = NamedLabel("LabelPasswordHelp", QString(), pw);
+  LabelPasswordHelp = Named<QLabel>("LabelPasswordHelp", pw);
   LabelPasswordHelp->setWordWrap(true);
   LabelPasswordHelp->setTextFormat(Qt::PlainText);
   AdvPanelPasswordEntry = new QFrame(pw);
   AdvPanelPasswordEntry->setObjectName("AdvPanelPasswordEntry");
   QWidget* pe = AdvPanelPasswordEntry;
-  LabelWorkingPassword = NamedLabel("LabelWorkingPassword", "New working password:", pe);
-  EditWorkingPassword = MakeEdit(pe, "EditWorkingPassword");
-  LabelAdminPassword = NamedLabel("LabelAdminPassword", "New admin password:", pe);
-  EditAdminPassword = MakeEdit(pe, "EditAdminPassword");
+  LabelWorkingPassword = Named<QLabel>("LabelWorkingPassword", pe, "New working password:");
+  EditWorkingPassword = Named<QLineEdit>("EditWorkingPassword", pe);
+  LabelAdminPassword = Named<QLabel>("LabelAdminPassword", pe, "New admin password:");
+  EditAdminPassword = Named<QLineEdit>("EditAdminPassword", pe);
   AdvPanelPasswordEntry->hide();
   connect(ComboBoxPasswordOptions, &QComboBox::activated, this,
           &TFrameAutomaticCounterConfiguration::ComboBoxPasswordOptionsChange);
@@ -416,9 +402,8 @@ void TFrameAutomaticCounterConfiguration::ComboBoxPasswordOptionsChange() {
 
 namespace {
 
-QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& headers, int rows) {
-  auto* grid = new QTableWidget(rows, static_cast<int>(headers.size()), parent);
-  grid->setObjectName(name);
+QTableWidget* MakeGrid(const char* name, QWidget* parent, const QStringList& headers, int rows) {
+  auto* grid = Named<QTableWidget>(name, parent, rows, static_cast<int>(headers.size()));
   grid->setHorizontalHeaderLabels(headers);
   grid->verticalHeader()->hide();
   grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -435,20 +420,19 @@ void SetCell(QTableWidget* grid, int row, int column, unsigned value) {
 
 TFrameHPGTables::TFrameHPGTables(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameHPGTables1");
-  Label1 = NamedLabel("Label1", "Patterns", this);
+  Label1 = Named<QLabel>("Label1", this, "Patterns");
   QStringList patterns = {"#", "Hose Config", "Pacing"};
   for (int i = 0; i < 15; ++i) patterns << "Veh #" << "Speed";
-  AdvStringGridPatterns =
-      MakeGrid(this, "AdvStringGridPatterns", patterns, DeviceData::kGeneratorPatterns);
-  Label2 = NamedLabel("Label2", "Vehicles", this);
+  AdvStringGridPatterns = MakeGrid("AdvStringGridPatterns", this, patterns, DeviceData::kGeneratorPatterns);
+  Label2 = Named<QLabel>("Label2", this, "Vehicles");
   QStringList vehicles = {"#", "Class", "Axles"};
   for (int i = 1; i <= 9; ++i) vehicles << QString("Spacing %1").arg(i);
-  AdvStringGridVehicles = MakeGrid(this, "AdvStringGridVehicles", vehicles, DeviceData::kGeneratorVehicles);
+  AdvStringGridVehicles = MakeGrid("AdvStringGridVehicles", this, vehicles, DeviceData::kGeneratorVehicles);
   Label2->hide();
   AdvStringGridVehicles->hide();
-  ButtonSave = MakeButton(this, "ButtonSave", "Save");
-  ButtonCancel = MakeButton(this, "ButtonCancel", "Cancel");
-  BitmapButtonResetToDefaults = MakeButton(this, "BitmapButtonResetToDefaults", "Reset To Defaults");
+  ButtonSave = Named<QPushButton>("ButtonSave", this, "Save");
+  ButtonCancel = Named<QPushButton>("ButtonCancel", this, "Cancel");
+  BitmapButtonResetToDefaults = Named<QPushButton>("BitmapButtonResetToDefaults", this, "Reset To Defaults");
   BitmapButtonResetToDefaults->hide();
   AdvStringGridPatterns->setMinimumSize(Scaled(900), Scaled(400));
 

@@ -23,7 +23,7 @@ namespace lwb {
 class DeviceData;
 
 // A sunken one-line text of a device panel.
-QLabel* MakeStaticText(QWidget* parent, const char* name);
+QLabel* MakeStaticText(const char* name, QWidget* parent);
 // Silver background when the figure is plausible, red with the hint as its tooltip when not.
 void ShowCheckedText(QLabel* label, const CheckedText& value);
 void SetTextBackground(QLabel* label, FirmwareColour colour);

@@ -39,7 +39,7 @@
 #include "views/FrameTimestampList.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
-#include "widgets/NamedLabel.h"
+#include "widgets/Named.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
@@ -63,21 +63,20 @@ class MainBackground : public QWidget {
 };
 
 QAction* AddItem(QMenu* menu, const char* name, const QString& caption) {
-  QAction* a = menu->addAction(caption);
-  a->setObjectName(name);
+  QAction* a = Named<QAction>(name, menu, caption);
+  menu->addAction(a);
   return a;
 }
 
 QMenu* AddSubmenu(QMenu* menu, const char* name, const QString& caption) {
-  QMenu* sub = menu->addMenu(caption);
-  sub->setObjectName(name);
+  QMenu* sub = Named<QMenu>(name, menu, caption);
+  menu->addMenu(sub);
   sub->menuAction()->setObjectName(QString(name) + "Action");
   return sub;
 }
 
-TBitmapButton* NamedButton(const char* name, const QString& text, QWidget* parent) {
-  auto* b = new TBitmapButton(text, parent);
-  b->setObjectName(name);
+TBitmapButton* NamedButton(const char* name, QWidget* parent, const QString& text) {
+  auto* b = Named<TBitmapButton>(name, parent, text);
   b->setMinimumSize(Scaled(90), Scaled(27));
   b->setAutoDefault(false);
   return b;
@@ -185,7 +184,7 @@ void TMainForm::CreateBottomBar() {
   };
   int glyph = 0;
   for (const Def& d : defs) {
-    TBitmapButton* b = NamedButton(d.name, d.caption, AdvPanelBottom);
+    TBitmapButton* b = NamedButton(d.name, AdvPanelBottom, d.caption);
     b->SetGlyphs(&ImageListGlyphs);
     b->SetGlyphIndex(glyph++);
     b->SetAlignment(taLeftJustify);
@@ -257,14 +256,14 @@ void TMainForm::CreatePanelContents() {
   // Progress of a download or a firmware update.
   auto* progress = new QWidget;
   progress->setObjectName("ProgressContents");
-  LabelProgress = NamedLabel("LabelProgress", "Progress:", progress);
+  LabelProgress = Named<QLabel>("LabelProgress", progress, "Progress:");
   ProgressBar = new QProgressBar(progress);
   ProgressBar->setObjectName("ProgressBar");
   ProgressBar->setRange(0, 100);
   ProgressBar->setTextVisible(false);
-  StaticTextProgress = NamedLabel("StaticTextProgress", "0%", progress);
-  StaticTextProgressStatus = NamedLabel("StaticTextProgressStatus", "Download Started.", progress);
-  ButtonDownloadAbort = NamedButton("ButtonDownloadAbort", "Abort", progress);
+  StaticTextProgress = Named<QLabel>("StaticTextProgress", progress, "0%");
+  StaticTextProgressStatus = Named<QLabel>("StaticTextProgressStatus", progress, "Download Started.");
+  ButtonDownloadAbort = NamedButton("ButtonDownloadAbort", progress, "Abort");
   {
     auto* g = new QGridLayout(progress);
     g->setContentsMargins(Scaled(8), Scaled(6), Scaled(8), Scaled(8));
@@ -282,7 +281,7 @@ void TMainForm::CreatePanelContents() {
   log->setObjectName("LogContents");
   RichEditLog = new LogView(log);
   RichEditLog->setObjectName("RichEditLog");
-  ButtonClearLog = NamedButton("ButtonClearLog", "Clear Log", log);
+  ButtonClearLog = NamedButton("ButtonClearLog", log, "Clear Log");
   {
     auto* v = new QVBoxLayout(log);
     v->setContentsMargins(Scaled(4), Scaled(4), Scaled(4), Scaled(4));
@@ -294,15 +293,15 @@ void TMainForm::CreatePanelContents() {
   // The help panel: the change log.
   auto* help = new QWidget;
   help->setObjectName("HelpContents");
-  LabelHelpTitle = NamedLabel("LabelHelpTitle", "", help);
-  LabelHelpChangesSince = NamedLabel("LabelHelpChangesSince", "Show changes after version:", help);
+  LabelHelpTitle = Named<QLabel>("LabelHelpTitle", help);
+  LabelHelpChangesSince = Named<QLabel>("LabelHelpChangesSince", help, "Show changes after version:");
   ComboBoxChangeLogVersions = new QComboBox(help);
   ComboBoxChangeLogVersions->setObjectName("ComboBoxChangeLogVersions");
   RichEditHelpText = new QTextEdit(help);
   RichEditHelpText->setObjectName("RichEditHelpText");
   RichEditHelpText->setReadOnly(true);
   RichEditHelpText->setMinimumSize(Scaled(460), Scaled(320));
-  BitmapButtonChangeLogPrint = NamedButton("BitmapButtonChangeLogPrint", "Print", help);
+  BitmapButtonChangeLogPrint = NamedButton("BitmapButtonChangeLogPrint", help, "Print");
   {
     auto* g = new QGridLayout(help);
     g->setContentsMargins(Scaled(6), Scaled(6), Scaled(6), Scaled(6));
@@ -321,11 +320,11 @@ void TMainForm::CreatePanelContents() {
   AdvSmoothProgressBarLWBUpdate->setObjectName("AdvSmoothProgressBarLWBUpdate");
   AdvSmoothProgressBarLWBUpdate->setRange(0, 100);
   AdvSmoothProgressBarLWBUpdate->setMinimumWidth(Scaled(300));
-  StaticTextLWBUpdateStatus = NamedLabel("StaticTextLWBUpdateStatus", "Update Started.", update);
+  StaticTextLWBUpdateStatus = Named<QLabel>("StaticTextLWBUpdateStatus", update, "Update Started.");
   // Room for the longest status ("Update finished.  Larkspur Workbook needs to be restarted.") on two lines.
   StaticTextLWBUpdateStatus->setWordWrap(true);
   StaticTextLWBUpdateStatus->setMinimumHeight(StaticTextLWBUpdateStatus->fontMetrics().lineSpacing() * 2 + Scaled(2));
-  BitmapButtonLWBUpdateAbort = NamedButton("BitmapButtonLWBUpdateAbort", "Abort", update);
+  BitmapButtonLWBUpdateAbort = NamedButton("BitmapButtonLWBUpdateAbort", update, "Abort");
   {
     auto* v = new QVBoxLayout(update);
     v->setContentsMargins(Scaled(8), Scaled(6), Scaled(8), Scaled(8));
@@ -338,15 +337,14 @@ void TMainForm::CreatePanelContents() {
   // The firmware offer.
   auto* firmware = new QWidget;
   firmware->setObjectName("FirmwareUpdateContents");
-  LabelUpdateText = NamedLabel("LabelUpdateText", "", firmware);
-  LabelFirmwareVersionText = NamedLabel("LabelFirmwareVersionText", "", firmware);
-  LabelUpdateWarning = NamedLabel(
-      "LabelUpdateWarning",
+  LabelUpdateText = Named<QLabel>("LabelUpdateText", firmware);
+  LabelFirmwareVersionText = Named<QLabel>("LabelFirmwareVersionText", firmware);
+  LabelUpdateWarning = Named<QLabel>(
+      "LabelUpdateWarning", firmware,
       "WARNING: ALL DATA WILL BE LOST.  Before you update the firmware be sure you have downloaded and saved "
-      "your data first.",
-      firmware);
-  LabelAfterUpdateNote = NamedLabel("LabelAfterUpdateNote", "", firmware);
-  ButtonFirmwareUpdate = NamedButton("ButtonFirmwareUpdate", "Update Unit", firmware);
+      "your data first.");
+  LabelAfterUpdateNote = Named<QLabel>("LabelAfterUpdateNote", firmware);
+  ButtonFirmwareUpdate = NamedButton("ButtonFirmwareUpdate", firmware, "Update Unit");
   for (QLabel* l : {LabelUpdateText, LabelFirmwareVersionText, LabelUpdateWarning, LabelAfterUpdateNote})
     l->setWordWrap(true);
   {
@@ -364,7 +362,7 @@ void TMainForm::CreatePanelContents() {
   // The unit-health warning.
   auto* problem = new QWidget;
   problem->setObjectName("UnitProblemContents");
-  LabelWarningMessage = NamedLabel("LabelWarningMessage", "", problem);
+  LabelWarningMessage = Named<QLabel>("LabelWarningMessage", problem);
   LabelWarningMessage->setWordWrap(true);
   {
     auto* v = new QVBoxLayout(problem);

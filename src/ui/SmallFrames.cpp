@@ -9,16 +9,15 @@
 #include <QVBoxLayout>
 
 #include "widgets/ColorButton.h"
-#include "widgets/NamedLabel.h"
+#include "widgets/Named.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new TColorButton(caption, parent);
-  b->setObjectName(name);
+QPushButton* Button(const char* name, QWidget* parent, const QString& caption) {
+  auto* b = Named<TColorButton>(name, parent, caption);
   b->setMinimumSize(Scaled(90), Scaled(25));
   b->setAutoDefault(false);
   return b;
@@ -29,11 +28,10 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
 TFrameUnknownDevice::TFrameUnknownDevice(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameUnknownDevice1");
   FrameGenericUnitInfo1 = new TFrameGenericUnitInfo(this);
-  PanelUnknown =
-      NamedLabel("PanelUnknown",
-                 "LarkspurWorkbook does not know how to handle this type of device.  Please be sure you are "
-                 "using the correct software to communicate with this device.",
-                 this);
+  PanelUnknown = Named<QLabel>(
+      "PanelUnknown", this,
+      "LarkspurWorkbook does not know how to handle this type of device.  Please be sure you are "
+      "using the correct software to communicate with this device.");
   PanelUnknown->setWordWrap(true);
   PanelUnknown->setAlignment(Qt::AlignCenter);
   PanelUnknown->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -51,10 +49,10 @@ TFrameTurningMovementCounter::TFrameTurningMovementCounter(QWidget* parent) : TF
 
 TFrameTurningMovementLiveView::TFrameTurningMovementLiveView(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameTurningMovementLiveView1");
-  LabelAHits = NamedLabel("LabelAHits", "A Hits", this);
-  LabelBHits = NamedLabel("LabelBHits", "B Hits", this);
-  StaticTextAHits = MakeStaticText(this, "StaticTextAHits");
-  StaticTextBHits = MakeStaticText(this, "StaticTextBHits");
+  LabelAHits = Named<QLabel>("LabelAHits", this, "A Hits");
+  LabelBHits = Named<QLabel>("LabelBHits", this, "B Hits");
+  StaticTextAHits = MakeStaticText("StaticTextAHits", this);
+  StaticTextBHits = MakeStaticText("StaticTextBHits", this);
   auto* g = new QGridLayout(this);
   g->addWidget(LabelAHits, 0, 0);
   g->addWidget(StaticTextAHits, 0, 1);
@@ -69,29 +67,29 @@ TFrameTurningMovementCounterSetup::TFrameTurningMovementCounterSetup(QWidget* pa
 
 TFrameStudySelection::TFrameStudySelection(QWidget* parent) : QFrame(parent) {
   setObjectName("FrameStudySelection1");
-  LabelNumberOfStudies = NamedLabel("LabelNumberOfStudies", "Number of Studies:", this);
+  LabelNumberOfStudies = Named<QLabel>("LabelNumberOfStudies", this, "Number of Studies:");
   EditNumberOfStudies = new QLineEdit("1", this);
   EditNumberOfStudies->setObjectName("EditNumberOfStudies");
   EditNumberOfStudies->setMaxLength(3);
   EditNumberOfStudies->setFixedWidth(Scaled(40));
-  ButtonSetNumberOfStudies = Button(this, "ButtonSetNumberOfStudies", "Set");
+  ButtonSetNumberOfStudies = Button("ButtonSetNumberOfStudies", this, "Set");
   GridStudies = new QTableWidget(1, 6, this);
   GridStudies->setObjectName("GridStudies");
   GridStudies->setHorizontalHeaderLabels({"Study", "Start Date", "Start Time", "Location", "Comments", "Headers"});
   GridStudies->verticalHeader()->hide();
   GridStudies->setMinimumSize(Scaled(520), Scaled(140));
-  ButtonEditForAllStudies = Button(this, "ButtonEditForAllStudies", "Edit for All Studies");
-  ButtonSave = Button(this, "ButtonSave", "Save");
-  ButtonCancel = Button(this, "ButtonCancel", "Cancel");
-  ButtonMergeStudies = Button(this, "ButtonMergeStudies", "Merge Studies");
+  ButtonEditForAllStudies = Button("ButtonEditForAllStudies", this, "Edit for All Studies");
+  ButtonSave = Button("ButtonSave", this, "Save");
+  ButtonCancel = Button("ButtonCancel", this, "Cancel");
+  ButtonMergeStudies = Button("ButtonMergeStudies", this, "Merge Studies");
   ButtonMergeStudies->hide();
   PanelStudyList = new QFrame(this);
   PanelStudyList->setObjectName("PanelStudyList");
   PanelStudyList->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  LabelStudyList = NamedLabel("LabelStudyList", "List of studies in device", PanelStudyList);
-  ButtonAdjustStudies = Button(PanelStudyList, "ButtonAdjustStudies", "Adjust Studies");
-  ButtonAutoGuessStudies = Button(PanelStudyList, "ButtonAutoGuessStudies", "Auto-Guess Studies");
-  ButtonContinue = Button(PanelStudyList, "ButtonContinue", "Continue >>");
+  LabelStudyList = Named<QLabel>("LabelStudyList", PanelStudyList, "List of studies in device");
+  ButtonAdjustStudies = Button("ButtonAdjustStudies", PanelStudyList, "Adjust Studies");
+  ButtonAutoGuessStudies = Button("ButtonAutoGuessStudies", PanelStudyList, "Auto-Guess Studies");
+  ButtonContinue = Button("ButtonContinue", PanelStudyList, "Continue >>");
 
   auto* list = new QHBoxLayout(PanelStudyList);
   list->addWidget(LabelStudyList, 1);

@@ -23,6 +23,7 @@
 #include "platform/UiServices.h"
 #include "study/DeviceData.h"
 #include "study/RangeSelection.h"
+#include "widgets/DesktopDialogs.h"
 #include "widgets/Named.h"
 
 namespace lwb {
@@ -53,8 +54,8 @@ void SelectFirstIfNone(QComboBox* box) {
 
 }  // namespace
 
-TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* parent)
-    : QDialog(parent), ui_(ui) {
+TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, DesktopDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), ui_(ui), dialogs_(dialogs) {
   setObjectName("TRangeSelectionForm");
   setWindowTitle("Start/Stop Time");
   setModal(true);
@@ -346,7 +347,6 @@ TRangeSelectionForm::TRangeSelectionForm(platform::UiServices& ui, QWidget* pare
   connect(ButtonSave, &QPushButton::clicked, this, &TRangeSelectionForm::ButtonSaveClick);
   connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  RunFilenameFormatForm = [](TFilenameFormatForm& form) { return form.exec() == QDialog::Accepted; };
   ShowRows(SelectionRows(1));
 }
 
@@ -639,7 +639,7 @@ void TRangeSelectionForm::ButtonEditCustomFilenameFormatClick() {
   form.Sample.DirectionChoice = ComboBoxPRNDirection1->currentIndex();
   if (CustomTemplate.FormatString.empty()) CustomTemplate = WorkingTemplate;
   form.Template = CustomTemplate;
-  if (RunFilenameFormatForm && RunFilenameFormatForm(form)) {
+  if (dialogs_.RunModal(form) == QDialog::Accepted) {
     CustomTemplate = form.Template;
     WorkingTemplate = form.Template;
   }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +28,7 @@ class QWidget;
 
 namespace lwb {
 
+class DesktopDialogs;
 class DeviceData;
 class RangeSelection;
 class TFilenameFormatForm;
@@ -40,8 +40,9 @@ class TRangeSelectionForm : public QDialog {
   Q_OBJECT
 
  public:
-  // Messages go through `ui`, which must outlive the dialog.
-  explicit TRangeSelectionForm(platform::UiServices& ui, QWidget* parent = nullptr);
+  // Messages go through `ui` and the file-name format dialog runs through `dialogs`; both must outlive
+  // the dialog.
+  TRangeSelectionForm(platform::UiServices& ui, DesktopDialogs& dialogs, QWidget* parent = nullptr);
   ~TRangeSelectionForm() override;
 
   // Stores the study, the selection to fill, the mode and (export mode) the header texts to fill; called
@@ -58,10 +59,8 @@ class TRangeSelectionForm : public QDialog {
   CustomFilenameFormat WorkingTemplate;
 
   // The file-name format dialog that "Edit Custom Format" opens (the dialog makes its own when none is
-  // set), and how it is run: modally by default; tests replace this so that nothing waits. Returns true
-  // for OK.
+  // set).
   TFilenameFormatForm* FilenameFormatForm = nullptr;
-  std::function<bool(TFilenameFormatForm&)> RunFilenameFormatForm;
 
   // The rows of the grid as they stand.
   const rangedialog::SelectionRows& Rows() const { return rows_; }
@@ -166,6 +165,7 @@ class TRangeSelectionForm : public QDialog {
   rangedialog::ContinueInput GatherInput();
 
   platform::UiServices& ui_;
+  DesktopDialogs& dialogs_;
   DeviceData* study_ = nullptr;
   RangeSelection* selection_ = nullptr;
   ExportFields* exportFields_ = nullptr;

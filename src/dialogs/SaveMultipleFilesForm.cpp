@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/UiServices.h"
+#include "widgets/DesktopDialogs.h"
 #include "widgets/Named.h"
 
 namespace lwb {
@@ -26,8 +26,8 @@ QString Q(const std::string& s) {
 
 }  // namespace
 
-TSaveMultipleFilesForm::TSaveMultipleFilesForm(platform::UiServices& ui, QWidget* parent)
-    : QDialog(parent), ui_(ui) {
+TSaveMultipleFilesForm::TSaveMultipleFilesForm(platform::UiServices& ui, DesktopDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), ui_(ui), dialogs_(dialogs) {
   setObjectName("TSaveMultipleFilesForm");
   setWindowTitle("Multiple File Export...");
   setModal(true);
@@ -78,11 +78,6 @@ TSaveMultipleFilesForm::TSaveMultipleFilesForm(platform::UiServices& ui, QWidget
   main->addWidget(AdvStringGridFilenames, 1);
   main->addWidget(LabelHelp);
   main->addLayout(buttons);
-
-  ChooseFolder = [this](const std::string& start) {
-    return QFileDialog::getExistingDirectory(this, "Choose a directory to save files in...", Q(start))
-        .toStdString();
-  };
 
   // The names follow what the user types or picks as the base; filling the list from code does not.
   connect(ComboBoxBaseFilename->lineEdit(), &QLineEdit::textEdited, this,
@@ -179,8 +174,8 @@ void TSaveMultipleFilesForm::AdvStringGridFilenamesCellValidate(int row, int col
 void TSaveMultipleFilesForm::ButtonBrowseClick() {
   EditCurrentDirectory->setFocus();
   if (EditCurrentDirectory->text().trimmed().isEmpty()) EditCurrentDirectory->setText(QDir::currentPath());
-  const std::string chosen =
-      ChooseFolder ? ChooseFolder(EditCurrentDirectory->text().toStdString()) : std::string();
+  const std::string chosen = dialogs_.ChooseFolder("Choose a directory to save files in...", "",
+                                                    EditCurrentDirectory->text().toStdString());
   if (!chosen.empty()) EditCurrentDirectory->setText(Q(chosen));
 }
 

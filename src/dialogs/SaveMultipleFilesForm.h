@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@ class QTableWidget;
 
 namespace lwb {
 
+class DesktopDialogs;
 class DeviceData;
 class RangeSelection;
 namespace platform {
@@ -28,8 +28,8 @@ class TSaveMultipleFilesForm : public QDialog {
   Q_OBJECT
 
  public:
-  // Messages go through `ui`, which must outlive the dialog.
-  explicit TSaveMultipleFilesForm(platform::UiServices& ui, QWidget* parent = nullptr);
+  // Messages go through `ui` and the folder chooser through `dialogs`; both must outlive the dialog.
+  TSaveMultipleFilesForm(platform::UiServices& ui, DesktopDialogs& dialogs, QWidget* parent = nullptr);
 
   // Fills the lane names, the base-name list and the grid; returns the number of file rows. `csvSuffixes`
   // gives data-type suffixes (CSV), otherwise direction codes (WSDOT).
@@ -45,8 +45,6 @@ class TSaveMultipleFilesForm : public QDialog {
 
   // The last export folder of the program: shown when the dialog opens, set to the chosen folder on OK.
   std::string LastExportFolder;
-  // The folder chooser; replaceable so that tests need no modal dialog. Returns empty when cancelled.
-  std::function<std::string(const std::string& start)> ChooseFolder;
 
   QLabel* LabelCurrentDirectory;
   QLineEdit* EditCurrentDirectory;
@@ -73,6 +71,7 @@ class TSaveMultipleFilesForm : public QDialog {
   void SetNames(const std::vector<std::string>& names);
 
   platform::UiServices& ui_;
+  DesktopDialogs& dialogs_;
   savefiles::FileList list_;
   bool csvSuffixes_ = true;
   std::string previousBase_;

@@ -80,11 +80,6 @@ void TSchemePromptForm::Prepare(const QString& caption, const QString& message, 
   resize(w, std::max(Scaled(153), needed));
 }
 
-uint32_t TSchemePromptForm::Ask() {
-  exec();
-  return Choice;
-}
-
 void TSchemePromptForm::showEvent(QShowEvent* event) {
   // A choice of an earlier showing never answers this one.
   Choice = 0;

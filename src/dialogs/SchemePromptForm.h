@@ -33,8 +33,6 @@ class TSchemePromptForm : public QDialog {
   // Sets caption, message and the three button texts; a button with an empty text is hidden.
   void Prepare(const QString& caption, const QString& message, const QString& fileScheme,
                const QString& listScheme, const QString& update);
-  // Shows the dialog modally and returns Choice.
-  uint32_t Ask();
 
  public slots:
   void BitmapButtonFileSchemeClick();

@@ -12,15 +12,15 @@
 
 namespace lwb {
 
-DesktopForms::DesktopForms(LWBBase& base, platform::UiServices& ui) {
-  MainForm = std::make_unique<TMainForm>(base, ui, this);
+DesktopForms::DesktopForms(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs) {
+  MainForm = std::make_unique<TMainForm>(base, ui, dialogs, this);
   QWidget* main = MainForm.get();
   AutomaticCounterReportsForm = std::make_unique<TAutomaticCounterReportsForm>();
-  RangeSelectionForm = std::make_unique<TRangeSelectionForm>(ui, main);
+  RangeSelectionForm = std::make_unique<TRangeSelectionForm>(ui, dialogs, main);
   SchemePromptForm = std::make_unique<TSchemePromptForm>(main);
   FilenameFormatForm = std::make_unique<TFilenameFormatForm>(main);
   NYSDOTExportForm = std::make_unique<TNYSDOTExportForm>(main);
-  SaveMultipleFilesForm = std::make_unique<TSaveMultipleFilesForm>(ui, main);
+  SaveMultipleFilesForm = std::make_unique<TSaveMultipleFilesForm>(ui, dialogs, main);
   LayoutSelectionForm = std::make_unique<TLayoutSelectionForm>(main);
   MainForm->SetLayoutChooser(LayoutSelectionForm.get());
   CustomReportsFormInstance = std::make_unique<CustomReportsForm>();

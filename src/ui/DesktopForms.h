@@ -8,6 +8,7 @@
 namespace lwb {
 
 class CustomReportsForm;
+class DesktopDialogs;
 class LWBBase;
 class TAutomaticCounterReportsForm;
 class TFilenameFormatForm;
@@ -23,8 +24,8 @@ class UiServices;
 
 class DesktopForms {
  public:
-  // Makes every form in order. `base` and `ui` must outlive the use the forms make of them.
-  DesktopForms(LWBBase& base, platform::UiServices& ui);
+  // Makes every form in order. `base`, `ui` and `dialogs` must outlive the use the forms make of them.
+  DesktopForms(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs);
   ~DesktopForms();
   DesktopForms(const DesktopForms&) = delete;
   DesktopForms& operator=(const DesktopForms&) = delete;

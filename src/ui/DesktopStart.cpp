@@ -16,6 +16,7 @@
 #include "ui/MainForm.h"
 #include "ui/ProgramIcon.h"
 #include "ui/QtUiServices.h"
+#include "widgets/DesktopDialogs.h"
 
 namespace lwb {
 
@@ -87,7 +88,8 @@ int RunGuarded(platform::UiServices& ui, const std::function<int()>& body) {
   return 1;
 }
 
-int RunDesktopProgram(platform::UiServices& ui, const std::vector<std::string>& args, bool runLoop) {
+int RunDesktopProgram(platform::UiServices& ui, DesktopDialogs& dialogs, const std::vector<std::string>& args,
+                      bool runLoop) {
   // Random values drawn later (new scheme IDs) differ between runs.
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   // Declared before the application object, so that on every way out the application object (which
@@ -112,13 +114,16 @@ int RunDesktopProgram(platform::UiServices& ui, const std::vector<std::string>& 
   }
   base->SetExports(std::make_unique<Exports>());
   pump = std::make_unique<CallQueuePump>(base->Queue());
-  forms = std::make_unique<DesktopForms>(*base, ui);
+  forms = std::make_unique<DesktopForms>(*base, ui, dialogs);
   if (qtUi) qtUi->SetParent(forms->MainForm.get());
+  auto* qtDialogs = dynamic_cast<QtDesktopDialogs*>(&dialogs);
+  if (qtDialogs) qtDialogs->SetParent(forms->MainForm.get());
   forms->MainForm->show();
   if (runLoop) QApplication::exec();
   pump.reset();
   base.reset();
   if (qtUi) qtUi->SetParent(nullptr);
+  if (qtDialogs) qtDialogs->SetParent(nullptr);
   return 0;
 }
 
@@ -136,9 +141,10 @@ int RunDesktop(int argc, char** argv) {
   QApplication::setDesktopFileName("larkspur-workbook");
   QApplication::setWindowIcon(ProgramIcon());
   QtUiServices ui;
+  QtDesktopDialogs dialogs;
   app.SetUi(&ui);
   const std::vector<std::string> args(argv, argv + argc);
-  const int code = RunGuarded(ui, [&] { return RunDesktopProgram(ui, args); });
+  const int code = RunGuarded(ui, [&] { return RunDesktopProgram(ui, dialogs, args); });
   app.SetUi(nullptr);
   return code;
 }

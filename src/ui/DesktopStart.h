@@ -8,6 +8,7 @@
 
 namespace lwb {
 
+class DesktopDialogs;
 namespace platform {
 class UiServices;
 }
@@ -18,9 +19,10 @@ int RunDesktop(int argc, char** argv);
 
 // The desktop program inside a running QApplication: `args` is the program path and the arguments.
 // Starts the application object, makes the forms, shows the main window and, when `runLoop`, runs the
-// event loop until the window has closed. Returns the exit code: 0, or 1 when start-up failed (after
-// its message).
-int RunDesktopProgram(platform::UiServices& ui, const std::vector<std::string>& args, bool runLoop = true);
+// event loop until the window has closed. Messages go through `ui`, choosers and modal dialogs through
+// `dialogs`. Returns the exit code: 0, or 1 when start-up failed (after its message).
+int RunDesktopProgram(platform::UiServices& ui, DesktopDialogs& dialogs, const std::vector<std::string>& args,
+                      bool runLoop = true);
 
 // Runs `body` and returns its result. An exception that escapes it is shown in a message box and
 // gives 1: start-up that failed never ends as a success.

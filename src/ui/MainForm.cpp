@@ -84,8 +84,9 @@ TBitmapButton* NamedButton(const char* name, QWidget* parent, const QString& tex
 
 }  // namespace
 
-TMainForm::TMainForm(LWBBase& base, platform::UiServices& ui, DesktopForms* forms, QWidget* parent)
-    : QMainWindow(parent), base_(base), ui_(ui), forms_(forms) {
+TMainForm::TMainForm(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs, DesktopForms* forms,
+                     QWidget* parent)
+    : QMainWindow(parent), base_(base), ui_(ui), dialogs_(dialogs), forms_(forms) {
   // The scale the views draw their design sizes at, fixed before the first frame is built.
   FixScreenScale();
   setObjectName("MainForm");

@@ -41,6 +41,7 @@ namespace lwb {
 
 class LogView;
 
+class DesktopDialogs;
 class DesktopForms;
 class DeviceData;
 struct MainFormFileCommands;
@@ -84,13 +85,15 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   Q_OBJECT
 
  public:
-  // `base` and `ui` must outlive the window's use of them (the window never touches `base` from its
-  // destructor). `forms` holds the program's other forms (may be null in tests).
-  TMainForm(LWBBase& base, platform::UiServices& ui, DesktopForms* forms = nullptr, QWidget* parent = nullptr);
+  // `base`, `ui` and `dialogs` must outlive the window's use of them (the window never touches `base`
+  // from its destructor). `forms` holds the program's other forms (may be null in tests).
+  TMainForm(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs, DesktopForms* forms = nullptr,
+            QWidget* parent = nullptr);
   ~TMainForm() override;
 
   LWBBase& Base() const { return base_; }
   platform::UiServices& Ui() const { return ui_; }
+  DesktopDialogs& Dialogs() const { return dialogs_; }
   DesktopForms* Forms() const { return forms_; }
 
   // ---- status bar ----
@@ -271,7 +274,7 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void FrameCancelButtonClickFrom(QObject* sender);
 
   // ---- files, print, export, log, web pages, About, change log, update check (MainFormFile.cpp) ----
-  // The command objects and the dialogs and openers they go through (tests replace those).
+  // The command objects and the openers they go through (tests replace those).
   std::unique_ptr<MainFormFileCommands> FileCommands;
   // ---- print and export (MainFormFile.cpp) ----
   // Binds Print Reports and Export Data to the range, daily-report, custom-report and save-multiple-files
@@ -502,6 +505,7 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
 
   LWBBase& base_;
   platform::UiServices& ui_;
+  DesktopDialogs& dialogs_;
   DesktopForms* forms_;
   std::unique_ptr<PanelRaiser> panelRaiser_;
   bool firstShowDone_ = false;

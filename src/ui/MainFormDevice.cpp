@@ -57,7 +57,7 @@ struct TMainForm::DeviceState {
   bool firmwareEvent = false;         // a firmware event came during the running update request
   bool downloadFailed = false;        // the progress panel shows a failed download
 
-  explicit DeviceState(QWidget* window) : dialog(window) {}
+  DeviceState(DesktopDialogs& dialogs, QWidget* window) : dialog(dialogs, window) {}
 };
 
 void TMainForm::DeviceStateDeleter::operator()(DeviceState* state) const {
@@ -115,7 +115,7 @@ void TMainForm::CreateDeviceFrames() {
 }
 
 void TMainForm::BindDeviceCommands() {
-  device_.reset(new DeviceState(this));
+  device_.reset(new DeviceState(dialogs_, this));
   device_->gate = new QActionGroup(this);
   device_->gate->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
   for (QAction* a : {Open1, RecentFileList->menuAction(), Save1, PrintReports1, ExportData1, SaveDataVersion3,

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -39,43 +38,15 @@ using platform::MessageButtons;
 using platform::MessageIcon;
 using platform::MessageResult;
 
-QString QtFileFilter(const std::string& filter) {
-  const QStringList parts = QString::fromStdString(filter).split('|');
-  QStringList out;
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString description = parts[i];
-    const int paren = description.lastIndexOf(" (");
-    if (paren > 0 && description.endsWith(')')) description.truncate(paren);
-    QString patterns = parts[i + 1];
-    patterns.replace(';', ' ');
-    out << description + " (" + patterns + ")";
-  }
-  return out.join(";;");
-}
-
 MainFormFileCommands::MainFormFileCommands() = default;
 MainFormFileCommands::~MainFormFileCommands() = default;
 
 namespace {
 
-std::string RunFileDialog(QWidget* parent, const FileChoice& c, QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(parent, QString::fromStdString(c.Title), QString::fromStdString(c.StartFolder));
-  dialog.setAcceptMode(mode);
-  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  dialog.setNameFilters(QtFileFilter(c.Filter).split(";;"));
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);  // the commands ask themselves
-  if (!c.DefaultSuffix.empty()) dialog.setDefaultSuffix(QString::fromStdString(c.DefaultSuffix));
-  if (!c.FileName.empty()) dialog.selectFile(QString::fromStdString(c.FileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first().toStdString();
-}
-
 // The window as the file commands see it.
 class FileWindow : public StudyFileWindow {
  public:
   explicit FileWindow(TMainForm& form) : f_(form) {}
-  std::string ChooseOpenFile(const FileChoice& c) override { return f_.FileCommands->ChooseOpenFile(c); }
-  std::string ChooseSaveFile(const FileChoice& c) override { return f_.FileCommands->ChooseSaveFile(c); }
   int AskSchemeChoice(const SchemePromptTexts& t) override {
     return f_.AskSchemeChoice(t.Message, t.Caption, t.FileButton, t.ListButton, t.UpdateButton);
   }
@@ -108,16 +79,6 @@ class FileWindow : public StudyFileWindow {
 void TMainForm::CreateFileCommands() {
   auto& c = *(FileCommands = std::make_unique<MainFormFileCommands>());
   c.Addresses = WebAddresses::Read(base_.registryRoot, base_.isBeta);
-  c.ChooseOpenFile = [this](const FileChoice& ch) { return RunFileDialog(this, ch, QFileDialog::AcceptOpen); };
-  c.ChooseSaveFile = [this](const FileChoice& ch) { return RunFileDialog(this, ch, QFileDialog::AcceptSave); };
-  c.ChooseFolder = [this](const std::string& caption, const std::string& prompt, const std::string& start) {
-    QFileDialog dialog(this, QString::fromStdString(caption), QString::fromStdString(start));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setLabelText(QFileDialog::LookIn, QString::fromStdString(prompt));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
-    return dialog.selectedFiles().first().toStdString();
-  };
   c.OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   c.Now = [] {
     const std::time_t t = std::time(nullptr);
@@ -125,7 +86,6 @@ void TMainForm::CreateFileCommands() {
     localtime_r(&t, &local);
     return local;
   };
-  c.RunModal = [](QDialog& d) { return d.exec(); };
   c.PrintHelpText = [](QTextEdit& text, const QString& title) {
     QPrinter printer;  // the default printer, no dialog
     printer.setDocName(title);
@@ -133,7 +93,7 @@ void TMainForm::CreateFileCommands() {
   };
 
   c.Window = std::make_unique<FileWindow>(*this);
-  c.Files = std::make_unique<StudyFileCommands>(base_, ui_, *c.Window);
+  c.Files = std::make_unique<StudyFileCommands>(base_, ui_, dialogs_, *c.Window);
   c.Updates = std::make_unique<UpdateCheck>(this);
   connect(c.Updates.get(), &UpdateCheck::Finished, this, [this](const UpdateResult& r) {
     UpdateActions actions;
@@ -219,7 +179,8 @@ int TMainForm::AskSchemeChoice(const std::string& message, const std::string& ca
   TSchemePromptForm& prompt = *forms_->SchemePromptForm;
   prompt.Prepare(QString::fromStdString(caption), QString::fromStdString(message), QString::fromStdString(fileButton),
                  QString::fromStdString(listButton), QString::fromStdString(updateButton));
-  return static_cast<int>(prompt.Ask());
+  dialogs_.RunModal(prompt);
+  return static_cast<int>(prompt.Choice);
 }
 
 int TMainForm::ShowDataOverview(DeviceData* study) {
@@ -262,12 +223,7 @@ void TMainForm::BindPrintExportDialogs() {
     return;
   PrintExportForms pf{forms_->RangeSelectionForm.get(), forms_->SaveMultipleFilesForm.get(),
                       forms_->AutomaticCounterReportsForm.get(), forms_->CustomReportsFormInstance.get()};
-  PrintExportRunners runners;
-  runners.ChooseSaveFile = [this](const FileChoice& ch) { return FileCommands->ChooseSaveFile(ch); };
-  runners.ChooseFolder = [this](const std::string& a, const std::string& b, const std::string& s) {
-    return FileCommands->ChooseFolder(a, b, s);
-  };
-  FileCommands->PrintExport = std::make_unique<PrintExportCommands>(base_, ui_, pf, runners);
+  FileCommands->PrintExport = std::make_unique<PrintExportCommands>(base_, ui_, dialogs_, pf);
 }
 
 void TMainForm::FrameDataOverview1ButtonPrintClick() {
@@ -330,7 +286,7 @@ void TMainForm::OnlineDocumentation1Click() { OpenWebPage(FileCommands->Addresse
 
 void TMainForm::LarkspurWorkbookWebsite1Click() { OpenWebPage(FileCommands->Addresses.Website); }
 
-void TMainForm::AboutLarkspurWorkbook1Click() { FileCommands->RunModal(*FileCommands->About); }
+void TMainForm::AboutLarkspurWorkbook1Click() { dialogs_.RunModal(*FileCommands->About); }
 
 // ---- change log ----
 

@@ -1,6 +1,6 @@
 // What the main window keeps for its file, print, export, log, web-page, About, change-log and
 // update-check commands (the handlers are TMainForm's, in MainFormFile.cpp): the command objects, the
-// web addresses, the About box, and the dialogs and openers they go through, which tests replace.
+// web addresses, the About box, and the openers they go through, which tests replace.
 #pragma once
 
 #include <QUrl>
@@ -14,7 +14,6 @@
 #include "ui/UpdateCheck.h"
 #include "ui/UpdateDownload.h"
 
-class QDialog;
 class QTextEdit;
 
 namespace lwb {
@@ -37,18 +36,10 @@ struct MainFormFileCommands {
   WebAddresses Addresses;
   bool UpdateInteractive = false;  // the running check was asked for by the user
 
-  // ---- what the commands go through; each has a default that shows the real dialog ----
-  std::function<std::string(const FileChoice&)> ChooseOpenFile;
-  std::function<std::string(const FileChoice&)> ChooseSaveFile;
-  // caption, prompt, start folder
-  std::function<std::string(const std::string&, const std::string&, const std::string&)> ChooseFolder;
+  // ---- what the commands go through besides the dialogs; each has a default that does the real thing ----
   std::function<void(const QUrl&)> OpenUrl;
   std::function<std::tm()> Now;  // local time
-  std::function<int(QDialog&)> RunModal;
   std::function<void(QTextEdit&, const QString& title)> PrintHelpText;  // on the default printer
 };
-
-// A "description|patterns|..." filter as Qt file dialogs take it ("description (*.a *.b);;...").
-QString QtFileFilter(const std::string& filter);
 
 }  // namespace lwb

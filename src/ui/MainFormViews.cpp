@@ -64,7 +64,7 @@ void TMainForm::CreateViewFrames() {
   AdvPanelDebug->AddFrame(FrameDebug1);
   FrameDebug1->hide();
 
-  FramePreferences1 = new TFramePreferences(ui_);
+  FramePreferences1 = new TFramePreferences(ui_, dialogs_);
   FramePreferences1->setObjectName("FramePreferences1");
   FramePreferences1->SetSources(base_.registryRoot, &base_.schemeList);
   FramePreferences1->SetHost(ViewsHost.get());

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "widgets/DesktopDialogs.h"
 #include "widgets/ScreenScale.h"
 
 namespace lwb {
@@ -58,7 +59,7 @@ bool QtPasswordPrompt::Ask(const std::string& note, const std::string& label, st
   form.adjustSize();
   // A unit command shows the hourglass; the dialog is answered with the normal cursor.
   QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-  const bool ok = form.exec() == QDialog::Accepted;
+  const bool ok = dialogs_.RunModal(form) == QDialog::Accepted;
   QGuiApplication::restoreOverrideCursor();
   text = form.EditPassword->text().toStdString();
   form.EditPassword->clear();

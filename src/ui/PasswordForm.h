@@ -1,5 +1,6 @@
 // The password dialog: a note, one masked field, OK and Cancel. The window reaches it through
-// QtPasswordPrompt, so that tests can answer the prompt without a modal wait.
+// QtPasswordPrompt, which runs it through DesktopDialogs, so that tests can answer the prompt without a
+// modal wait.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +12,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace lwb {
+
+class DesktopDialogs;
 
 class TPasswordForm : public QDialog {
   Q_OBJECT
@@ -25,13 +28,14 @@ class TPasswordForm : public QDialog {
   QPushButton* ButtonCancel;
 };
 
-// Shows TPasswordForm modally over the window, with the normal cursor while it is up.
+// Shows TPasswordForm modally over `parent`, with the normal cursor while it is up.
 class QtPasswordPrompt : public UnitPasswordPrompt {
  public:
-  explicit QtPasswordPrompt(QWidget* parent) : parent_(parent) {}
+  QtPasswordPrompt(DesktopDialogs& dialogs, QWidget* parent) : dialogs_(dialogs), parent_(parent) {}
   bool Ask(const std::string& note, const std::string& label, std::string& text) override;
 
  private:
+  DesktopDialogs& dialogs_;
   QWidget* parent_;
 };
 

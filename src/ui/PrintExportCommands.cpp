@@ -59,13 +59,11 @@ std::string WsdotTypeName(int32_t dataType) {
   }
 }
 
-PrintExportCommands::PrintExportCommands(LWBBase& base, platform::UiServices& ui, PrintExportForms forms,
-                                         PrintExportRunners runners)
-    : base_(base), ui_(ui), forms_(forms), runners_(std::move(runners)) {
-  if (!runners_.RangeDialog) runners_.RangeDialog = [](TRangeSelectionForm& f) { return f.exec() == QDialog::Accepted; };
-  if (!runners_.SaveMultipleFiles)
-    runners_.SaveMultipleFiles = [](TSaveMultipleFilesForm& f) { return f.exec() == QDialog::Accepted; };
-}
+PrintExportCommands::PrintExportCommands(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs,
+                                         PrintExportForms forms, PrintExportRunners runners)
+    : base_(base), ui_(ui), dialogs_(dialogs), forms_(forms), runners_(runners) {}
+
+bool PrintExportCommands::RunDialog(QDialog& dialog) { return dialogs_.RunModal(dialog) == QDialog::Accepted; }
 
 bool PrintExportCommands::Ask(const std::string& text, const std::string& caption) {
   return ui_.ShowMessage(text, caption, MessageButtons::YesNo, MessageIcon::Question) == MessageResult::Yes;
@@ -78,7 +76,7 @@ void PrintExportCommands::PrintClick() {
   range.AdvPanelSelection->setTitle("Report Selection");
   range.LabelNote1->setText("Only data between the start and stop times will be printed.");
   range.Setup(study, &base_.printRange, false, nullptr);
-  if (!runners_.RangeDialog(range)) return;
+  if (!RunDialog(range)) return;
 
   ui_.SetWaitCursor(true);
   TAutomaticCounterReportsForm& daily = *forms_.DailyReports;
@@ -136,7 +134,7 @@ void PrintExportCommands::ExportClick() {
   range.EditLocation->setText(QString::fromStdString(platform::Cp1252ToUtf8(study->Settings.Location)));
   range.EditIDNumber->setText(QString::fromStdString(BytesToText(study->Header.SerialNumber, sizeof study->Header.SerialNumber)));
   range.Setup(study, &base_.exportRange, true, &fields);
-  if (!runners_.RangeDialog(range)) return;
+  if (!RunDialog(range)) return;
 
   forms_.DailyReports->Interval = base_.exportRange.Interval;
   const auto type = static_cast<ExportType>(base_.exportRange.ExportType);
@@ -149,7 +147,7 @@ void PrintExportCommands::ExportClick() {
     choice.DefaultSuffix = suffix;
     choice.StartFolder = base_.exportFolder;
     choice.Title = "Export Data As...";
-    const std::string path = runners_.ChooseSaveFile ? runners_.ChooseSaveFile(choice) : std::string();
+    const std::string path = dialogs_.ChooseSaveFile(choice);
     if (path.empty()) return false;
     const std::string folder = FolderOfFile(path);
     files.SetFolder(folder);
@@ -169,7 +167,7 @@ void PrintExportCommands::ExportClick() {
     TSaveMultipleFilesForm& form = *forms_.SaveMultipleFiles;
     form.LastExportFolder = base_.exportFolder;
     form.LabelHelp->setText(QString::fromStdString(help));
-    if (!runners_.SaveMultipleFiles(form)) return false;
+    if (!RunDialog(form)) return false;
     base_.exportFolder = form.LastExportFolder;
     const std::vector<std::string> names = form.FileNames();
     const auto& rows = form.FileRows();
@@ -187,12 +185,9 @@ void PrintExportCommands::ExportClick() {
     return true;
   };
   auto chooseFolder = [&] {
-    const std::string folder =
-        runners_.ChooseFolder ? runners_.ChooseFolder("Select export folder",
-                                                      "Please select the folder where you would like your files "
-                                                      "to be exported.",
-                                                      base_.exportFolder)
-                              : std::string();
+    const std::string folder = dialogs_.ChooseFolder(
+        "Select export folder", "Please select the folder where you would like your files to be exported.",
+        base_.exportFolder);
     if (folder.empty()) return false;
     files.SetFolder(folder);
     base_.exportFolder = files.GetFolder();

@@ -1,12 +1,13 @@
 // The main window's Print Reports and Export Data: the range dialog, then the report preview or the
 // output files (a save dialog, the save-multiple-files dialog or a folder, by export type) and the
-// export run. Dialogs run through replaceable runners so that tests never wait on a modal dialog.
+// export run. Every dialog runs through DesktopDialogs, so that tests never wait on a modal dialog.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "ui/StudyFileCommands.h"
+
+class QDialog;
 
 namespace lwb {
 
@@ -29,20 +30,14 @@ struct PrintExportForms {
 };
 
 struct PrintExportRunners {
-  // Modal showings; true for OK. Defaults: exec() of the dialog.
-  std::function<bool(TRangeSelectionForm&)> RangeDialog;
-  std::function<bool(TSaveMultipleFilesForm&)> SaveMultipleFiles;
-  // The save dialog; empty when cancelled.
-  std::function<std::string(const FileChoice&)> ChooseSaveFile;
-  // The folder dialog (caption, prompt, start folder); empty when cancelled.
-  std::function<std::string(const std::string&, const std::string&, const std::string&)> ChooseFolder;
   // Where printed reports go; null: the report engine's preview.
   PrintOutput* Output = nullptr;
 };
 
 class PrintExportCommands {
  public:
-  PrintExportCommands(LWBBase& base, platform::UiServices& ui, PrintExportForms forms, PrintExportRunners runners);
+  PrintExportCommands(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs, PrintExportForms forms,
+                      PrintExportRunners runners = {});
 
   // FrameDataOverview1ButtonPrintClick / PrintReports1.
   void PrintClick();
@@ -53,9 +48,11 @@ class PrintExportCommands {
 
  private:
   bool Ask(const std::string& text, const std::string& caption);
+  bool RunDialog(QDialog& dialog);  // true for OK
 
   LWBBase& base_;
   platform::UiServices& ui_;
+  DesktopDialogs& dialogs_;
   PrintExportForms forms_;
   PrintExportRunners runners_;
 };

@@ -40,8 +40,9 @@ std::string FolderOfFile(const std::string& path) {
   return folder;
 }
 
-StudyFileCommands::StudyFileCommands(LWBBase& base, platform::UiServices& ui, StudyFileWindow& window)
-    : base_(base), ui_(ui), window_(window) {}
+StudyFileCommands::StudyFileCommands(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs,
+                                     StudyFileWindow& window)
+    : base_(base), ui_(ui), dialogs_(dialogs), window_(window) {}
 
 bool StudyFileCommands::Confirm(const std::string& text, const std::string& caption) {
   return ui_.ShowMessage(text, caption, MessageButtons::YesNo, MessageIcon::Question) == MessageResult::Yes;
@@ -63,7 +64,7 @@ void StudyFileCommands::OpenDataFile(const std::string& name) {
         "All Traffic Files (*.lwb,*.lwk)|*.lwb;*.lwk|Larkspur Workbook Data File (*.lwb)|*.lwb|Larkspur Data "
         "File (*.lwk)|*.lwk";
     choice.StartFolder = base_.dataFolder;
-    path = window_.ChooseOpenFile(choice);
+    path = dialogs_.ChooseOpenFile(choice);
     if (path.empty()) return;
   }
   base_.dataFolder = FolderOfFile(path);
@@ -153,7 +154,7 @@ std::string StudyFileCommands::ChooseSaveTarget(const std::string& title, const 
   choice.StartFolder = base_.dataFolder;
   choice.FileName = lastSaveName_;
   choice.DefaultSuffix = "lwb";  // both save commands write ".lwb" files
-  std::string path = window_.ChooseSaveFile(choice);
+  std::string path = dialogs_.ChooseSaveFile(choice);
   if (path.empty()) return path;
   // A name typed without an extension gets the data file's own.
   if (!fs::path(path).has_extension()) path += "." + choice.DefaultSuffix;

@@ -2,8 +2,8 @@
 // choice of its classification scheme), save it, save it in the older version-3 layout, ask about
 // unsaved changes, and reload the scheme list or re-apply the study's scheme after the scheme editor
 // changed the files. What the window itself does (file dialogs, the scheme prompt, captions, the
-// status bar, the recent files, the overview) goes through StudyFileWindow, so the commands run in
-// tests without a window.
+// status bar, the recent files, the overview) goes through StudyFileWindow and the file dialogs through
+// DesktopDialogs, so the commands run in tests without a window.
 #pragma once
 
 #include <string>
@@ -11,6 +11,7 @@
 
 #include "ui/SchemeReconciliation.h"
 #include "views/OverviewHost.h"
+#include "widgets/DesktopDialogs.h"
 
 namespace lwb {
 
@@ -20,22 +21,9 @@ namespace platform {
 class UiServices;
 }
 
-// One showing of a file dialog. The filter is "description|patterns|description|patterns..."
-// (patterns separated by ";").
-struct FileChoice {
-  std::string Title;
-  std::string Filter;
-  std::string StartFolder;
-  std::string FileName;       // the name shown at first
-  std::string DefaultSuffix;  // appended to a name typed without one; empty: none
-};
-
 class StudyFileWindow {
  public:
   virtual ~StudyFileWindow() = default;
-  // The chosen full path; empty when the user cancelled. The dialogs ask nothing themselves.
-  virtual std::string ChooseOpenFile(const FileChoice& choice) = 0;
-  virtual std::string ChooseSaveFile(const FileChoice& choice) = 0;
   // The scheme prompt (AskSchemeChoice): 0 file's scheme, 1 the list's, 2 update the list.
   virtual int AskSchemeChoice(const SchemePromptTexts& texts) = 0;
   // Closes the graphical timestamp view (as its Close button does) and hides the timestamp list.
@@ -57,7 +45,7 @@ std::string FolderOfFile(const std::string& path);
 
 class StudyFileCommands {
  public:
-  StudyFileCommands(LWBBase& base, platform::UiServices& ui, StudyFileWindow& window);
+  StudyFileCommands(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs, StudyFileWindow& window);
 
   // Opens a data file (empty name: asks with the open dialog). A file that cannot be opened changes
   // nothing: the study shown before stays current and unchanged.
@@ -90,6 +78,7 @@ class StudyFileCommands {
 
   LWBBase& base_;
   platform::UiServices& ui_;
+  DesktopDialogs& dialogs_;
   StudyFileWindow& window_;
   std::string lastSaveName_;  // both save commands share one dialog, which keeps the name last chosen
 };

@@ -1,10 +1,8 @@
 #include "views/FramePreferences.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,6 +30,7 @@
 #include "views/OverviewHost.h"
 #include "views/PreferencesModel.h"
 #include "widgets/BitmapButton.h"
+#include "widgets/DesktopDialogs.h"
 #include "widgets/Named.h"
 #include "widgets/ScreenScale.h"
 
@@ -88,7 +87,8 @@ QTableWidget* Table(const char* name, const QStringList& headers, std::initializ
 
 }  // namespace
 
-TFramePreferences::TFramePreferences(platform::UiServices& ui, QWidget* parent) : QWidget(parent), ui_(ui) {
+TFramePreferences::TFramePreferences(platform::UiServices& ui, DesktopDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), ui_(ui), dialogs_(dialogs) {
   setObjectName("FramePreferences");
   // Every tab's caption in view at once.
   setMinimumSize(Scaled(740), Scaled(560));
@@ -118,16 +118,6 @@ TFramePreferences::TFramePreferences(platform::UiServices& ui, QWidget* parent) 
     if (AdvPageControl->widget(index) == AdvTabSheetExports) AdvTabSheetExportsShow();
   });
 
-  ChooseFolder = [this](const std::string& caption, const std::string& start) {
-    return S(QFileDialog::getExistingDirectory(this, Q(caption), Q(start)));
-  };
-  ChooseProgram = [this] {
-    QFileDialog dialog(this, QStringLiteral("Select Program"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? S(dialog.selectedFiles().first())
-               : std::string();
-  };
   ChooseLayout = [this](int numHoses, const LAYOUT_DATA& current,
                         std::function<void(const LAYOUT_DATA&)> onOk) {
     if (!layoutChooser_) {
@@ -135,12 +125,6 @@ TFramePreferences::TFramePreferences(platform::UiServices& ui, QWidget* parent) 
       layoutChooser_ = ownChooser_.get();
     }
     layoutChooser_->Choose(numHoses, current, std::move(onOk));
-  };
-  RunFilenameFormatForm = [](TFilenameFormatForm& form) { return form.exec() == QDialog::Accepted; };
-  ChooseColor = [this](const QColor& current) -> std::optional<QColor> {
-    const QColor c = QColorDialog::getColor(current, this);
-    if (!c.isValid()) return std::nullopt;
-    return c;
   };
 }
 
@@ -753,18 +737,14 @@ void TFramePreferences::ComboBoxMeasureChange() {
 void TFramePreferences::ButtonBrowseClick() {
   EditDataDir->setFocus();
   const std::string folder =
-      ChooseFolder
-          ? ChooseFolder("Select the directory where you want to save data files", EditedPrefs->DataDir)
-          : std::string();
+      dialogs_.ChooseFolder("Select the directory where you want to save data files", "", EditedPrefs->DataDir);
   if (!folder.empty()) EditDataDir->setText(Q(folder));
 }
 
 void TFramePreferences::ButtonExportBrowseClick() {
   EditExportDir->setFocus();
   const std::string folder =
-      ChooseFolder
-          ? ChooseFolder("Select the directory where you want to export files", EditedPrefs->ExportDir)
-          : std::string();
+      dialogs_.ChooseFolder("Select the directory where you want to export files", "", EditedPrefs->ExportDir);
   if (!folder.empty()) EditExportDir->setText(Q(folder));
 }
 
@@ -836,7 +816,7 @@ void TFramePreferences::AdvTabSheetExportsShow() {
 void TFramePreferences::ButtonEditCustomFilenameFormatClick() {
   TFilenameFormatForm form(this);
   form.Template = EditedFilenameFormat;
-  if (RunFilenameFormatForm && RunFilenameFormatForm(form)) EditedFilenameFormat = form.Template;
+  if (dialogs_.RunModal(form) == QDialog::Accepted) EditedFilenameFormat = form.Template;
 }
 
 void TFramePreferences::CheckBoxCallExternalProgramClick() {
@@ -849,7 +829,7 @@ void TFramePreferences::CheckBoxCallExternalProgramClick() {
 
 void TFramePreferences::BitmapButtonExternalProgramClick() {
   EditExternalProgram->setFocus();
-  const std::string file = ChooseProgram ? ChooseProgram() : std::string();
+  const std::string file = dialogs_.ChooseProgram("Select Program");
   if (!file.empty()) EditExternalProgram->setText(Q(file));
 }
 
@@ -1037,8 +1017,7 @@ void TFramePreferences::MeterGridClicked(int row, int column) {
   if (column != 2 && column != 3) return;
   const QualityMeter& meter = EditedMeters.Meters[std::max(0, ComboBoxQualityMeterType->currentIndex())];
   const TColor current = column == 2 ? meter.Color[row] : meter.FontColor[row];
-  if (!ChooseColor) return;
-  if (const std::optional<QColor> picked = ChooseColor(ToQColor(current)))
+  if (const std::optional<QColor> picked = dialogs_.ChooseColour(ToQColor(current)))
     AdvStringGridQualityMetersColorSelect(row, column, *picked);
 }
 

@@ -34,7 +34,7 @@ class UiServices;
 }
 class ClassificationSchemeList;
 class OverviewHost;
-class TFilenameFormatForm;
+class DesktopDialogs;
 class TLayoutSelectionForm;
 struct BinInfo;
 
@@ -43,7 +43,9 @@ class TFramePreferences : public QWidget, public PreferencesFrame {
 
  public:
   // Messages go through `ui`, which must outlive the frame.
-  explicit TFramePreferences(platform::UiServices& ui, QWidget* parent = nullptr);
+  // Messages go through `ui` and the choosers and nested dialogs through `dialogs`; both must outlive
+  // the frame.
+  TFramePreferences(platform::UiServices& ui, DesktopDialogs& dialogs, QWidget* parent = nullptr);
   ~TFramePreferences() override;
 
   // Where the preferences are kept (the application's registry root) and the application's scheme list
@@ -59,21 +61,13 @@ class TFramePreferences : public QWidget, public PreferencesFrame {
   void ButtonCancelClick() override {}
   const PreferencesData& Preferences() const override { return *EditedPrefs; }
 
-  // ---- nested dialogs, replaceable so that tests never wait ----
-  // A folder chosen from `start`, or empty when cancelled.
-  std::function<std::string(const std::string& caption, const std::string& start)> ChooseFolder;
-  // A program file, or empty when cancelled.
-  std::function<std::string()> ChooseProgram;
+  // ---- the layout chooser ----
   // Opens the layout chooser for a counter with `numHoses` hoses on `current`; on OK it calls `onOk`
   // with the chosen layout (the chooser is window-modal and may answer after this returns).
   std::function<void(int numHoses, const LAYOUT_DATA& current, std::function<void(const LAYOUT_DATA&)> onOk)>
       ChooseLayout;
   // The application's layout chooser (not owned); without one the frame makes its own when needed.
   void SetLayoutChooser(TLayoutSelectionForm* chooser) { layoutChooser_ = chooser; }
-  // Runs the file-name format dialog; true for OK.
-  std::function<bool(TFilenameFormatForm& form)> RunFilenameFormatForm;
-  // A colour picked from `current`, or nothing when cancelled.
-  std::function<std::optional<QColor>(const QColor& current)> ChooseColor;
 
   // ---- the frame's copies ----
   SpeedBins EditedSpeedBins;
@@ -219,6 +213,7 @@ class TFramePreferences : public QWidget, public PreferencesFrame {
   bool ReportStoreFailure(const std::string& what);
 
   platform::UiServices& ui_;
+  DesktopDialogs& dialogs_;
   OverviewHost* host_ = nullptr;
   std::string registryRoot_;
   const ClassificationSchemeList* schemes_ = nullptr;

@@ -20,6 +20,7 @@
 #include "fixtures/Screenshots.h"
 #include "platform/UiServices.h"
 #include "study/RangeSelection.h"
+#include "widgets/DesktopDialogs.h"
 
 namespace lwb {
 namespace {
@@ -57,7 +58,8 @@ class RangeDialogTest : public ::testing::Test {
 
   QApplication& app = App();  // before any widget
   platform::RecordingUiServices ui;
-  TRangeSelectionForm form{ui};
+  RecordingDesktopDialogs dialogs;
+  TRangeSelectionForm form{ui, dialogs};
   RangeSelection selection;
   ExportFields fields;
 };
@@ -244,14 +246,15 @@ TEST_F(RangeDialogTest, CustomFormatIsEditedInTheFileNameDialog) {
   EXPECT_EQ(form.WorkingTemplate.FormatString, "%STATION%.prn");
 
   std::string shownSample;
-  form.RunFilenameFormatForm = [&](TFilenameFormatForm& dlg) {
+  dialogs.onModal = [&](QDialog& d) {
+    auto& dlg = dynamic_cast<TFilenameFormatForm&>(d);
     dlg.SampleDay.EncodeDateTime(2017, 8, 22, 0, 0, 0);
     dlg.show();
     shownSample = dlg.StaticTextSampleFilename->text().toStdString();
     dlg.EditFilenameFormat->clear();
     QTest::keyClicks(dlg.EditFilenameFormat, "%DIRNAME%_%YY%.prn");
     dlg.accept();
-    return true;
+    return dlg.result();
   };
   Click(form.ButtonEditCustomFilenameFormat);
   EXPECT_EQ(shownSample, "00123456.prn");
@@ -299,7 +302,8 @@ TEST(SaveMultipleFilesDialog, FillsTheRowsOfATwoLaneCsvRunAndRefusesCollidingNam
   range.EntryType[1] = 4;
   range.EntryLanes[1] = static_cast<int32_t>(0x80000003u);
   platform::RecordingUiServices ui;
-  TSaveMultipleFilesForm dlg(ui);
+  RecordingDesktopDialogs dialogs;
+  TSaveMultipleFilesForm dlg(ui, dialogs);
   KMDateTime now;
   now.EncodeDateTime(2017, 8, 22, 14, 5, 0);
   EXPECT_EQ(dlg.FillFilenameGrid(study.get(), &range, true, now), 4);
@@ -312,6 +316,19 @@ TEST(SaveMultipleFilesDialog, FillsTheRowsOfATwoLaneCsvRunAndRefusesCollidingNam
             (std::vector<std::string>{"2017-08-22_1405-VOL", "2017-08-22_1405-Northbound-CLS",
                                       "2017-08-22_1405-Southbound-CLS", "2017-08-22_1405-Total-CLS"}));
   EXPECT_TRUE(dlg.ButtonSave->isEnabled());
+
+  // Browse asks for a folder from the one shown and shows the chosen one; a cancel keeps it.
+  const QString other = QDir::tempPath() + "/elsewhere";
+  dialogs.paths = {other.toStdString()};
+  QTest::mouseClick(dlg.ButtonBrowse, Qt::LeftButton);
+  QTest::mouseClick(dlg.ButtonBrowse, Qt::LeftButton);
+  const auto folders = dialogs.Asked(RecordingDesktopDialogs::Kind::Folder);
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders[0].caption, "Choose a directory to save files in...");
+  EXPECT_EQ(folders[0].start, QDir::tempPath().toStdString());
+  EXPECT_EQ(folders[1].start, other.toStdString());
+  EXPECT_EQ(dlg.EditCurrentDirectory->text(), other);
+  dlg.EditCurrentDirectory->setText(QDir::tempPath());
 
   QLineEdit* base = dlg.ComboBoxBaseFilename->lineEdit();
   base->selectAll();
@@ -355,10 +372,11 @@ TEST(DialogScreenshots, GrabTheThreeDialogs) {
   const QString dir = testing::ScreenshotFolder();
   auto study = ProcessedStudy();
   platform::RecordingUiServices ui;
+  RecordingDesktopDialogs dialogs;
   RangeSelection selection;
   ExportFields fields;
   {
-    TRangeSelectionForm form(ui);
+    TRangeSelectionForm form(ui, dialogs);
     form.AdvPanelSelection->setTitle("Report Selection");
     form.LabelNote1->setText("Only data between the start and stop times will be printed.");
     form.Setup(study.get(), &selection, false, nullptr);
@@ -399,7 +417,7 @@ TEST(DialogScreenshots, GrabTheThreeDialogs) {
     range.EntryLanes[0] = 3;
     range.EntryType[1] = 4;
     range.EntryLanes[1] = static_cast<int32_t>(0x80000003u);
-    TSaveMultipleFilesForm dlg(ui);
+    TSaveMultipleFilesForm dlg(ui, dialogs);
     dlg.FillFilenameGrid(study.get(), &range, true);
     dlg.LastExportFolder = QDir::tempPath().toStdString();
     dlg.show();

@@ -65,6 +65,7 @@
 #include "views/StudySetupModel.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/ColorButton.h"
+#include "widgets/DesktopDialogs.h"
 #include "widgets/FloatingPanel.h"
 
 namespace lwb {
@@ -477,71 +478,57 @@ class Walk {
         QCoreApplication::quit();
         return;
       }
-      InstallDialogs(*form);
+      InstallOpeners(*form);
       script(*form);
+      for (const auto& r : dialogs.Asked(RecordingDesktopDialogs::Kind::Open))
+        ADD_FAILURE() << "unexpected open dialog: " << r.file.Title;
       if (form->isVisible()) form->close();
       Until([&] { return !form->isVisible(); });
       QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     });
-    const int code = RunDesktopProgram(ui, {"larkspur-workbook"}, true);
+    InstallDialogs();
+    const int code = RunDesktopProgram(ui, dialogs, {"larkspur-workbook"}, true);
     EXPECT_TRUE(ran);
     return code;
   }
 
-  // The window's file dialogs answer from the walk's script.
-  void InstallDialogs(TMainForm& f) {
-    MainFormFileCommands& c = *f.FileCommands;
-    c.ChooseSaveFile = [this](const FileChoice& choice) {
-      saveDialogs.push_back(choice);
-      if (saveAnswers.empty()) return std::string();
-      std::string a = saveAnswers.front();
-      saveAnswers.pop_front();
-      return a;
+  // No web page opens during the walk.
+  void InstallOpeners(TMainForm& f) {
+    f.FileCommands->OpenUrl = [](const QUrl& url) {
+      ADD_FAILURE() << "no web page may open: " << url.toString().toStdString();
     };
-    c.ChooseOpenFile = [this](const FileChoice& choice) {
-      ADD_FAILURE() << "unexpected open dialog: " << choice.Title;
-      return std::string();
+  }
+  // The window's dialogs answer from the walk's script: the file and folder choosers from
+  // dialogs.paths, the range and save-multiple-files dialogs are driven as a user drives them.
+  void InstallDialogs() {
+    dialogs.onModal = [this](QDialog& dialog) {
+      if (auto* form = qobject_cast<TRangeSelectionForm*>(&dialog)) return RangeDialog(*form);
+      if (auto* form = qobject_cast<TSaveMultipleFilesForm*>(&dialog)) return SaveMultipleFiles(*form);
+      ADD_FAILURE() << "unexpected dialog: " << dialog.windowTitle().toStdString();
+      return static_cast<int>(QDialog::Rejected);
     };
-    c.ChooseFolder = [this](const std::string& caption, const std::string&, const std::string& start) {
-      folderDialogs.push_back(caption + "|" + start);
-      if (folderAnswers.empty()) return std::string();
-      std::string a = folderAnswers.front();
-      folderAnswers.pop_front();
-      return a;
-    };
-    c.OpenUrl = [](const QUrl& url) { ADD_FAILURE() << "no web page may open: " << url.toString().toStdString(); };
-    if (c.PrintExport) {
-      PrintExportRunners& runners = c.PrintExport->Runners();
-      runners.RangeDialog = [this](TRangeSelectionForm& form) {
-        form.open();
-        if (!Until([&] { return form.isVisible(); })) return false;
-        if (rangeScript) rangeScript(form);
-        Shot(&form, rangeShot);
-        if (!Click(form.ButtonSave)) return false;
-        return form.result() == QDialog::Accepted && !form.isVisible();
-      };
-      runners.SaveMultipleFiles = [this](TSaveMultipleFilesForm& form) {
-        form.open();
-        if (!Until([&] { return form.isVisible(); })) return false;
-        form.ChooseFolder = [this](const std::string&) {
-          std::string a = folderAnswers.empty() ? std::string() : folderAnswers.front();
-          if (!folderAnswers.empty()) folderAnswers.pop_front();
-          return a;
-        };
-        EXPECT_TRUE(Click(form.ButtonBrowse));
-        Shot(&form, "22-save-multiple-files");
-        multipleNames = form.FileNames();
-        if (!Click(form.ButtonSave)) return false;
-        return form.result() == QDialog::Accepted;
-      };
-    }
-    f.FramePreferences1->ChooseFolder = [this](const std::string& caption, const std::string& start) {
-      folderDialogs.push_back(caption + "|" + start);
-      if (folderAnswers.empty()) return std::string();
-      std::string a = folderAnswers.front();
-      folderAnswers.pop_front();
-      return a;
-    };
+  }
+  int RangeDialog(TRangeSelectionForm& form) {
+    form.open();
+    if (!Until([&] { return form.isVisible(); })) return QDialog::Rejected;
+    if (rangeScript) rangeScript(form);
+    Shot(&form, rangeShot);
+    if (!Click(form.ButtonSave)) return QDialog::Rejected;
+    return form.result() == QDialog::Accepted && !form.isVisible() ? QDialog::Accepted : QDialog::Rejected;
+  }
+  int SaveMultipleFiles(TSaveMultipleFilesForm& form) {
+    form.open();
+    if (!Until([&] { return form.isVisible(); })) return QDialog::Rejected;
+    EXPECT_TRUE(Click(form.ButtonBrowse));  // the folder from dialogs.paths
+    Shot(&form, "22-save-multiple-files");
+    multipleNames = form.FileNames();
+    if (!Click(form.ButtonSave)) return QDialog::Rejected;
+    return form.result();
+  }
+  std::vector<FileChoice> SaveDialogs() const {
+    std::vector<FileChoice> shown;
+    for (const auto& r : dialogs.Asked(RecordingDesktopDialogs::Kind::Save)) shown.push_back(r.file);
+    return shown;
   }
 
   // Answers the layout chooser the window opened: the preset in cell `preset` (1-based), "Select Layout".
@@ -572,9 +559,7 @@ class Walk {
   std::unique_ptr<testing::Simulator> sim;
   fs::path dataFolder;
   ScriptedUi ui;
-  std::deque<std::string> saveAnswers, folderAnswers;
-  std::vector<FileChoice> saveDialogs;
-  std::vector<std::string> folderDialogs;
+  RecordingDesktopDialogs dialogs;
   // What the range dialog is answered with, and the name of its picture.
   std::function<void(TRangeSelectionForm&)> rangeScript;
   std::string rangeShot = "range-dialog";
@@ -610,7 +595,7 @@ void Walk::FirstSession() {
       ASSERT_TRUE(prefs.isVisible());
       Shot(&f, "02-preferences");
       prefs.AdvPageControl->setCurrentWidget(prefs.AdvTabSheetGeneral);
-      folderAnswers = {dataFolder.string()};
+      dialogs.paths = {dataFolder.string()};
       ASSERT_TRUE(Click(prefs.ButtonBrowse));
       EXPECT_EQ(prefs.EditDataDir->text().toStdString(), dataFolder.string());
       prefs.AdvPageControl->setCurrentWidget(prefs.AdvTabSheetProcessing);
@@ -810,13 +795,13 @@ void Walk::FirstSession() {
     RunStep(Step::SaveAndExit, {Step::Download}, [&] {
       SCOPED_TRACE("step 5: save and exit");
       TFrameDataOverview& overview = *f.FrameDataOverview1;
-      saveAnswers = {saved.string()};
+      dialogs.paths = {saved.string()};
       const size_t asked = ui.shown.size();
       const std::string lastFolder = base.dataFolder;
       ASSERT_TRUE(Click(overview.ButtonSave));
-      ASSERT_EQ(saveDialogs.size(), 1u);
-      EXPECT_NE(saveDialogs[0].Filter.find("*.lwb"), std::string::npos) << saveDialogs[0].Filter;
-      EXPECT_EQ(saveDialogs[0].StartFolder, lastFolder);
+      ASSERT_EQ(SaveDialogs().size(), 1u);
+      EXPECT_NE(SaveDialogs()[0].Filter.find("*.lwb"), std::string::npos) << SaveDialogs()[0].Filter;
+      EXPECT_EQ(SaveDialogs()[0].StartFolder, lastFolder);
       EXPECT_EQ(base.dataFolder, dataFolder.string());
       ASSERT_TRUE(fs::exists(saved));
       EXPECT_EQ(base.currentStudy->Modified, 0);
@@ -896,7 +881,7 @@ void Walk::SecondSession() {
         EXPECT_TRUE(TickOnly(form, "Classifications", lanes));
         EXPECT_TRUE(ChooseByKeys(form.ComboBoxInterval, "60 Min"));
       };
-      folderAnswers = {(exportFolder / "csv").string()};
+      dialogs.paths = {(exportFolder / "csv").string()};
       fs::create_directories(exportFolder / "csv");
       ASSERT_TRUE(Click(f.FrameDataOverview1->ButtonExport));
       EXPECT_EQ(multipleNames.size(), 2u);
@@ -907,7 +892,7 @@ void Walk::SecondSession() {
         EXPECT_TRUE(TickOnly(form, "Volume", lanes));
         EXPECT_TRUE(ChooseByKeys(form.ComboBoxInterval, "60 Min"));
       };
-      folderAnswers = {(exportFolder / "prn").string()};
+      dialogs.paths = {(exportFolder / "prn").string()};
       fs::create_directories(exportFolder / "prn");
       ASSERT_TRUE(Click(f.FrameDataOverview1->ButtonExport));
       for (const ScriptedUi::Shown& m : ui.shown) ADD_FAILURE() << "unexpected message: " << m.caption << ": " << m.text;
@@ -1018,8 +1003,8 @@ void Walk::SecondSession() {
       // Exit: save first? Yes; the save dialog cancelled; asked again: Yes, and saved.
       ui.shown.clear();
       ui.answers = {MessageResult::Yes, MessageResult::Yes};
-      saveDialogs.clear();
-      saveAnswers = {"", savedAgain.string()};
+      dialogs.requests.clear();
+      dialogs.paths = {"", savedAgain.string()};
       Shot(&f, "29-before-exit");
       ASSERT_TRUE(Click(f.ButtonClose));
       EXPECT_TRUE(Until([&] { return !f.isVisible(); }));
@@ -1028,7 +1013,7 @@ void Walk::SecondSession() {
         EXPECT_EQ(m.caption, "Unsaved data, save first?");
         EXPECT_EQ(m.text, "You have not saved your data since changes were made.\r\n\r\nWould you like to save first?");
       }
-      EXPECT_EQ(saveDialogs.size(), 2u);
+      EXPECT_EQ(SaveDialogs().size(), 2u);
       EXPECT_TRUE(fs::exists(savedAgain));
     });
   });

@@ -19,6 +19,7 @@
 #include "ui/MainFormFile.h"
 #include "ui/UiTestApp.h"
 #include "views/FrameDataOverview.h"
+#include "widgets/DesktopDialogs.h"
 
 namespace lwb {
 namespace {
@@ -32,7 +33,8 @@ TEST(DesktopForms, PrintAndExportReachTheDialogsMadeAfterTheWindow) {
   auto base = std::make_unique<LWBBase>(&ui);
   base->SetProgramFolder(LWB_TEST_SOURCE_DIR "/data");
   ASSERT_EQ(base->Startup("2.4.1.17", false, {"larkspur-workbook"}), kStartupOk);
-  auto forms = std::make_unique<DesktopForms>(*base, ui);
+  RecordingDesktopDialogs dialogs;
+  auto forms = std::make_unique<DesktopForms>(*base, ui, dialogs);
   TMainForm& form = *forms->MainForm;
   form.InternetConnected = [] { return false; };
 
@@ -46,10 +48,11 @@ TEST(DesktopForms, PrintAndExportReachTheDialogsMadeAfterTheWindow) {
 
   ASSERT_NE(form.FileCommands->PrintExport, nullptr);
   std::vector<std::string> shown;
-  form.FileCommands->PrintExport->Runners().RangeDialog = [&](TRangeSelectionForm& range) {
-    EXPECT_EQ(&range, forms->RangeSelectionForm.get());
-    shown.push_back(range.AdvPanelSelection->title().toStdString());
-    return false;  // cancelled
+  dialogs.onModal = [&](QDialog& dialog) {
+    auto* range = qobject_cast<TRangeSelectionForm*>(&dialog);
+    EXPECT_EQ(range, forms->RangeSelectionForm.get());
+    if (range) shown.push_back(range->AdvPanelSelection->title().toStdString());
+    return QDialog::Rejected;  // cancelled
   };
   form.FrameDataOverview1->ButtonPrint->click();
   form.FrameDataOverview1->ButtonExport->click();

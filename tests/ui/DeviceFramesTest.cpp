@@ -16,6 +16,7 @@
 #include "ui/DeviceTestSupport.h"
 #include "ui/PasswordForm.h"
 #include "ui/UiTestApp.h"
+#include "widgets/DesktopDialogs.h"
 
 namespace lwb {
 namespace {
@@ -164,7 +165,8 @@ TEST(PasswordForm, MaskedDefaultOkEscCancelsNormalCursor) {
   EXPECT_EQ(form.ButtonCancel->text(), "Cancel");
 
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);  // a unit command is running
-  QtPasswordPrompt prompt(nullptr);
+  QtDesktopDialogs dialogs;  // the real modal run
+  QtPasswordPrompt prompt(dialogs, nullptr);
   Qt::CursorShape during = Qt::BlankCursor;
   QString note, label;
   QTimer::singleShot(0, [&] {

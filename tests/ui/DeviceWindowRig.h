@@ -1,6 +1,6 @@
 // The main window connected to counter simulators, for the device-panel tests: a started application
-// object in a temporary HOME, message boxes answered from a script, a scripted password prompt, the
-// Qt wait cursor and the call-queue pump as the desktop program has them.
+// object in a temporary HOME, message boxes answered from a script, a scripted password prompt, dialogs
+// recorded instead of shown, the Qt wait cursor and the call-queue pump as the desktop program has them.
 #pragma once
 
 #include <QApplication>
@@ -28,6 +28,7 @@
 #include "ui/UnitCommands.h"
 #include "widgets/FloatingPanel.h"
 #include "views/PanelFrame.h"
+#include "widgets/DesktopDialogs.h"
 
 namespace lwb::testing {
 
@@ -123,7 +124,7 @@ class DeviceWindowRig {
     base->SetPorts(PortList(ports));
     pump = std::make_unique<CallQueuePump>(base->Queue());
     ui.SetExtraPump([this] { pump->Drain(); });
-    form = std::make_unique<TMainForm>(*base, ui);
+    form = std::make_unique<TMainForm>(*base, ui, dialogs);
     // No test reaches the internet: no connection for the first-start question, and an update check
     // goes to a local port where nothing listens.
     form->InternetConnected = [] { return false; };
@@ -195,6 +196,7 @@ class DeviceWindowRig {
   PushClock clock;
   ScriptedUi ui;
   ScriptedPasswords passwords;
+  RecordingDesktopDialogs dialogs;
   std::vector<std::unique_ptr<Simulator>> sims;
   std::unique_ptr<LWBBase> base;
   std::unique_ptr<CallQueuePump> pump;

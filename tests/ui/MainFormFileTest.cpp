@@ -44,10 +44,6 @@ class MainFormFileTest : public ::testing::Test {
       t.tm_sec = 5;
       return t;
     };
-    form().FileCommands->RunModal = [this](QDialog& d) {
-      modal_.push_back(d.windowTitle().toStdString());
-      return 0;
-    };
   }
   TMainForm& form() { return *rig_.form; }
   std::vector<std::string> Captions() const {
@@ -57,7 +53,7 @@ class MainFormFileTest : public ::testing::Test {
   }
 
   testing::MainWindowRig rig_;
-  std::vector<std::string> opened_, modal_;
+  std::vector<std::string> opened_;
 };
 
 TEST_F(MainFormFileTest, OpenFromTheMenuShowsTheStudyAndListsTheFile) {
@@ -66,15 +62,12 @@ TEST_F(MainFormFileTest, OpenFromTheMenuShowsTheStudyAndListsTheFile) {
   testing::FillFromScenario(scenario, s);
   const std::string path = (rig_.home.Root() / "east.lwb").string();
   ASSERT_EQ(s.SaveToFile(path), 0);
-  std::vector<FileChoice> asked;
-  form().FileCommands->ChooseOpenFile = [&](const FileChoice& c) {
-    asked.push_back(c);
-    return path;
-  };
+  rig_.dialogs.paths = {path};
   form().Open1->setEnabled(true);
   form().Open1->trigger();
+  const auto asked = rig_.dialogs.Asked(RecordingDesktopDialogs::Kind::Open);
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(QtFileFilter(asked[0].Filter).toStdString(),
+  EXPECT_EQ(QtFileFilter(asked[0].file.Filter).toStdString(),
             "All Traffic Files (*.lwb *.lwk);;Larkspur Workbook Data File (*.lwb);;Larkspur Data File (*.lwk)");
   EXPECT_EQ(rig_.base->currentStudy, &rig_.base->fileStudy);
   EXPECT_EQ(form().PanelDataDetail->Caption().toStdString(), "Data Overview - east.lwb");
@@ -141,6 +134,8 @@ TEST_F(MainFormFileTest, WebPagesAskFirstAndAboutShowsTheBox) {
 
   form().AboutLarkspurWorkbook1->setEnabled(true);
   form().AboutLarkspurWorkbook1->trigger();
+  std::vector<std::string> modal_;
+  for (const auto& r : rig_.dialogs.Asked(RecordingDesktopDialogs::Kind::Modal)) modal_.push_back(r.caption);
   EXPECT_EQ(modal_, std::vector<std::string>{"About Larkspur Workbook"});
   EXPECT_EQ(form().FileCommands->About->LabelSoftwareVersion->text(), "Version 2.4.1.17");
   form().FileCommands->About->LabelWebsiteClick();

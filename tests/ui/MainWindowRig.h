@@ -1,5 +1,5 @@
 // A started application object and its main window for the ui tests: temporary HOME, the shipped
-// schemes of the source tree, messages recorded instead of shown, no real serial ports.
+// schemes of the source tree, messages and dialogs recorded instead of shown, no real serial ports.
 #pragma once
 
 #include <memory>
@@ -13,6 +13,7 @@
 #include "ui/MainForm.h"
 #include "ui/MainFormFile.h"
 #include "ui/UiTestApp.h"
+#include "widgets/DesktopDialogs.h"
 
 namespace lwb::testing {
 
@@ -46,7 +47,7 @@ class MainWindowRig {
     base->SetProgramFolder(LWB_TEST_SOURCE_DIR "/data");
     base->Startup(version_, beta_, {"larkspur-workbook"});
     base->SetPorts(PortList(ports_));
-    form = std::make_unique<RecordingMainForm>(*base, ui);
+    form = std::make_unique<RecordingMainForm>(*base, ui, dialogs);
     // No test reaches the internet: no connection for the first-start question, and an update check
     // goes to a local port where nothing listens.
     form->InternetConnected = [] { return false; };
@@ -65,6 +66,7 @@ class MainWindowRig {
 
   TempHome home;
   platform::RecordingUiServices ui;
+  RecordingDesktopDialogs dialogs;
   std::unique_ptr<LWBBase> base;
   std::unique_ptr<RecordingMainForm> form;
 

@@ -54,25 +54,28 @@ class PrintExportTest : public ::testing::Test {
     base_.currentStudy = study_.get();
     base_.SetExports(std::make_unique<Exports>());
     base_.exportFolder = home_.Root().string();
-    range_ = std::make_unique<TRangeSelectionForm>(ui_);
-    multiple_ = std::make_unique<TSaveMultipleFilesForm>(ui_);
+    range_ = std::make_unique<TRangeSelectionForm>(ui_, dialogs_);
+    multiple_ = std::make_unique<TSaveMultipleFilesForm>(ui_, dialogs_);
+    // The range dialog answers rangeOk_; the save-multiple-files dialog is cancelled; the save and
+    // folder dialogs answer from dialogs_.paths (none: cancelled).
+    dialogs_.onModal = [this](QDialog& d) {
+      return &d == range_.get() && rangeOk_ ? QDialog::Accepted : QDialog::Rejected;
+    };
     PrintExportRunners runners;
-    runners.RangeDialog = [this](TRangeSelectionForm&) { return rangeOk_; };
-    runners.SaveMultipleFiles = [this](TSaveMultipleFilesForm&) {
-      asked_.push_back("multiple");
-      return false;
-    };
-    runners.ChooseSaveFile = [this](const FileChoice& c) {
-      asked_.push_back("save " + c.Filter);
-      return saveAnswer_;
-    };
-    runners.ChooseFolder = [this](const std::string& caption, const std::string&, const std::string&) {
-      asked_.push_back("folder " + caption);
-      return folderAnswer_;
-    };
     runners.Output = &output_;
     commands_ = std::make_unique<PrintExportCommands>(
-        base_, ui_, PrintExportForms{range_.get(), multiple_.get(), &daily_, &custom_}, runners);
+        base_, ui_, dialogs_, PrintExportForms{range_.get(), multiple_.get(), &daily_, &custom_}, runners);
+  }
+  // The dialogs asked with after the range dialog: "save <filter>", "folder <caption>" or "multiple".
+  std::vector<std::string> Asked() const {
+    std::vector<std::string> asked;
+    for (const auto& r : dialogs_.requests) {
+      if (r.kind == RecordingDesktopDialogs::Kind::Save) asked.push_back("save " + r.file.Filter);
+      if (r.kind == RecordingDesktopDialogs::Kind::Folder) asked.push_back("folder " + r.caption);
+      if (r.kind == RecordingDesktopDialogs::Kind::Modal && r.dialog == "lwb::TSaveMultipleFilesForm")
+        asked.push_back("multiple");
+    }
+    return asked;
   }
   void Select(int32_t exportType, std::vector<std::pair<int32_t, int32_t>> entries, RangeSelection& r) {
     r.ExportType = exportType;
@@ -89,6 +92,7 @@ class PrintExportTest : public ::testing::Test {
 
   testing::TempHome home_;
   platform::RecordingUiServices ui_;
+  RecordingDesktopDialogs dialogs_;
   LWBBase base_{&ui_};
   std::unique_ptr<DeviceData> study_;
   std::unique_ptr<TRangeSelectionForm> range_;
@@ -98,8 +102,6 @@ class PrintExportTest : public ::testing::Test {
   RefusingOutput output_;
   std::unique_ptr<PrintExportCommands> commands_;
   bool rangeOk_ = true;
-  std::string saveAnswer_, folderAnswer_;
-  std::vector<std::string> asked_;
 };
 
 TEST_F(PrintExportTest, EachExportTypeAsksWithItsDialog) {
@@ -121,10 +123,10 @@ TEST_F(PrintExportTest, EachExportTypeAsksWithItsDialog) {
       {42, {{1, 0x3}}, ""},
   };
   for (const Case& c : cases) {
-    asked_.clear();
+    dialogs_.requests.clear();
     Select(c.type, c.entries, base_.exportRange);
     commands_->ExportClick();
-    EXPECT_EQ(asked_, c.asked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asked})
+    EXPECT_EQ(Asked(), c.asked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asked})
         << "type " << c.type;
   }
   EXPECT_EQ(range_->AdvPanelSelection->title().toStdString(), "Export Selection");
@@ -139,7 +141,8 @@ TEST_F(PrintExportTest, OneCsvFileOfLaneThreeGetsThatLane) {
 
 TEST_F(PrintExportTest, FailedExportSaysWhy) {
   Select(2, {{1, 0x3}}, base_.exportRange);
-  folderAnswer_ = (home_.Root() / "no" / "such" / "folder").string();
+  const std::string folderAnswer_ = (home_.Root() / "no" / "such" / "folder").string();
+  dialogs_.paths = {folderAnswer_};
   commands_->ExportClick();
   ASSERT_FALSE(ui_.messages.empty());
   EXPECT_EQ(ui_.messages[0].caption, "Error: Export failed!") << ui_.messages[0].text;

@@ -1,5 +1,5 @@
-// Opening and saving studies through the main window's file commands, with a scripted window (file
-// choosers, scheme prompt, captions, status, recent files, overview) and recorded message boxes.
+// Opening and saving studies through the main window's file commands, with a scripted window (scheme
+// prompt, captions, status, recent files, overview), recorded file dialogs and recorded message boxes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 
@@ -30,8 +29,6 @@ using platform::MessageResult;
 
 class ScriptedWindow : public StudyFileWindow {
  public:
-  std::string ChooseOpenFile(const FileChoice& c) override { return Next(c); }
-  std::string ChooseSaveFile(const FileChoice& c) override { return Next(c); }
   int AskSchemeChoice(const SchemePromptTexts& t) override {
     prompts.push_back(t.Caption);
     return 0;
@@ -47,22 +44,14 @@ class ScriptedWindow : public StudyFileWindow {
   void ReloadRangeDialogOptions() override { ++rangeReloads; }
   void CloseSchemeListUsers() override { ++schemeUsersClosed; }
 
-  std::string Next(const FileChoice& c) {
-    dialogs.push_back(c);
-    if (answers.empty()) return "";
-    std::string a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  std::deque<std::string> answers;  // the chosen paths, "" for a cancel
-  std::vector<FileChoice> dialogs;
   std::vector<std::string> prompts, status, recent;
   std::vector<DeviceData*> shown;
   std::string caption;
   int viewsClosed = 0, rangeReloads = 0, schemeUsersClosed = 0;
 };
 
-// An application object with its folders in a temporary home, a scripted window and recorded boxes.
+// An application object with its folders in a temporary home, a scripted window, recorded dialogs and
+// recorded boxes.
 class FileCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,6 +70,12 @@ class FileCommandsTest : public ::testing::Test {
     EXPECT_EQ(s.SaveToFile(Work(name)), 0);
     return Work(name);
   }
+  // The open and save dialogs shown, in order (the chosen paths come from dialogs_.paths, "" a cancel).
+  std::vector<FileChoice> FileDialogs() const {
+    std::vector<FileChoice> shown;
+    for (const auto& r : dialogs_.requests) shown.push_back(r.file);
+    return shown;
+  }
   std::vector<std::string> Captions() const {
     std::vector<std::string> c;
     for (const auto& m : ui_.messages) c.push_back(m.caption);
@@ -92,16 +87,17 @@ class FileCommandsTest : public ::testing::Test {
   platform::RecordingUiServices ui_;
   LWBBase base_{&ui_};
   ScriptedWindow window_;
-  StudyFileCommands commands_{base_, ui_, window_};
+  RecordingDesktopDialogs dialogs_;
+  StudyFileCommands commands_{base_, ui_, dialogs_, window_};
 };
 
 TEST_F(FileCommandsTest, OpenLoadsProcessesAndShowsTheStudy) {
   const std::string path = MakeStudyFile("north.lwb");
   base_.printRange.Interval = 5;
-  window_.answers = {path};
+  dialogs_.paths = {path};
   commands_.OpenDataFile("");
-  ASSERT_EQ(window_.dialogs.size(), 1u);
-  EXPECT_EQ(window_.dialogs[0].Title, "Select data file to open");
+  ASSERT_EQ(FileDialogs().size(), 1u);
+  EXPECT_EQ(FileDialogs()[0].Title, "Select data file to open");
   EXPECT_EQ(base_.currentStudy, &base_.fileStudy);
   EXPECT_EQ(base_.dataFolder, work_.string());
   EXPECT_EQ(window_.caption, "Data Overview - north.lwb");
@@ -233,19 +229,19 @@ TEST_F(FileCommandsTest, SaveAsAnswersAndFailures) {
   s.Modified = 1;
   std::ofstream(Work("taken.lwb")) << "keep me";
 
-  window_.answers = {""};
+  dialogs_.paths = {""};
   EXPECT_EQ(commands_.SaveDataFileAs(&s), 0);  // cancelled
-  EXPECT_EQ(window_.dialogs.back().Title, "Save Data As...");
-  EXPECT_EQ(window_.dialogs.back().Filter, "Larkspur Workbook Data File (*.lwb)|*.lwb");
+  EXPECT_EQ(FileDialogs().back().Title, "Save Data As...");
+  EXPECT_EQ(FileDialogs().back().Filter, "Larkspur Workbook Data File (*.lwb)|*.lwb");
 
   ui_.answer = MessageResult::No;
-  window_.answers = {Work("taken.lwb")};
+  dialogs_.paths = {Work("taken.lwb")};
   EXPECT_EQ(commands_.SaveDataFileAs(&s), 1);
   EXPECT_EQ(Captions().back(), "Overwrite file?");
   EXPECT_EQ(testing::FileBytes(Work("taken.lwb")), "keep me");
 
   ui_.answer = MessageResult::Yes;
-  window_.answers = {Work("taken.lwb")};
+  dialogs_.paths = {Work("taken.lwb")};
   platform::FailAtomicRenamesForTesting(true);
   EXPECT_EQ(commands_.SaveDataFileAs(&s), -1);
   platform::FailAtomicRenamesForTesting(false);
@@ -254,23 +250,23 @@ TEST_F(FileCommandsTest, SaveAsAnswersAndFailures) {
   EXPECT_EQ(testing::FileBytes(Work("taken.lwb")), "keep me");
   EXPECT_EQ(s.Modified, 1);
 
-  window_.answers = {Work("new.lwb")};
+  dialogs_.paths = {Work("new.lwb")};
   EXPECT_EQ(commands_.SaveDataFileAs(&s), 0);
   EXPECT_EQ(s.Modified, 0);
   EXPECT_EQ(window_.recent.front(), Work("new.lwb"));
-  EXPECT_EQ(window_.dialogs.back().FileName, "taken.lwb");  // the dialog keeps the name last chosen
+  EXPECT_EQ(FileDialogs().back().FileName, "taken.lwb");  // the dialog keeps the name last chosen
   EXPECT_EQ(commands_.SaveDataFileAs(nullptr), -10);
 
   // A name typed without an extension is saved as a data file (the dialog is asked to add it too),
   // asks before it overwrites one of that name, and opens again.
   s.Modified = 1;
-  window_.answers = {Work("mainst")};
+  dialogs_.paths = {Work("mainst")};
   EXPECT_EQ(commands_.SaveDataFileAs(&s), 0);
-  EXPECT_EQ(window_.dialogs.back().DefaultSuffix, "lwb");
+  EXPECT_EQ(FileDialogs().back().DefaultSuffix, "lwb");
   EXPECT_FALSE(fs::exists(Work("mainst")));
   EXPECT_EQ(window_.recent.front(), Work("mainst.lwb"));
   ui_.answer = MessageResult::No;
-  window_.answers = {Work("mainst")};
+  dialogs_.paths = {Work("mainst")};
   EXPECT_EQ(commands_.SaveDataFileAs(&s), 1);
   EXPECT_EQ(Captions().back(), "Overwrite file?");
   commands_.OpenDataFile(Work("mainst.lwb"));
@@ -282,7 +278,7 @@ TEST_F(FileCommandsTest, UnsavedDataAsksAgainUntilSavedOrNo) {
   DeviceData& s = base_.fileStudy;
   s.Modified = 1;
   ui_.answer = MessageResult::Yes;
-  window_.answers = {"", Work("saved.lwb")};  // Yes, cancel; Yes, save
+  dialogs_.paths = {"", Work("saved.lwb")};  // Yes, cancel; Yes, save
   ui_.messages.clear();
   commands_.PromptSaveUnsavedData(&s);
   EXPECT_EQ(Captions(), (std::vector<std::string>{"Unsaved data, save first?", "Unsaved data, save first?"}));
@@ -314,11 +310,11 @@ TEST_F(FileCommandsTest, OldFormatCommand) {
   };
   for (const Case& c : cases) {
     ui_.messages.clear();
-    window_.answers = {c.answer};
+    dialogs_.paths = {c.answer};
     commands_.SaveDataVersion3Click();
     EXPECT_EQ(Captions(), c.captions) << c.answer;
   }
-  EXPECT_EQ(window_.dialogs.back().Title, "Save as old v1.3.x.x data file");
+  EXPECT_EQ(FileDialogs().back().Title, "Save as old v1.3.x.x data file");
   EXPECT_EQ(testing::FileBytes(Work("notes.txt")), "mine");
   EXPECT_FALSE(fs::exists(Work("other.txt")));
   EXPECT_TRUE(fs::exists(Work("older.lwb")));
@@ -364,9 +360,9 @@ TEST_F(FileCommandsTest, DownloadedStudySavedInBothFormatsAndReopened) {
   ASSERT_GT(download.RawMemoryLength, 0);
   download.SetScheme(&unit.schemeList.GetItem(0)->Scheme, unit.schemeList.GetItem(0)->GetName());
 
-  StudyFileCommands commands(unit, ui_, window_);
+  StudyFileCommands commands(unit, ui_, dialogs_, window_);
   ui_.answer = MessageResult::Yes;
-  window_.answers = {Work("new.lwb"), Work("old.lwb")};
+  dialogs_.paths = {Work("new.lwb"), Work("old.lwb")};
   ASSERT_EQ(commands.SaveDataFileAs(&download), 0);
   bool cancelled = true;
   ASSERT_EQ(commands.SaveOldFormatFile(&download, &cancelled), 0);

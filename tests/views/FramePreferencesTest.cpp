@@ -24,6 +24,7 @@
 #include "views/FramePreferences.h"
 #include "views/OverviewHost.h"
 #include "views/PreferencesModel.h"
+#include "widgets/DesktopDialogs.h"
 
 namespace lwb {
 namespace {
@@ -72,17 +73,15 @@ class FramePreferencesTest : public ::testing::Test {
   }
 
   std::unique_ptr<TFramePreferences> MakeFrame() {
-    auto f = std::make_unique<TFramePreferences>(ui);
+    auto f = std::make_unique<TFramePreferences>(ui, dialogs);
     f->SetSources(kRoot, &schemes);
     f->SetHost(&host);
-    f->ChooseFolder = [this](const std::string& caption, const std::string&) {
-      folderCaptions.push_back(caption);
-      return chosenFolder;
-    };
-    f->ChooseProgram = [] { return std::string("/usr/bin/env"); };
-    f->RunFilenameFormatForm = [](TFilenameFormatForm& form) {
-      form.Template.FormatString = "%Y%_custom";
-      return true;
+    // The file-name format dialog is answered with a custom template.
+    dialogs.onModal = [](QDialog& d) {
+      auto* form = qobject_cast<TFilenameFormatForm*>(&d);
+      if (form == nullptr) return QDialog::Rejected;
+      form->Template.FormatString = "%Y%_custom";
+      return QDialog::Accepted;
     };
     f->resize(760, 620);
     f->LoadPreferences();
@@ -104,8 +103,7 @@ class FramePreferencesTest : public ::testing::Test {
   platform::RecordingUiServices ui;
   CountingHost host;
   ClassificationSchemeList schemes;
-  std::string chosenFolder;
-  std::vector<std::string> folderCaptions;
+  RecordingDesktopDialogs dialogs;
   std::unique_ptr<TFramePreferences> frame;
 };
 
@@ -116,10 +114,11 @@ TEST_F(FramePreferencesTest, EveryTabChangedSavedAndReadBackByAFreshScreen) {
   const std::string dataDir = (home.Root() / "My Data").string();
 
   // General
-  chosenFolder = dataDir + "/";
+  dialogs.paths = {dataDir + "/", "/tmp/exports"};
   f.ButtonBrowse->click();
-  chosenFolder = "/tmp/exports";
   f.ButtonExportBrowse->click();
+  std::vector<std::string> folderCaptions;
+  for (const auto& r : dialogs.Asked(RecordingDesktopDialogs::Kind::Folder)) folderCaptions.push_back(r.caption);
   EXPECT_EQ(folderCaptions,
             (std::vector<std::string>{"Select the directory where you want to save data files",
                                       "Select the directory where you want to export files"}));
@@ -168,6 +167,7 @@ TEST_F(FramePreferencesTest, EveryTabChangedSavedAndReadBackByAFreshScreen) {
   Pick(f.ComboBoxWeekStart, 2);
   f.CheckBoxCallExternalProgram->click();
   f.CheckBoxCallExternalMultiple->click();
+  dialogs.paths = {"/usr/bin/env"};
   f.BitmapButtonExternalProgram->click();
   Type(f.EditExternalProgramParameters, "  %F %I  ");
   Pick(f.ComboBoxFilenameFormat, 16);
@@ -321,6 +321,15 @@ TEST_F(FramePreferencesTest, EditedValuesAtTheirLimits) {
   f.AdvStringGridQualityMetersColorSelect(2, 2, QColor(Qt::blue));
   EXPECT_EQ(f.AdvStringGridQualityMeters->item(2, 1)->background().color(), QColor(Qt::blue));
   EXPECT_EQ(f.AdvStringGridQualityMeters->item(2, 2)->background().color(), QColor(Qt::blue));
+  // A click on a colour cell asks the colour chooser from the cell's colour; a cancel changes nothing.
+  dialogs.colours = {QColor(Qt::red)};
+  emit f.AdvStringGridQualityMeters->cellClicked(2, 2);
+  emit f.AdvStringGridQualityMeters->cellClicked(2, 2);  // no answer left: cancelled
+  const auto picks = dialogs.Asked(RecordingDesktopDialogs::Kind::Colour);
+  ASSERT_EQ(picks.size(), 2u);
+  EXPECT_EQ(picks[0].colour, QColor(Qt::blue));
+  EXPECT_EQ(picks[1].colour, QColor(Qt::red));
+  EXPECT_EQ(f.AdvStringGridQualityMeters->item(2, 2)->background().color(), QColor(Qt::red));
 
   // Unchecking "Check for updates" disables and, at Save, clears automatic downloads.
   f.CheckBoxAutoUpdate->setChecked(true);

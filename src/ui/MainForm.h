@@ -296,15 +296,15 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
                       const ProcessingSettings& processing);
 
   // Asks to save the current study when it is modified; the answer never stops the caller.
-  virtual void PromptSaveUnsavedData();
+  void PromptSaveUnsavedData();
   // The overview of the current study.
-  virtual void ShowDataOverview();
+  void ShowDataOverview();
   // Fills the data overview from the study, sizes its panel and shows it; the overview's result.
   int ShowDataOverview(DeviceData* study);
   // Empty path: asks with the open dialog.
-  virtual void OpenDataFile(const QString& path);
+  void OpenDataFile(const QString& path);
   // Empty or "All versions": the complete change log.
-  virtual void ShowChangeLog(const std::string& sinceVersion);
+  void ShowChangeLog(const std::string& sinceVersion);
   // The scheme prompt: 0 file's scheme, 1 the list's, 2 update the list; a button with an empty text is
   // hidden.
   int AskSchemeChoice(const std::string& message, const std::string& caption, const std::string& fileButton,
@@ -326,24 +326,24 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void BitmapButtonLWBUpdateAbortClick();
   // Sends one unit request and waits (MainFormDevice.cpp); with `passwordPrompt` a locked unit asks for
   // the password.
-  virtual int RequestUnitCommand(std::atomic<uint8_t>& request, bool passwordPrompt);
+  int RequestUnitCommand(std::atomic<uint8_t>& request, bool passwordPrompt);
   // Fills FrameDebug1 from the current study.
-  virtual void FrameDebug1ShowStudyStatistics();
+  void FrameDebug1ShowStudyStatistics();
   // The data overview's own close and the graphical view's own close.
-  virtual void FrameDataOverview1ButtonCloseClick();
+  void FrameDataOverview1ButtonCloseClick();
   void FrameTimestampGraphical1ButtonCloseClick() override;
-  virtual void FrameTimestampList1OpenData();
-  virtual void FrameTimestampGraphical1OpenData();
+  void FrameTimestampList1OpenData();
+  void FrameTimestampGraphical1OpenData();
   // The scheme editor's list read again (asking first when edits would be dropped); false when the user
   // keeps the unsaved edits (MainFormSchemes.cpp).
-  virtual bool FrameClassificationRules1LoadSchemeList();
+  bool FrameClassificationRules1LoadSchemeList();
   // The range-selection dialog takes copies of the preferences' report and export settings.
-  virtual void GiveRangeDialogSettings();
+  void GiveRangeDialogSettings();
   // The device configuration frame's and the simulator tables frame's OK (router branches); false
   // keeps the frame open.
-  virtual bool ApplyDeviceConfigurationFrame();
-  virtual bool ApplySimulatorTablesFrame();
-  virtual void FrameHPGTables1Show();
+  bool ApplyDeviceConfigurationFrame();
+  bool ApplySimulatorTablesFrame();
+  void FrameHPGTables1Show();
 
   // ---- counter connection, thread events and unit commands (MainFormDevice.cpp) ----
   void OnThreadStarted() override;
@@ -426,6 +426,12 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void ComboBoxChangeLogVersionsChange();
   void BitmapButtonChangeLogPrintClick();
   void TimerUpdateCheckTimer();
+
+ signals:
+  // What the window has just been asked to do, for whoever follows it (the tests count these).
+  void UnsavedDataChecked();                         // PromptSaveUnsavedData
+  void CurrentOverviewShown();                       // ShowDataOverview() of the current study
+  void ChangeLogShown(const QString& sinceVersion);  // ShowChangeLog
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -171,7 +171,10 @@ void TMainForm::ButtonOpenClick() { OpenDataFile(QString()); }
 
 void TMainForm::OpenDataFile(const QString& path) { FileCommands->Files->OpenDataFile(path.toStdString()); }
 
-void TMainForm::PromptSaveUnsavedData() { FileCommands->Files->PromptSaveUnsavedData(base_.currentStudy); }
+void TMainForm::PromptSaveUnsavedData() {
+  emit UnsavedDataChecked();
+  FileCommands->Files->PromptSaveUnsavedData(base_.currentStudy);
+}
 
 int TMainForm::AskSchemeChoice(const std::string& message, const std::string& caption, const std::string& fileButton,
                                const std::string& listButton, const std::string& updateButton) {
@@ -197,6 +200,7 @@ int TMainForm::ShowDataOverview(DeviceData* study) {
 }
 
 void TMainForm::ShowDataOverview() {
+  emit CurrentOverviewShown();
   if (base_.currentStudy) ShowDataOverview(base_.currentStudy);
 }
 
@@ -291,6 +295,7 @@ void TMainForm::AboutLarkspurWorkbook1Click() { dialogs_.RunModal(*FileCommands-
 // ---- change log ----
 
 void TMainForm::ShowChangeLog(const std::string& sinceVersion) {
+  emit ChangeLogShown(QString::fromStdString(sinceVersion));
   if (ChangeLogBusy) return;
   ChangeLogBusy = true;
   // The change log lies beside the shipped schemes' folder, in the program's data.

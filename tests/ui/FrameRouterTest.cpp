@@ -119,7 +119,7 @@ TEST(FrameRouter, StudyCommandsFollowTheOverview) {
   // The overview's Close (an OK button on it) asks to save, closes the views and clears the study.
   auto* close = new QPushButton("Close", f.FrameDataOverview1);
   f.FrameOkButtonClickFrom(close);
-  EXPECT_EQ(rig.form->savePrompts, 1);
+  EXPECT_EQ(rig.savePrompts, 1);
   for (QAction* a : commands) EXPECT_FALSE(a->isEnabled());
   EXPECT_FALSE(f.PanelDataDetail->isVisible());
   EXPECT_FALSE(f.AdvPanelTimestampList->isVisible());
@@ -172,7 +172,7 @@ TEST_F(SetupOk, UnchangedSetupProcessesAndKeepsTheModifiedFlag) {
   EXPECT_EQ(frame->saves, 1);
   EXPECT_EQ(study.Modified, 0);
   EXPECT_GT(study.Counters.UsedAxles, 0);
-  EXPECT_EQ(rig.form->overviews, 1);
+  EXPECT_EQ(rig.overviews, 1);
   EXPECT_FALSE(rig.form->PanelDataSetup->isVisible());
   EXPECT_EQ(rig.form->OpenFrame, nullptr);
   EXPECT_EQ(rig.form->StatusText(1), "");
@@ -205,7 +205,7 @@ TEST_F(SetupOk, ARefusalOrAStaleSchemeKeepsTheFrameOpenAndTheStudyAsItWas) {
   EXPECT_EQ(rig.ui.messages[0].caption, "Scheme not found");
   EXPECT_EQ(study.Processing.PostedSpeed, speed);
   EXPECT_EQ(study.Modified, 0);
-  EXPECT_EQ(rig.form->overviews, 0);
+  EXPECT_EQ(rig.overviews, 0);
   EXPECT_EQ(rig.form->OpenFrame, frame);
   EXPECT_TRUE(rig.form->PanelDataSetup->isVisible());
   // Cancel leaves without applying.

@@ -72,7 +72,7 @@ TEST_F(MainFormFileTest, OpenFromTheMenuShowsTheStudyAndListsTheFile) {
   EXPECT_EQ(rig_.base->currentStudy, &rig_.base->fileStudy);
   EXPECT_EQ(form().PanelDataDetail->Caption().toStdString(), "Data Overview - east.lwb");
   EXPECT_EQ(form().Recent().Names().front().toStdString(), path);
-  EXPECT_EQ(rig_.form->overviews, 0);  // the overview of the opened study, shown directly
+  EXPECT_EQ(rig_.overviews, 0);  // the overview of the opened study, shown directly
   EXPECT_GT(rig_.base->fileStudy.MinuteBins.Size(), 0u);
   EXPECT_TRUE(form().StatusText(1).isEmpty());
 }
@@ -145,7 +145,7 @@ TEST_F(MainFormFileTest, WebPagesAskFirstAndAboutShowsTheBox) {
 TEST_F(MainFormFileTest, ChangeLogInTheHelpPanel) {
   form().ViewChangeLog1->setEnabled(true);
   form().ViewChangeLog1->trigger();
-  EXPECT_EQ(rig_.form->changeLogs, std::vector<std::string>{""});  // the rig records the call
+  EXPECT_EQ(rig_.changeLogs, std::vector<std::string>{""});  // the rig records the call
   form().TMainForm::ShowChangeLog("");
   EXPECT_FALSE(form().AdvPanelHelp->isHidden());
   EXPECT_EQ(form().LabelHelpTitle->text(), "Complete Change Log");

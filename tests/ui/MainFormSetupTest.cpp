@@ -52,7 +52,7 @@ TEST(MainFormSetup, ContinueProcessesTheStudyThroughTheRouter) {
   four->EditPostedSpeed->setText("50");
   four->ButtonSave->click();
   EXPECT_FALSE(rig.form->PanelDataSetup->isVisible());
-  EXPECT_EQ(rig.form->overviews, 1);
+  EXPECT_EQ(rig.overviews, 1);
   EXPECT_EQ(study.Processing.PostedSpeed, 80);
   EXPECT_EQ(study.Modified, 1);
   EXPECT_FALSE(study.MinuteBins.Empty());
@@ -78,7 +78,7 @@ TEST(MainFormSetup, ARefusalKeepsTheTwoChannelFrameOpenAndTheStudyAsItWas) {
   EXPECT_TRUE(study.Processing == before);
   EXPECT_EQ(study.Modified, 0);
   EXPECT_TRUE(study.MinuteBins.Empty());
-  EXPECT_EQ(rig.form->overviews, 0);
+  EXPECT_EQ(rig.overviews, 0);
   // Cancel leaves without applying.
   two->ButtonCancel->click();
   EXPECT_FALSE(rig.form->PanelDataSetup->isVisible());

@@ -85,9 +85,9 @@ TEST(MainForm, NewVersionShowsTheChangeLogSinceTheStoredOne) {
     rig.Show();
     EXPECT_EQ(rig.base->ReadCurVersion(), "2.4.1.17");
     if (c.changeLog) {
-      EXPECT_EQ(rig.form->changeLogs, std::vector<std::string>{c.stored});
+      EXPECT_EQ(rig.changeLogs, std::vector<std::string>{c.stored});
     } else {
-      EXPECT_TRUE(rig.form->changeLogs.empty());
+      EXPECT_TRUE(rig.changeLogs.empty());
     }
   }
 }
@@ -224,7 +224,7 @@ TEST(MainForm, ExitClosesAndAsksToSaveOnce) {
   rig.Show();
   rig.form->ButtonClose->click();
   EXPECT_FALSE(rig.form->isVisible());
-  EXPECT_EQ(rig.form->savePrompts, 1);
+  EXPECT_EQ(rig.savePrompts, 1);
 }
 
 TEST(DesktopStart, AnExceptionInStartUpIsShownAndEndsWithOne) {

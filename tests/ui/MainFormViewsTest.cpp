@@ -97,7 +97,7 @@ TEST(MainFormViews, OverviewCloseAndMeterHelp) {
 
   f.FrameDataOverview1->ButtonClose->click();
   EXPECT_FALSE(f.PanelDataDetail->isVisible());
-  EXPECT_EQ(rig.form->savePrompts, 1);
+  EXPECT_EQ(rig.savePrompts, 1);
 }
 
 TEST(MainFormViews, StatisticsFollowTheCurrentStudy) {

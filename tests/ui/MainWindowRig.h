@@ -17,21 +17,6 @@
 
 namespace lwb::testing {
 
-// The window with the stand-ins of later topics replaced by recorders.
-class RecordingMainForm : public TMainForm {
- public:
-  using TMainForm::TMainForm;
-  void ShowChangeLog(const std::string& since) override { changeLogs.push_back(since); }
-  void PromptSaveUnsavedData() override { ++savePrompts; }
-  void ShowDataOverview() override {
-    ++overviews;
-    TMainForm::ShowDataOverview();
-  }
-  std::vector<std::string> changeLogs;
-  int savePrompts = 0;
-  int overviews = 0;
-};
-
 class MainWindowRig {
  public:
   explicit MainWindowRig(std::string version = "2.4.1.17", bool beta = false, std::vector<PortInfo> ports = {})
@@ -47,7 +32,12 @@ class MainWindowRig {
     base->SetProgramFolder(LWB_TEST_SOURCE_DIR "/data");
     base->Startup(version_, beta_, {"larkspur-workbook"});
     base->SetPorts(PortList(ports_));
-    form = std::make_unique<RecordingMainForm>(*base, ui, dialogs);
+    form = std::make_unique<TMainForm>(*base, ui, dialogs);
+    // What the window was asked to do, counted.
+    QObject::connect(form.get(), &TMainForm::ChangeLogShown,
+                     [this](const QString& since) { changeLogs.push_back(since.toStdString()); });
+    QObject::connect(form.get(), &TMainForm::UnsavedDataChecked, [this] { ++savePrompts; });
+    QObject::connect(form.get(), &TMainForm::CurrentOverviewShown, [this] { ++overviews; });
     // No test reaches the internet: no connection for the first-start question, and an update check
     // goes to a local port where nothing listens.
     form->InternetConnected = [] { return false; };
@@ -68,7 +58,10 @@ class MainWindowRig {
   platform::RecordingUiServices ui;
   RecordingDesktopDialogs dialogs;
   std::unique_ptr<LWBBase> base;
-  std::unique_ptr<RecordingMainForm> form;
+  std::unique_ptr<TMainForm> form;
+  std::vector<std::string> changeLogs;  // the versions the change log was shown since
+  int savePrompts = 0;                  // PromptSaveUnsavedData calls
+  int overviews = 0;                    // ShowDataOverview() calls
 
  private:
   std::string version_;

@@ -28,12 +28,14 @@
 #include "platform/UiServices.h"
 #include "ui/DesktopForms.h"
 #include "ui/DeviceFrames.h"
+#include "ui/HelpPanel.h"
 #include "ui/LogPanel.h"
 #include "ui/MainFormFile.h"
 #include "ui/PanelPositions.h"
 #include "ui/ProgramIcon.h"
 #include "ui/RecentFiles.h"
 #include "ui/SmallFrames.h"
+#include "ui/UpdateCommands.h"
 #include "views/FrameClassificationRules.h"
 #include "views/FrameTimestampGraphical.h"
 #include "views/FrameTimestampList.h"
@@ -593,6 +595,10 @@ void TMainForm::GiveRangeDialogSettings() {
   if (!forms_ || !forms_->RangeSelectionForm) return;
   forms_->RangeSelectionForm->ReportSettingsCopy = base_.preferences.ReportOptions;
   forms_->RangeSelectionForm->ExportSettingsCopy = base_.preferences.ExportOptions;
+}
+
+void TMainForm::ReloadRangeDialogOptions() {
+  if (forms_ && forms_->RangeSelectionForm) forms_->RangeSelectionForm->OptionsLoaded = true;
 }
 
 void TMainForm::BuildPortChoices() {

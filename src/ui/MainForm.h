@@ -47,6 +47,7 @@ class DeviceData;
 struct MainFormFileCommands;
 struct UpdateResult;
 class FloatingPanel;
+class HelpPanel;
 class LWBBase;
 class PanelPositions;
 class PanelRaiser;
@@ -67,6 +68,7 @@ class TFrameAutomaticCounterSetup4Channel;
 class TFrameUnknownDevice;
 class TFrameClassificationRules;
 class UnitPasswordPrompt;
+class UpdateCommands;
 struct ProgressView;
 class TLayoutSelectionForm;
 class StudySetupFrame;
@@ -238,11 +240,8 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
 
   // ---- fields ----
   QWidget* UnitSettingsFrame = nullptr;
-  bool ChangeLogBusy = false;
   bool ShowAdditionalDetails = false;
   QWidget* OpenFrame = nullptr;
-  // What the overview, statistics and preferences frames ask of the window (MainFormViews.cpp).
-  std::unique_ptr<OverviewHost> ViewsHost;
 
   // Whether the machine can reach the update server; asked before the automatic-update question of
   // the first show. Until the update check is built it answers no, so nothing is asked.
@@ -252,6 +251,9 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   // The recent files (read at creation, written at exit) and where the panels stand.
   const RecentFiles& Recent() const { return *recent_; }
   PanelPositions& Positions() { return *positions_; }
+  // The help panel (change log, quality-meter help) and the update check and installation.
+  HelpPanel& Help() { return *help_; }
+  UpdateCommands& Updates() { return *updates_; }
   // Puts `path` at the front of the recent files (moving it there when present), at most 10 kept.
   void AddRecentFile(const QString& path);
   // The first show's steps, in order (run once by showEvent).
@@ -450,6 +452,16 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void CreateMenu();
   void CreateTimers();
   void CreateFileCommands();  // MainFormFile.cpp
+  // The window as the file commands see it (MainFormFile.cpp) and as the overview, statistics and
+  // preferences frames see it (MainFormViews.cpp): each forwards to one of the calls below, which say
+  // what is wanted of the window.
+  class FileWindow;
+  class ViewsHost;
+  void CloseTimestampViews();  // MainFormTimestamps.cpp
+  void OpenTimestampList(DeviceData* study);
+  void SetDataDetailCaption(const QString& caption);  // MainFormFile.cpp
+  // The range dialog refills its file-name options from its export settings when it next opens.
+  void ReloadRangeDialogOptions();  // MainForm.cpp
   void BuildPortChoices();
   void SetStudyCommandsEnabled(bool on);
   // A real frame, hidden, in `panel`.
@@ -522,6 +534,9 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   std::vector<FrameRoute> routes_;
   std::unique_ptr<PanelPositions> positions_;
   std::unique_ptr<RecentFiles> recent_;
+  std::unique_ptr<HelpPanel> help_;
+  std::unique_ptr<UpdateCommands> updates_;
+  std::unique_ptr<OverviewHost> viewsHost_;
   std::vector<std::pair<QAction*, TBitmapButton*>> barButtons_;
   TFrameAutomaticCounterSetup4Channel* fourChannelSetup_ = nullptr;  // the real four-channel setup frame
 };

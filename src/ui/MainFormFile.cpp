@@ -1,15 +1,13 @@
-// The main window's file, print, export, log, web-page, About, change-log and update-check handlers.
+// The main window's file, print, export, log, web-page and About handlers, and its change-log and
+// update-check handlers, which call the help panel and the update commands.
 #include "ui/MainFormFile.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QProgressBar>
-#include <QStandardPaths>
 #include <QTextEdit>
 #include <QTimer>
 #include <filesystem>
@@ -19,13 +17,12 @@
 #include "dialogs/SchemePromptForm.h"
 #include "platform/UiServices.h"
 #include "ui/AboutForm.h"
-#include "ui/ChangeLog.h"
-#include "ui/ChangeLogView.h"
+#include "ui/HelpPanel.h"
 #include "ui/DesktopForms.h"
 #include "ui/LogFile.h"
 #include "ui/LogPanel.h"
 #include "ui/MainForm.h"
-#include "ui/UpdatePackage.h"
+#include "ui/UpdateCommands.h"
 #include "views/FrameDataOverview.h"
 #include "views/FramePreferences.h"
 #include "widgets/BitmapButton.h"
@@ -41,40 +38,28 @@ using platform::MessageResult;
 MainFormFileCommands::MainFormFileCommands() = default;
 MainFormFileCommands::~MainFormFileCommands() = default;
 
-namespace {
-
-// The window as the file commands see it.
-class FileWindow : public StudyFileWindow {
+// The window as the file commands see it: each call names what the commands want of the window.
+class TMainForm::FileWindow : public StudyFileWindow {
  public:
   explicit FileWindow(TMainForm& form) : f_(form) {}
   int AskSchemeChoice(const SchemePromptTexts& t) override {
     return f_.AskSchemeChoice(t.Message, t.Caption, t.FileButton, t.ListButton, t.UpdateButton);
   }
-  void CloseTimestampViews() override {
-    if (f_.AdvPanelTimestampGraphical->isVisible()) {
-      f_.FrameTimestampGraphical1ButtonCloseClick();
-      f_.AdvPanelTimestampGraphical->hide();
-    }
-    if (f_.AdvPanelTimestampList->isVisible()) f_.AdvPanelTimestampList->hide();
-  }
+  void CloseTimestampViews() override { f_.CloseTimestampViews(); }
   void SetDataDetailCaption(const std::string& caption) override {
-    f_.PanelDataDetail->SetCaption(QString::fromStdString(caption));
+    f_.SetDataDetailCaption(QString::fromStdString(caption));
   }
   void AddRecentFile(const std::string& path) override { f_.AddRecentFile(QString::fromStdString(path)); }
   void SetStatusText(int panel, const std::string& text) override {
     f_.SetStatusText(panel, QString::fromStdString(text));
   }
   int ShowDataOverview(DeviceData& study) override { return f_.ShowDataOverview(&study); }
-  void ReloadRangeDialogOptions() override {
-    if (f_.Forms() && f_.Forms()->RangeSelectionForm) f_.Forms()->RangeSelectionForm->OptionsLoaded = true;
-  }
+  void ReloadRangeDialogOptions() override { f_.ReloadRangeDialogOptions(); }
   void CloseSchemeListUsers() override { f_.CancelSchemeListUsers(); }
 
  private:
   TMainForm& f_;
 };
-
-}  // namespace
 
 void TMainForm::CreateFileCommands() {
   auto& c = *(FileCommands = std::make_unique<MainFormFileCommands>());
@@ -94,42 +79,17 @@ void TMainForm::CreateFileCommands() {
 
   c.Window = std::make_unique<FileWindow>(*this);
   c.Files = std::make_unique<StudyFileCommands>(base_, ui_, dialogs_, *c.Window);
-  c.Updates = std::make_unique<UpdateCheck>(this);
-  connect(c.Updates.get(), &UpdateCheck::Finished, this, [this](const UpdateResult& r) {
-    UpdateActions actions;
-    actions.SetStatus = [this](const std::string& s) { SetStatusText(kStatusUpdate, QString::fromStdString(s)); };
-    actions.OpenUrl = [this](const std::string& page) { FileCommands->OpenUrl(QUrl(QString::fromStdString(page))); };
-    // Without a public key for updates nothing is installed; the download page is offered instead.
-    if (ParseMinisignPublicKey(FileCommands->Addresses.UpdatePublicKey))
-      actions.DoUpdate = [this](const UpdateResult& u) { DoUpdate(u); };
-    ShowUpdateResult(r, FileCommands->UpdateInteractive, base_.preferences.AutoDownloadUpdate, ui_, actions);
-  });
-  c.Update = std::make_unique<WebUpdate>(this);
-  c.InstallPrefix = InstallPrefixOf(QCoreApplication::applicationDirPath().toStdString());
-  c.Update->ProgressCancel = [this] {
-    bool cancel = false;
-    WebUpdateMainProgressCancel(cancel);
-    return cancel;
-  };
-  connect(c.Update.get(), &WebUpdate::FileProgress, this, &TMainForm::WebUpdateMainFileProgress);
-  connect(c.Update.get(), &WebUpdate::Success, this, &TMainForm::WebUpdateMainSuccess);
-  connect(c.Update.get(), &WebUpdate::Cancelled, this, [this] { BitmapButtonLWBUpdateAbort->hide(); });
-  connect(c.Update.get(), &WebUpdate::Kept, this, [this](const QString& path, const QString& reason) {
-    BitmapButtonLWBUpdateAbort->hide();
-    StaticTextLWBUpdateStatus->setText(QStringLiteral("Update downloaded, not installed."));
-    SetStatusText(kStatusUpdate, QStringLiteral("Larkspur Workbook update downloaded, not installed."));
-    ui_.ShowMessage("The update was downloaded and verified, but Larkspur Workbook cannot install it here: " +
-                        reason.toStdString() + "\n\nThe package was saved as\n" + path.toStdString() +
-                        "\n\nPlease install it with your system's package tools.",
-                    "Update not installed", platform::MessageButtons::Ok, platform::MessageIcon::Information);
-  });
-  connect(c.Update.get(), &WebUpdate::Failed, this, [this](const QString& message) {
-    BitmapButtonLWBUpdateAbort->hide();
-    StaticTextLWBUpdateStatus->setText(QStringLiteral("Update failed!"));
-    SetStatusText(kStatusUpdate, QStringLiteral("Larkspur Workbook update failed."));
-    ui_.ShowMessage("The update was not installed.\n\n" + message.toStdString(), "Update failed",
-                    platform::MessageButtons::Ok, platform::MessageIcon::Error);
-  });
+  UpdateWindow updateWindow{AdvPanelSoftwareUpdate, AdvSmoothProgressBarLWBUpdate, StaticTextLWBUpdateStatus,
+                            BitmapButtonLWBUpdateAbort};
+  updateWindow.SetStatus = [this](const std::string& s) { SetStatusText(kStatusUpdate, QString::fromStdString(s)); };
+  updateWindow.OpenUrl = [this](const std::string& page) { FileCommands->OpenUrl(QUrl(QString::fromStdString(page))); };
+  updates_ = std::make_unique<UpdateCommands>(base_, ui_, c.Addresses, std::move(updateWindow));
+  // The change log lies beside the shipped schemes' folder, in the program's data.
+  help_ = std::make_unique<HelpPanel>(
+      *AdvPanelHelp,
+      HelpPanelControls{AdvPanelHelp, LabelHelpTitle, LabelHelpChangesSince, ComboBoxChangeLogVersions,
+                        RichEditHelpText},
+      (fs::path(base_.defaultFolder).parent_path() / "change_log.txt").string(), c.Addresses);
   connect(BitmapButtonLWBUpdateAbort, &QPushButton::clicked, this, &TMainForm::BitmapButtonLWBUpdateAbortClick);
   c.About = std::make_unique<TAboutForm>(this);
   c.About->SetVersion(base_.versionText, base_.isBeta);
@@ -198,6 +158,8 @@ int TMainForm::ShowDataOverview(DeviceData* study) {
   if (AdvPanelDebug->isVisible()) FrameDebug1ShowStudyStatistics();
   return result;
 }
+
+void TMainForm::SetDataDetailCaption(const QString& caption) { PanelDataDetail->SetCaption(caption); }
 
 void TMainForm::ShowDataOverview() {
   emit CurrentOverviewShown();
@@ -296,92 +258,34 @@ void TMainForm::AboutLarkspurWorkbook1Click() { dialogs_.RunModal(*FileCommands-
 
 void TMainForm::ShowChangeLog(const std::string& sinceVersion) {
   emit ChangeLogShown(QString::fromStdString(sinceVersion));
-  if (ChangeLogBusy) return;
-  ChangeLogBusy = true;
-  // The change log lies beside the shipped schemes' folder, in the program's data.
-  const auto lines = changelog::ReadLines((fs::path(base_.defaultFolder).parent_path() / "change_log.txt").string());
-  HelpPanelControls controls{AdvPanelHelp, LabelHelpTitle, LabelHelpChangesSince, ComboBoxChangeLogVersions,
-                             RichEditHelpText};
-  const changelog::View view = changelog::BuildView(lines, sinceVersion, FileCommands->Addresses.Website);
-  FillHelpPanel(controls, view);
-  AdvPanelHelp->SetCaption(QString::fromStdString(view.Caption));
-  AdvPanelHelp->show();
-  AdvPanelHelp->raise();
-  ChangeLogBusy = false;
+  help_->ShowChangeLog(sinceVersion);
 }
 
 void TMainForm::ViewChangeLog1Click() { ShowChangeLog(""); }
 
-void TMainForm::ComboBoxChangeLogVersionsChange() { ShowChangeLog(ComboBoxChangeLogVersions->currentText().toStdString()); }
+void TMainForm::ComboBoxChangeLogVersionsChange() { ShowChangeLog(help_->ChosenVersion()); }
 
-void TMainForm::BitmapButtonChangeLogPrintClick() {
-  FileCommands->PrintHelpText(*RichEditHelpText, LabelHelpTitle->text());
-}
+void TMainForm::BitmapButtonChangeLogPrintClick() { help_->Print(FileCommands->PrintHelpText); }
 
 // ---- update check ----
 
-void TMainForm::CheckForUpdate1Click(bool interactive) {
-  MainFormFileCommands& c = *FileCommands;
-  // One check or update at a time; the running one answers. The current folder stays as it is: the
-  // update works with whole paths.
-  if (c.Updates->Running() || c.Update->Running()) return;
-  c.UpdateInteractive = interactive;
-  const WebAddresses& a = c.Addresses;
-  c.Updates->Start(QUrl(QString::fromStdString(a.UpdateFileUrl(base_.isBeta))),
-                   QString::fromStdString(UpdateAgent(base_.isBeta)), base_.versionText, a.Website);
-}
+void TMainForm::CheckForUpdate1Click(bool interactive) { updates_->CheckForUpdate(interactive); }
 
-void TMainForm::DoUpdate(const UpdateResult& update) {
-  MainFormFileCommands& c = *FileCommands;
-  const auto key = ParseMinisignPublicKey(c.Addresses.UpdatePublicKey);
-  if (!key) return;
-  UpdatePlace place;
-  place.CacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString() +
-                      "/LarkspurWorkbook/update";
-  place.DocumentsFolder = base_.documentsFolder;
-  place.Prefix = c.InstallPrefix;
-  if (base_.preferences.WebUpdateLogging) place.LogFile = base_.appDataFolder + "WUPDATE.LOG";
-  c.UpdateCancelled = false;
-  c.UpdatePanelShown = false;
-  c.Update->DoUpdate(update, *key, place, QString::fromStdString(UpdateAgent(base_.isBeta)));
-}
+void TMainForm::DoUpdate(const UpdateResult& update) { updates_->DoUpdate(update); }
 
 void TMainForm::StopUpdateDownload() {
-  if (FileCommands && FileCommands->Update) FileCommands->Update->Cancel();
+  if (updates_) updates_->Stop();
 }
 
 void TMainForm::WebUpdateMainFileProgress(const QString& fileName, qint64 size, qint64 position) {
-  if (fileName.toLower().endsWith(QStringLiteral(".inf"))) return;  // the control file
-  MainFormFileCommands& c = *FileCommands;
-  if (!c.UpdatePanelShown) {
-    c.UpdatePanelShown = true;
-    StaticTextLWBUpdateStatus->setText(QStringLiteral("Update started."));
-    AdvPanelSoftwareUpdate->show();
-    AdvPanelSoftwareUpdate->raise();
-  }
-  if (BitmapButtonLWBUpdateAbort->isHidden()) BitmapButtonLWBUpdateAbort->show();
-  // A package is at most WebUpdate::kMaxPackageBytes, well inside the bar's range.
-  if (AdvSmoothProgressBarLWBUpdate->maximum() != size) AdvSmoothProgressBarLWBUpdate->setMaximum(static_cast<int>(size));
-  AdvSmoothProgressBarLWBUpdate->setValue(static_cast<int>(position));
+  updates_->FileProgress(fileName, size, position);
 }
 
-void TMainForm::BitmapButtonLWBUpdateAbortClick() { FileCommands->UpdateCancelled = true; }
+void TMainForm::BitmapButtonLWBUpdateAbortClick() { updates_->Abort(); }
 
-void TMainForm::WebUpdateMainProgressCancel(bool& cancel) {
-  if (!FileCommands->UpdateCancelled) return;
-  FileCommands->UpdateCancelled = false;
-  BitmapButtonLWBUpdateAbort->hide();
-  cancel = true;
-  StaticTextLWBUpdateStatus->setText(QStringLiteral("Update aborted!"));
-  SetStatusText(kStatusUpdate, QStringLiteral("Larkspur Workbook update aborted."));
-}
+void TMainForm::WebUpdateMainProgressCancel(bool& cancel) { updates_->ProgressCancel(cancel); }
 
-void TMainForm::WebUpdateMainSuccess() {
-  AdvSmoothProgressBarLWBUpdate->setValue(AdvSmoothProgressBarLWBUpdate->maximum());
-  StaticTextLWBUpdateStatus->setText(QStringLiteral("Update finished.  Larkspur Workbook needs to be restarted."));
-  SetStatusText(kStatusUpdate, QStringLiteral("Update finished.  Larkspur Workbook must be restarted."));
-  BitmapButtonLWBUpdateAbort->hide();
-}
+void TMainForm::WebUpdateMainSuccess() { updates_->Succeeded(); }
 
 void TMainForm::TimerUpdateCheckTimer() {
   TimerUpdateCheck->stop();

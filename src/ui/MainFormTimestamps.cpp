@@ -1,5 +1,6 @@
 // The main window's side of the timestamp views: opening the graphical view and the timestamp list on
-// the current study, and closing the graphical view from its own "Close" button or its panel's.
+// the current study (or, for the statistics frame, on a given one), closing the graphical view from its
+// own "Close" button or its panel's, and closing both before another study is opened.
 #include "device/LWBBase.h"
 #include "ui/MainForm.h"
 #include "views/FrameTimestampGraphical.h"
@@ -19,6 +20,22 @@ void TMainForm::FrameTimestampList1OpenData() {
 void TMainForm::FrameTimestampGraphical1ButtonCloseClick() {
   FrameTimestampGraphical1->ButtonCloseClick();
   AdvPanelTimestampGraphical->hide();
+}
+
+void TMainForm::CloseTimestampViews() {
+  if (AdvPanelTimestampGraphical->isVisible()) {
+    FrameTimestampGraphical1ButtonCloseClick();
+    AdvPanelTimestampGraphical->hide();
+  }
+  if (AdvPanelTimestampList->isVisible()) AdvPanelTimestampList->hide();
+}
+
+void TMainForm::OpenTimestampList(DeviceData* study) {
+  if (study == nullptr) return;
+  FrameTimestampList1->OpenData(study);
+  FrameTimestampList1->show();
+  AdvPanelTimestampList->show();
+  AdvPanelTimestampList->raise();
 }
 
 }  // namespace lwb

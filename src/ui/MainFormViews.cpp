@@ -2,12 +2,10 @@
 // screen: the frames made in their panels, the overview's close and meter-help buttons, and what the
 // three frames ask of the window (status text, the overview, the timestamp list, the update check).
 #include <QAction>
-#include <QComboBox>
-#include <QLabel>
 #include <QPushButton>
-#include <QTextEdit>
 
 #include "device/LWBBase.h"
+#include "ui/HelpPanel.h"
 #include "ui/MainForm.h"
 #include "views/FrameDataOverview.h"
 #include "views/FrameDebug.h"
@@ -18,24 +16,17 @@
 
 namespace lwb {
 
-namespace {
-
-class MainFormViewsHost : public OverviewHost {
+// What the overview, statistics and preferences frames ask of the window.
+class TMainForm::ViewsHost : public OverviewHost {
  public:
-  explicit MainFormViewsHost(TMainForm& form) : form_(form) {}
+  explicit ViewsHost(TMainForm& form) : form_(form) {}
   void SetStatusText(int panel, const std::string& text) override {
     form_.SetStatusText(panel, QString::fromStdString(text));
   }
   void ShowDataOverview(DeviceData* study) override {
-    if (study != nullptr && study == form_.Base().currentStudy) form_.ShowDataOverview();
+    if (study != nullptr && study == form_.base_.currentStudy) form_.ShowDataOverview();
   }
-  void OpenTimestampList(DeviceData* study) override {
-    if (study == nullptr) return;
-    form_.FrameTimestampList1->OpenData(study);
-    form_.FrameTimestampList1->show();
-    form_.AdvPanelTimestampList->show();
-    form_.AdvPanelTimestampList->raise();
-  }
+  void OpenTimestampList(DeviceData* study) override { form_.OpenTimestampList(study); }
   // The "Check For Updates" command of the menu, as the user would choose it.
   void CheckForUpdates() override { form_.CheckForUpdate1->trigger(); }
 
@@ -43,10 +34,8 @@ class MainFormViewsHost : public OverviewHost {
   TMainForm& form_;
 };
 
-}  // namespace
-
 void TMainForm::CreateViewFrames() {
-  ViewsHost = std::make_unique<MainFormViewsHost>(*this);
+  viewsHost_ = std::make_unique<ViewsHost>(*this);
 
   FrameDataOverview1 = new TFrameDataOverview;
   FrameDataOverview1->setObjectName("FrameDataOverview1");
@@ -60,14 +49,14 @@ void TMainForm::CreateViewFrames() {
 
   FrameDebug1 = new TFrameDebug;
   FrameDebug1->setObjectName("FrameDebug1");
-  FrameDebug1->SetHost(ViewsHost.get(), &ui_);
+  FrameDebug1->SetHost(viewsHost_.get(), &ui_);
   AdvPanelDebug->AddFrame(FrameDebug1);
   FrameDebug1->hide();
 
   FramePreferences1 = new TFramePreferences(ui_, dialogs_);
   FramePreferences1->setObjectName("FramePreferences1");
   FramePreferences1->SetSources(base_.registryRoot, &base_.schemeList);
-  FramePreferences1->SetHost(ViewsHost.get());
+  FramePreferences1->SetHost(viewsHost_.get());
   PanelPreferences->AddFrame(FramePreferences1);
   FramePreferences1->hide();
   connect(FramePreferences1->ButtonSave, &QPushButton::clicked, this, &TMainForm::FrameOkButtonClick);
@@ -84,13 +73,7 @@ void TMainForm::FrameDataOverview1ButtonCloseClick() {
 
 void TMainForm::FrameDataOverview1BitmapButtonDataQualityHelpClick() {
   FrameDataOverview1->BitmapButtonDataQualityHelpClick();
-  AdvPanelHelp->SetCaption(QStringLiteral("Help"));
-  LabelHelpTitle->setText(QStringLiteral("Quality meters"));
-  ComboBoxChangeLogVersions->hide();
-  LabelHelpChangesSince->hide();
-  WriteMeterHelp(*RichEditHelpText);
-  AdvPanelHelp->show();
-  AdvPanelHelp->raise();
+  help_->ShowMeterHelp();
 }
 
 }  // namespace lwb

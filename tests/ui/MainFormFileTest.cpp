@@ -16,11 +16,13 @@
 #include "synth/Synth.h"
 #include "ui/AboutForm.h"
 #include "ui/LocalHttpServer.h"
+#include "ui/HelpPanel.h"
 #include "ui/LogPanel.h"
 #include "ui/MainFormFile.h"
 #include "ui/MainWindowRig.h"
 #include "ui/RecentFiles.h"
 #include "ui/UiTestFixtures.h"
+#include "ui/UpdateCommands.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/FloatingPanel.h"
 
@@ -158,7 +160,7 @@ TEST_F(MainFormFileTest, ChangeLogInTheHelpPanel) {
   form().TMainForm::ShowChangeLog("0.1");
   EXPECT_EQ(form().AdvPanelHelp->Caption(), "Larkspur Workbook - What's New");
   EXPECT_TRUE(form().RichEditHelpText->toPlainText().contains("web site"));
-  form().ChangeLogBusy = true;  // a second call while one runs does nothing
+  form().Help().ChangeLogBusy = true;  // a second call while one runs does nothing
   form().TMainForm::ShowChangeLog("");
   EXPECT_EQ(form().LabelHelpTitle->text(), "Changes since version 0.1");
 }
@@ -170,7 +172,7 @@ TEST_F(MainFormFileTest, UpdateCheckFromTheMenuAndTheTimer) {
   rig_.ui.answer = MessageResult::Yes;
   const fs::path cwd = fs::current_path();
   QEventLoop loop;
-  QObject::connect(form().FileCommands->Updates.get(), &UpdateCheck::Finished, &loop, &QEventLoop::quit,
+  QObject::connect(&form().Updates().Checker(), &UpdateCheck::Finished, &loop, &QEventLoop::quit,
                    Qt::QueuedConnection);
   form().CheckForUpdate1->setEnabled(true);
   form().CheckForUpdate1->trigger();
@@ -186,7 +188,7 @@ TEST_F(MainFormFileTest, UpdateCheckFromTheMenuAndTheTimer) {
   form().SetStatusText(2, "");
   rig_.base->preferences.AutoUpdate = false;
   form().TimerUpdateCheckTimer();
-  EXPECT_FALSE(form().FileCommands->Updates->Running());
+  EXPECT_FALSE(form().Updates().Checker().Running());
   rig_.base->preferences.AutoUpdate = true;
   form().InternetConnected = [] { return false; };
   form().TimerUpdateCheckTimer();

@@ -25,6 +25,7 @@
 #include "ui/MainFormFile.h"
 #include "ui/MainWindowRig.h"
 #include "ui/UiTestFixtures.h"
+#include "ui/UpdateCommands.h"
 #include "ui/UpdateDownload.h"
 #include "ui/UpdatePackage.h"
 #include "ui/UpdatePackageFixture.h"
@@ -368,7 +369,7 @@ class UpdateWindow : public ::testing::Test {
     MainFormFileCommands& c = *form().FileCommands;
     c.Addresses.UpdateServer = server_.Base();
     c.Addresses.UpdatePublicKey = pkg.PublicKey;
-    c.InstallPrefix = MakePrefix(rig_.home.Root() / "prefix").string();
+    form().Updates().InstallPrefix = MakePrefix(rig_.home.Root() / "prefix").string();
     c.OpenUrl = [this](const QUrl& u) { opened_.push_back(u.toString().toStdString()); };
     rig_.ui.answer = platform::MessageResult::Yes;
   }
@@ -424,7 +425,7 @@ TEST_F(UpdateWindow, YesToTheNewVersionShowsTheProgressAndInstalls) {
   ASSERT_EQ(rig_.ui.messages.size(), 1u);  // the question only
   EXPECT_EQ(rig_.ui.messages[0].caption, "New version available");
   EXPECT_TRUE(opened_.empty());
-  EXPECT_NE(ReadAll(fs::path(form().FileCommands->InstallPrefix) / "bin" / "larkspur-workbook").find("ELF"), std::string::npos);
+  EXPECT_NE(ReadAll(fs::path(form().Updates().InstallPrefix) / "bin" / "larkspur-workbook").find("ELF"), std::string::npos);
   EXPECT_EQ(fs::current_path(), cwd);
   // Each step in WUPDATE.LOG in the user's data folder.
   const std::string log = ReadAll(rig_.base->appDataFolder + "WUPDATE.LOG");
@@ -434,27 +435,27 @@ TEST_F(UpdateWindow, YesToTheNewVersionShowsTheProgressAndInstalls) {
 TEST_F(UpdateWindow, AbortAndExitEndADownloadAndLeaveNothing) {
   server_["/update/lwb.tar.gz"].intervalMs = 200;  // 8 s
   rig_.Show();
-  const auto before = Snapshot(form().FileCommands->InstallPrefix);
+  const auto before = Snapshot(form().Updates().InstallPrefix);
   form().CheckForUpdate1->setEnabled(true);
   form().CheckForUpdate1->trigger();
   ASSERT_TRUE(WaitFor([&] { return Downloading(); }));
   form().BitmapButtonLWBUpdateAbort->click();
-  ASSERT_TRUE(WaitFor([&] { return !form().FileCommands->Update->Running(); }));
+  ASSERT_TRUE(WaitFor([&] { return !form().Updates().Download().Running(); }));
   EXPECT_EQ(form().StaticTextLWBUpdateStatus->text(), "Update aborted!");
   EXPECT_EQ(Status(), "Larkspur Workbook update aborted.");
   EXPECT_TRUE(form().BitmapButtonLWBUpdateAbort->isHidden());
   EXPECT_TRUE(fs::is_empty(CacheFolder()));
-  EXPECT_FALSE(form().FileCommands->UpdateCancelled);
+  EXPECT_FALSE(form().Updates().Cancelled());
 
   // Exit in the middle of a download asks nothing new and ends it.
   form().CheckForUpdate1->trigger();
   ASSERT_TRUE(WaitFor([&] { return Downloading(); }));
   const size_t messages = rig_.ui.messages.size();
   form().close();
-  ASSERT_TRUE(WaitFor([&] { return !form().FileCommands->Update->Running(); }));
+  ASSERT_TRUE(WaitFor([&] { return !form().Updates().Download().Running(); }));
   EXPECT_EQ(rig_.ui.messages.size(), messages);
   EXPECT_TRUE(fs::is_empty(CacheFolder()));
-  EXPECT_EQ(Snapshot(form().FileCommands->InstallPrefix), before);
+  EXPECT_EQ(Snapshot(form().Updates().InstallPrefix), before);
 }
 
 TEST_F(UpdateWindow, TheAutomaticCheckDownloadsOnlyWithAutoDownloadUpdate) {
@@ -464,7 +465,7 @@ TEST_F(UpdateWindow, TheAutomaticCheckDownloadsOnlyWithAutoDownloadUpdate) {
   EXPECT_TRUE(form().AdvPanelSoftwareUpdate->isHidden());
 
   server_["/update/lwb.tar.gz"].chunk = 0;
-  form().FileCommands->InstallPrefix.clear();  // as from a build folder: the package is kept
+  form().Updates().InstallPrefix.clear();  // as from a build folder: the package is kept
   rig_.base->preferences.AutoUpdate = true;
   form().InternetConnected = [] { return true; };
   for (const bool autoDownload : {false, true}) {
@@ -473,7 +474,7 @@ TEST_F(UpdateWindow, TheAutomaticCheckDownloadsOnlyWithAutoDownloadUpdate) {
     rig_.ui.messages.clear();
     form().TimerUpdateCheckTimer();
     ASSERT_TRUE(WaitFor([&] {
-      return !form().FileCommands->Updates->Running() && !form().FileCommands->Update->Running() &&
+      return !form().Updates().Checker().Running() && !form().Updates().Download().Running() &&
              Status() != "Larkspur Workbook update started...";
     }));
     EXPECT_EQ(server_.WasAsked("/update/lwb.tar.gz"), autoDownload);

@@ -12,6 +12,8 @@
 #include "ui/MainForm.h"
 #include "ui/PanelPositions.h"
 #include "ui/SmallFrames.h"
+#include "views/FrameAutomaticCounterSetup.h"
+#include "views/FrameAutomaticCounterSetup4Channel.h"
 #include "views/FrameOkSteps.h"
 #include "views/PanelFrame.h"
 #include "widgets/FloatingPanel.h"
@@ -93,11 +95,6 @@ void TMainForm::CancelSchemeListUsers() {
   if (route && route->schemeListUser) ClosePanelFrame(OpenFrame, FrameClose::Cancel);
 }
 
-StudySetupFrame* TMainForm::SetupFormOf(QWidget* frame) {
-  // The setup frames are held as widgets so that tests can put a recording frame in their place.
-  return dynamic_cast<StudySetupFrame*>(frame);
-}
-
 void TMainForm::ClosePanelFrame(QWidget* frame, FrameClose mode) {
   if (frame == nullptr) return;
   const FrameRoute* route = RouteOf(frame);
@@ -168,7 +165,7 @@ bool TMainForm::OverviewOkStep(QWidget*) {
 }
 
 bool TMainForm::SetupOkStep(QWidget* frame) {
-  StudySetupFrame* setup = SetupFormOf(frame);
+  StudySetupFrame* setup = SetupOf(frame);
   DeviceData* study = base_.currentStudy;
   // A refusal keeps the frame open: nothing is copied.
   if (setup && !setup->ButtonSaveClick()) return false;
@@ -203,7 +200,7 @@ bool TMainForm::PreferencesOkStep(QWidget*) {
 // ---- Cancel steps ----
 
 void TMainForm::SetupCancelStep(QWidget* frame) {
-  if (StudySetupFrame* setup = SetupFormOf(frame)) setup->ButtonCancelClick();
+  if (StudySetupFrame* setup = SetupOf(frame)) setup->ButtonCancelClick();
 }
 
 void TMainForm::ConfigurationCancelStep(QWidget*) {

@@ -34,6 +34,7 @@
 #include "ui/PanelPositions.h"
 #include "ui/ProgramIcon.h"
 #include "ui/RecentFiles.h"
+#include "ui/SetupFrameFactory.h"
 #include "ui/SmallFrames.h"
 #include "ui/UpdateCommands.h"
 #include "views/FrameClassificationRules.h"
@@ -87,7 +88,7 @@ TBitmapButton* NamedButton(const char* name, QWidget* parent, const QString& tex
 }  // namespace
 
 TMainForm::TMainForm(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs, DesktopForms* forms,
-                     QWidget* parent)
+                     SetupFrameFactory* setupFrames, QWidget* parent)
     : QMainWindow(parent), base_(base), ui_(ui), dialogs_(dialogs), forms_(forms) {
   // The scale the views draw their design sizes at, fixed before the first frame is built.
   FixScreenScale();
@@ -108,7 +109,8 @@ TMainForm::TMainForm(LWBBase& base, platform::UiServices& ui, DesktopDialogs& di
   setCentralWidget(central);
   CreatePanels();
   CreatePanelContents();
-  CreateFrames();
+  SetupFrameFactory realSetupFrames;
+  CreateFrames(setupFrames ? *setupFrames : realSetupFrames);
   CreateRoutes();
   CreateMenu();
   CreateTimers();
@@ -383,13 +385,13 @@ Frame* TMainForm::AddFrame(Frame* frame, FloatingPanel* panel) {
   return frame;
 }
 
-void TMainForm::CreateFrames() {
+void TMainForm::CreateFrames(SetupFrameFactory& setupFrames) {
   // The one place where the frames are made (each topic's own frames in its Create...Frames).
   FrameNotConnected1 = AddFrame(new TFrameNotConnected, PanelCommunications);
   FrameTurningMovementCounter1 = AddFrame(new TFrameTurningMovementCounter, PanelCommunications);
   FrameUnknownDevice1 = AddFrame(new TFrameUnknownDevice, PanelCommunications);
   FrameStudySelection1 = AddFrame(new TFrameStudySelection, PanelDataDetail);
-  CreateSetupFrames();
+  CreateSetupFrames(setupFrames);
   FrameTurningMovementCounterSetup1 = AddFrame(new TFrameTurningMovementCounterSetup, PanelDataSetup);
   FrameTurningMovementLiveView1 = AddFrame(new TFrameTurningMovementLiveView, PanelLiveData);
   FrameTimestampGraphical1 = AddFrame(new TFrameTimestampGraphical(ui_), AdvPanelTimestampGraphical);

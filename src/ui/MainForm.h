@@ -64,7 +64,9 @@ class TFrameTurningMovementCounter;
 class TFrameTurningMovementCounterSetup;
 class TFrameTurningMovementLiveView;
 class TFrameStudySelection;
+class TFrameAutomaticCounterSetup;
 class TFrameAutomaticCounterSetup4Channel;
+class SetupFrameFactory;
 class TFrameUnknownDevice;
 class TFrameClassificationRules;
 class UnitPasswordPrompt;
@@ -89,8 +91,9 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
  public:
   // `base`, `ui` and `dialogs` must outlive the window's use of them (the window never touches `base`
   // from its destructor). `forms` holds the program's other forms (may be null in tests).
+  // `setupFrames` makes the two study setup frames (null: the real ones); used in the constructor only.
   TMainForm(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs, DesktopForms* forms = nullptr,
-            QWidget* parent = nullptr);
+            SetupFrameFactory* setupFrames = nullptr, QWidget* parent = nullptr);
   ~TMainForm() override;
 
   LWBBase& Base() const { return base_; }
@@ -150,10 +153,8 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   TFrameGenericDevice* FrameGenericDevice1 = nullptr;
   TFrameDataOverview* FrameDataOverview1 = nullptr;  // PanelDataDetail
   TFrameStudySelection* FrameStudySelection1 = nullptr;
-  // PanelDataSetup: TFrameAutomaticCounterSetup and TFrameAutomaticCounterSetup4Channel, held as widgets
-  // so that tests can put a recording setup frame in their place (SetupFormOf finds its setup side).
-  QWidget* FrameAutomaticCounterSetup1 = nullptr;
-  QWidget* FrameAutomaticCounterSetup4Channel1 = nullptr;
+  TFrameAutomaticCounterSetup* FrameAutomaticCounterSetup1 = nullptr;  // PanelDataSetup
+  TFrameAutomaticCounterSetup4Channel* FrameAutomaticCounterSetup4Channel1 = nullptr;
   TFrameTurningMovementCounterSetup* FrameTurningMovementCounterSetup1 = nullptr;
   TFrameAutomaticCounterConfiguration* FrameAutomaticCounterConfiguration1 = nullptr;  // PanelDeviceConfiguration
   TFrameHPGTables* FrameHPGTables1 = nullptr;
@@ -445,9 +446,9 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void CreateBottomBar();
   void CreatePanels();
   void CreatePanelContents();
-  void CreateFrames();
+  void CreateFrames(SetupFrameFactory& setupFrames);
   void CreateViewFrames();  // MainFormViews.cpp
-  void CreateSetupFrames();  // MainFormSetup.cpp
+  void CreateSetupFrames(SetupFrameFactory& factory);  // MainFormSetup.cpp
   void CreateSchemeEditorFrame();  // MainFormSchemes.cpp
   void CreateMenu();
   void CreateTimers();
@@ -482,7 +483,8 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   };
   void CreateRoutes();
   const FrameRoute* RouteOf(const QWidget* frame) const;
-  static StudySetupFrame* SetupFormOf(QWidget* frame);
+  // The setup side of a setup frame; null for every other frame.
+  StudySetupFrame* SetupOf(const QWidget* frame) const;
   void ShowOverviewStep();
   void ShowTwoChannelSetupStep();
   void ShowFourChannelSetupStep();
@@ -538,7 +540,6 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   std::unique_ptr<UpdateCommands> updates_;
   std::unique_ptr<OverviewHost> viewsHost_;
   std::vector<std::pair<QAction*, TBitmapButton*>> barButtons_;
-  TFrameAutomaticCounterSetup4Channel* fourChannelSetup_ = nullptr;  // the real four-channel setup frame
 };
 
 }  // namespace lwb

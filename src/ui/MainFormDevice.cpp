@@ -27,6 +27,8 @@
 #include "ui/SmallFrames.h"
 #include "ui/QtUiServices.h"
 #include "ui/UnitCommands.h"
+#include "views/FrameAutomaticCounterSetup.h"
+#include "views/FrameAutomaticCounterSetup4Channel.h"
 #include "views/FrameOkSteps.h"
 #include "views/PanelFrame.h"
 #include "widgets/BitmapButton.h"

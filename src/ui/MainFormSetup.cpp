@@ -5,6 +5,7 @@
 
 #include "device/LWBBase.h"
 #include "ui/MainForm.h"
+#include "ui/SetupFrameFactory.h"
 #include "views/FrameAutomaticCounterSetup.h"
 #include "views/FrameAutomaticCounterSetup4Channel.h"
 #include "views/FramePreferences.h"
@@ -15,12 +16,19 @@
 
 namespace lwb {
 
-void TMainForm::CreateSetupFrames() {
-  auto* two = new TFrameAutomaticCounterSetup(ui_, base_.schemeList);
-  auto* four = new TFrameAutomaticCounterSetup4Channel(ui_, base_.schemeList);
-  FrameAutomaticCounterSetup1 = two;
-  FrameAutomaticCounterSetup4Channel1 = four;
-  fourChannelSetup_ = four;
+TFrameAutomaticCounterSetup* SetupFrameFactory::MakeTwoChannel(platform::UiServices& ui,
+                                                               const ClassificationSchemeList& schemes) {
+  return new TFrameAutomaticCounterSetup(ui, schemes);
+}
+
+TFrameAutomaticCounterSetup4Channel* SetupFrameFactory::MakeFourChannel(platform::UiServices& ui,
+                                                                       const ClassificationSchemeList& schemes) {
+  return new TFrameAutomaticCounterSetup4Channel(ui, schemes);
+}
+
+void TMainForm::CreateSetupFrames(SetupFrameFactory& factory) {
+  auto* two = FrameAutomaticCounterSetup1 = factory.MakeTwoChannel(ui_, base_.schemeList);
+  auto* four = FrameAutomaticCounterSetup4Channel1 = factory.MakeFourChannel(ui_, base_.schemeList);
   for (QWidget* frame : std::initializer_list<QWidget*>{two, four}) {
     PanelDataSetup->AddFrame(frame);
     frame->hide();
@@ -33,17 +41,21 @@ void TMainForm::CreateSetupFrames() {
 }
 
 void TMainForm::SetLayoutChooser(TLayoutSelectionForm* chooser) {
-  if (fourChannelSetup_) fourChannelSetup_->SetLayoutChooser(chooser);
+  FrameAutomaticCounterSetup4Channel1->SetLayoutChooser(chooser);
   if (FramePreferences1) FramePreferences1->SetLayoutChooser(chooser);
 }
 
 QWidget* TMainForm::SetupWidgetFor(const DeviceData& study) const {
-  return setupmodel::UseTwoChannelSetup(base_.preferences, study) ? FrameAutomaticCounterSetup1
-                                                                  : FrameAutomaticCounterSetup4Channel1;
+  if (setupmodel::UseTwoChannelSetup(base_.preferences, study)) return FrameAutomaticCounterSetup1;
+  return FrameAutomaticCounterSetup4Channel1;
 }
 
-StudySetupFrame* TMainForm::SetupFrameFor(const DeviceData& study) {
-  return SetupFormOf(SetupWidgetFor(study));
+StudySetupFrame* TMainForm::SetupFrameFor(const DeviceData& study) { return SetupOf(SetupWidgetFor(study)); }
+
+StudySetupFrame* TMainForm::SetupOf(const QWidget* frame) const {
+  if (frame != nullptr && frame == FrameAutomaticCounterSetup1) return FrameAutomaticCounterSetup1;
+  if (frame != nullptr && frame == FrameAutomaticCounterSetup4Channel1) return FrameAutomaticCounterSetup4Channel1;
+  return nullptr;
 }
 
 void TMainForm::ShowStudySetup(DeviceData* study, const LAYOUT_DATA& layout, const std::string& fileSchemeName,
@@ -51,7 +63,7 @@ void TMainForm::ShowStudySetup(DeviceData* study, const LAYOUT_DATA& layout, con
                                const GenericDeviceSettings& setup, const ProcessingSettings& processing) {
   if (study == nullptr) return;
   QWidget* widget = SetupWidgetFor(*study);
-  StudySetupFrame* frame = SetupFormOf(widget);
+  StudySetupFrame* frame = SetupOf(widget);
   if (frame == nullptr) return;
   frame->LoadSetup(study, &layout, fileSchemeName, fileScheme, schemeIndex,
                    static_cast<int>(base_.preferences.DwellCalcSpacing), &setup, &processing);

@@ -1,6 +1,7 @@
 // The main window connected to counter simulators, for the device-panel tests: a started application
 // object in a temporary HOME, message boxes answered from a script, a scripted password prompt, dialogs
-// recorded instead of shown, the Qt wait cursor and the call-queue pump as the desktop program has them.
+// recorded instead of shown, setup frames that record what they are loaded with, the Qt wait cursor
+// and the call-queue pump as the desktop program has them.
 #pragma once
 
 #include <QApplication>
@@ -26,9 +27,12 @@
 #include "ui/QtUiServices.h"
 #include "ui/UiTestApp.h"
 #include "ui/UnitCommands.h"
-#include "widgets/FloatingPanel.h"
+#include "ui/SetupFrameFactory.h"
+#include "views/FrameAutomaticCounterSetup.h"
+#include "views/FrameAutomaticCounterSetup4Channel.h"
 #include "views/PanelFrame.h"
 #include "widgets/DesktopDialogs.h"
+#include "widgets/FloatingPanel.h"
 
 namespace lwb::testing {
 
@@ -73,12 +77,14 @@ class ScriptedPasswords : public UnitPasswordPrompt {
   std::vector<std::string> asked;
 };
 
-// A setup frame that records what the window loads it with.
-class RecordingSetupFrame : public QWidget, public StudySetupFrame {
+// A setup frame of class Frame that also records what the window loads it with.
+template <class Frame>
+class RecordingSetupFrame : public Frame {
  public:
-  explicit RecordingSetupFrame(const char* name) { setObjectName(name); }
+  using Frame::Frame;
   void LoadSetup(DeviceData* s, const LAYOUT_DATA* l, const std::string& name, const ClassificationScheme* scheme,
-                 int index, int spacing, const GenericDeviceSettings*, const ProcessingSettings*) override {
+                 int index, int spacing, const GenericDeviceSettings* setup,
+                 const ProcessingSettings* processing) override {
     ++loads;
     study = s;
     layout = *l;
@@ -86,12 +92,8 @@ class RecordingSetupFrame : public QWidget, public StudySetupFrame {
     fileScheme = scheme;
     schemeIndex = index;
     minSpacing = spacing;
+    Frame::LoadSetup(s, l, name, scheme, index, spacing, setup, processing);
   }
-  bool ButtonSaveClick() override { return true; }
-  const GenericDeviceSettings& SetupResult() const override { return setup_; }
-  const ProcessingSettings& ProcessingResult() const override { return processing_; }
-  const LAYOUT_DATA& LayoutResult() const override { return layout; }
-  int SchemeIndexResult() const override { return schemeIndex; }
 
   int loads = 0;
   DeviceData* study = nullptr;
@@ -100,10 +102,20 @@ class RecordingSetupFrame : public QWidget, public StudySetupFrame {
   const ClassificationScheme* fileScheme = nullptr;
   int schemeIndex = -99;
   int minSpacing = 0;
+};
 
- private:
-  GenericDeviceSettings setup_;
-  ProcessingSettings processing_;
+// The window's two setup frames, recording.
+class RecordingSetupFrames : public SetupFrameFactory {
+ public:
+  TFrameAutomaticCounterSetup* MakeTwoChannel(platform::UiServices& ui, const ClassificationSchemeList& schemes) override {
+    return two = new RecordingSetupFrame<TFrameAutomaticCounterSetup>(ui, schemes);
+  }
+  TFrameAutomaticCounterSetup4Channel* MakeFourChannel(platform::UiServices& ui,
+                                                       const ClassificationSchemeList& schemes) override {
+    return four = new RecordingSetupFrame<TFrameAutomaticCounterSetup4Channel>(ui, schemes);
+  }
+  RecordingSetupFrame<TFrameAutomaticCounterSetup>* two = nullptr;
+  RecordingSetupFrame<TFrameAutomaticCounterSetup4Channel>* four = nullptr;
 };
 
 class DeviceWindowRig {
@@ -124,7 +136,7 @@ class DeviceWindowRig {
     base->SetPorts(PortList(ports));
     pump = std::make_unique<CallQueuePump>(base->Queue());
     ui.SetExtraPump([this] { pump->Drain(); });
-    form = std::make_unique<TMainForm>(*base, ui, dialogs);
+    form = std::make_unique<TMainForm>(*base, ui, dialogs, nullptr, &setupFrames);
     // No test reaches the internet: no connection for the first-start question, and an update check
     // goes to a local port where nothing listens.
     form->InternetConnected = [] { return false; };
@@ -162,16 +174,6 @@ class DeviceWindowRig {
     form->FrameNotConnected1ButtonConnectClick();
     return Until([this] { return form->StatusText(1) == "Device Info Read Successfully"; });
   }
-  // Installs a recording frame in place of a setup frame.
-  RecordingSetupFrame* RecordSetup(QWidget*& slot, FloatingPanel* panel) {
-    auto* frame = new RecordingSetupFrame(slot->objectName().toUtf8().constData());
-    slot->hide();
-    panel->AddFrame(frame);
-    frame->hide();
-    slot = frame;
-    return frame;
-  }
-
   // The request lines of a simulator's log (--log FILE).
   static std::vector<std::string> Requests(const std::string& logFile) {
     std::ifstream in(logFile);
@@ -197,6 +199,7 @@ class DeviceWindowRig {
   ScriptedUi ui;
   ScriptedPasswords passwords;
   RecordingDesktopDialogs dialogs;
+  RecordingSetupFrames setupFrames;  // the window's setup frames
   std::vector<std::unique_ptr<Simulator>> sims;
   std::unique_ptr<LWBBase> base;
   std::unique_ptr<CallQueuePump> pump;

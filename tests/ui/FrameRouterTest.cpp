@@ -13,9 +13,13 @@
 #include "synth/Synth.h"
 #include "ui/DeviceFrames.h"
 #include "ui/MainWindowRig.h"
+#include "ui/SetupFrameFactory.h"
 #include "ui/SmallFrames.h"
+#include "views/FrameAutomaticCounterSetup.h"
+#include "views/FrameAutomaticCounterSetup4Channel.h"
 #include "views/FrameOkSteps.h"
 #include "views/PanelFrame.h"
+#include "widgets/ColorButton.h"
 #include "widgets/FloatingPanel.h"
 
 namespace lwb {
@@ -23,17 +27,18 @@ namespace {
 
 using testing::MainWindowRig;
 
-// A setup frame whose Continue accepts or refuses as told and hands back preset records.
-class StubSetupFrame : public QWidget, public StudySetupFrame {
+// A four-channel setup frame whose Continue accepts or refuses as told and hands back preset records.
+class StubSetupFrame : public TFrameAutomaticCounterSetup4Channel {
  public:
+  using TFrameAutomaticCounterSetup4Channel::TFrameAutomaticCounterSetup4Channel;
   bool accept = true;
   int saves = 0, loads = 0;
   GenericDeviceSettings setup;
   ProcessingSettings processing;
   LAYOUT_DATA layout;
   int schemeIndex = -1;
-  QPushButton* continueButton = new QPushButton("Continue", this);
-  QPushButton* cancelButton = new QPushButton("Cancel", this);
+  QAbstractButton* continueButton = ButtonSave;
+  QAbstractButton* cancelButton = ButtonCancel;
 
   bool ButtonSaveClick() override {
     ++saves;
@@ -47,6 +52,16 @@ class StubSetupFrame : public QWidget, public StudySetupFrame {
   const ProcessingSettings& ProcessingResult() const override { return processing; }
   const LAYOUT_DATA& LayoutResult() const override { return layout; }
   int SchemeIndexResult() const override { return schemeIndex; }
+};
+
+// The window's four-channel setup frame is the stub.
+class StubSetupFrames : public SetupFrameFactory {
+ public:
+  TFrameAutomaticCounterSetup4Channel* MakeFourChannel(platform::UiServices& ui,
+                                                       const ClassificationSchemeList& schemes) override {
+    return four = new StubSetupFrame(ui, schemes);
+  }
+  StubSetupFrame* four = nullptr;
 };
 
 // Which of the router's panels are visible.
@@ -150,18 +165,15 @@ class SetupOk : public ::testing::Test {
     ASSERT_GE(rig.base->schemeList.GetCount(), 2);
     LoadStudy(*rig.base);
     DeviceData& study = rig.base->downloadStudy;
-    frame = new StubSetupFrame;
+    frame = frames.four;
     frame->setup = study.Settings;
     frame->processing = study.Processing;
     frame->layout = study.Layout;
     frame->schemeIndex = 0;
-    rig.form->PanelDataSetup->AddFrame(frame);
-    rig.form->FrameAutomaticCounterSetup4Channel1 = frame;
     rig.form->ShowPanelFrame(frame);
-    QObject::connect(frame->continueButton, &QPushButton::clicked, rig.form.get(), &TMainForm::FrameOkButtonClick);
-    QObject::connect(frame->cancelButton, &QPushButton::clicked, rig.form.get(), &TMainForm::FrameCancelButtonClick);
   }
-  MainWindowRig rig;
+  StubSetupFrames frames;
+  MainWindowRig rig{&frames};
   StubSetupFrame* frame = nullptr;
 };
 

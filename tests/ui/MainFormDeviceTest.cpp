@@ -198,7 +198,7 @@ TEST(MainFormDevice, AutoDetectWithoutUnitSaysSo) {
 TEST(MainFormDevice, DownloadOfAWeekMarksTheStudyAndLoadsTheSetup) {
   DeviceWindowRig rig(std::vector<std::string>{"--days", "7"});
   TMainForm& f = *rig.form;
-  testing::RecordingSetupFrame* setup = rig.RecordSetup(f.FrameAutomaticCounterSetup4Channel1, f.PanelDataSetup);
+  auto* setup = rig.setupFrames.four;
   ASSERT_TRUE(rig.Connect());
   std::vector<int> bar;
   QObject::connect(f.ProgressBar, &QProgressBar::valueChanged, [&](int v) { bar.push_back(v); });
@@ -268,7 +268,7 @@ TEST(MainFormDevice, DefaultSimulatorTrafficFitsTheFourHoseMedianPreset) {
 TEST(MainFormDevice, AbortStopsTheDownloadAndMarksNothing) {
   DeviceWindowRig rig(std::vector<std::string>{"--days", "7"});
   TMainForm& f = *rig.form;
-  testing::RecordingSetupFrame* setup = rig.RecordSetup(f.FrameAutomaticCounterSetup4Channel1, f.PanelDataSetup);
+  auto* setup = rig.setupFrames.four;
   ASSERT_TRUE(rig.Connect());
   QObject::connect(f.ProgressBar, &QProgressBar::valueChanged, [&](int) {
     if (f.ButtonDownloadAbort->isVisible()) f.ButtonDownloadAbort->click();
@@ -302,7 +302,7 @@ void ExpectNotConnected(DeviceWindowRig& rig) {
 TEST(MainFormDevice, DroppedLinkDuringADownloadSaysSoAndTakesNothing) {
   DeviceWindowRig rig(std::vector<std::string>{"--days", "2", "--fault", "drop:@R+10"});
   TMainForm& f = *rig.form;
-  testing::RecordingSetupFrame* setup = rig.RecordSetup(f.FrameAutomaticCounterSetup4Channel1, f.PanelDataSetup);
+  auto* setup = rig.setupFrames.four;
   ASSERT_TRUE(rig.Connect());
   f.ButtonDownloadData->click();  // returns: no hang
   EXPECT_TRUE(rig.Until([&] { return !f.FrameNotConnected1->isHidden(); }));

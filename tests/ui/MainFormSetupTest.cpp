@@ -97,7 +97,7 @@ TEST(MainFormSetup, DataSettingsOpensTheFrameOfTheStudysChannels) {
     DeviceData& study = Download(*rig.base, c.fourHose);
     rig.base->preferences.UseOldSetup = c.useOld;
     rig.form->FrameDataOverview1->ButtonEditHeader->click();
-    QWidget* expected = c.twoChannelFrame ? rig.form->FrameAutomaticCounterSetup1
+    QWidget* expected = c.twoChannelFrame ? static_cast<QWidget*>(rig.form->FrameAutomaticCounterSetup1)
                                           : rig.form->FrameAutomaticCounterSetup4Channel1;
     EXPECT_TRUE(expected->isVisible()) << c.fourHose << c.useOld;
     EXPECT_EQ(rig.form->OpenFrame, expected);
@@ -131,7 +131,8 @@ TEST(MainFormSetupAtScreenDensity, EveryControlInsideItsParentAndThePictureWhole
   for (const bool fourHose : {false, true}) {
     DeviceData& study = Download(*rig.base, fourHose);
     rig.form->ShowStudySetup(&study, study.Layout, "", nullptr, 0, study.Settings, study.Processing);
-    QWidget* frame = fourHose ? rig.form->FrameAutomaticCounterSetup4Channel1 : rig.form->FrameAutomaticCounterSetup1;
+    QWidget* frame = fourHose ? static_cast<QWidget*>(rig.form->FrameAutomaticCounterSetup4Channel1)
+                              : rig.form->FrameAutomaticCounterSetup1;
     ASSERT_TRUE(frame->isVisible());
     EXPECT_EQ(ControlsOutsideTheirParents(frame), "") << (fourHose ? "four-channel frame" : "two-channel frame");
     // The scale never changes once the window stands.

@@ -12,6 +12,7 @@
 #include "ui/DesktopForms.h"
 #include "ui/MainForm.h"
 #include "ui/MainFormFile.h"
+#include "ui/SetupFrameFactory.h"
 #include "ui/UiTestApp.h"
 #include "widgets/DesktopDialogs.h"
 
@@ -24,6 +25,12 @@ class MainWindowRig {
     UiApp();
     Start();
   }
+  // The window with the setup frames `setupFrames` makes (it must outlive the rig's window).
+  explicit MainWindowRig(SetupFrameFactory* setupFrames)
+      : version_("2.4.1.17"), beta_(false), setupFrames_(setupFrames) {
+    UiApp();
+    Start();
+  }
   ~MainWindowRig() { Stop(); }
 
   // The application object started and the window made (not shown).
@@ -32,7 +39,7 @@ class MainWindowRig {
     base->SetProgramFolder(LWB_TEST_SOURCE_DIR "/data");
     base->Startup(version_, beta_, {"larkspur-workbook"});
     base->SetPorts(PortList(ports_));
-    form = std::make_unique<TMainForm>(*base, ui, dialogs);
+    form = std::make_unique<TMainForm>(*base, ui, dialogs, nullptr, setupFrames_);
     // What the window was asked to do, counted.
     QObject::connect(form.get(), &TMainForm::ChangeLogShown,
                      [this](const QString& since) { changeLogs.push_back(since.toStdString()); });
@@ -67,6 +74,7 @@ class MainWindowRig {
   std::string version_;
   bool beta_;
   std::vector<PortInfo> ports_;
+  SetupFrameFactory* setupFrames_ = nullptr;
 };
 
 }  // namespace lwb::testing

@@ -77,7 +77,7 @@ const TMainForm::FrameRoute* TMainForm::RouteOf(const QWidget* frame) const {
 void TMainForm::ShowPanelFrame(QWidget* frame) {
   if (frame == nullptr) return;
   // Showing a frame again discards its unsaved edits too.
-  if (OpenFrame) ClosePanelFrame(OpenFrame, FrameClose::Close);
+  if (openFrame_) ClosePanelFrame(openFrame_, FrameClose::Close);
   const FrameRoute* route = RouteOf(frame);
   frame->show();
   frame->raise();
@@ -87,12 +87,12 @@ void TMainForm::ShowPanelFrame(QWidget* frame) {
     Front(route->panel);
   // The panel takes the size of the frame as it is filled now.
   if (FloatingPanel* panel = PanelOf(frame); panel && panel->layout()) panel->layout()->activate();
-  if (route == nullptr || route->working) OpenFrame = frame;
+  if (route == nullptr || route->working) openFrame_ = frame;
 }
 
 void TMainForm::CancelSchemeListUsers() {
-  const FrameRoute* route = RouteOf(OpenFrame);
-  if (route && route->schemeListUser) ClosePanelFrame(OpenFrame, FrameClose::Cancel);
+  const FrameRoute* route = RouteOf(openFrame_);
+  if (route && route->schemeListUser) ClosePanelFrame(openFrame_, FrameClose::Cancel);
 }
 
 void TMainForm::ClosePanelFrame(QWidget* frame, FrameClose mode) {
@@ -107,14 +107,14 @@ void TMainForm::ClosePanelFrame(QWidget* frame, FrameClose mode) {
     if (route && route->working && route->panel) route->panel->hide();
   }
   frame->hide();
-  OpenFrame = nullptr;
+  openFrame_ = nullptr;
 }
 
 // ---- show steps ----
 
 void TMainForm::ShowOverviewStep() {
   Front(PanelDataDetail);
-  if (ShowAdditionalDetails) {
+  if (showAdditionalDetails_) {
     FrameDebug1ShowStudyStatistics();
     FrameDebug1->show();
     Front(AdvPanelDebug);

@@ -676,9 +676,9 @@ void TMainForm::RecentFileClick() {
 // View menu
 
 void TMainForm::DebugMode1Click() {
-  ShowAdditionalDetails = DebugMode1->isChecked();
+  showAdditionalDetails_ = DebugMode1->isChecked();
   if (!PanelDataDetail->isVisible()) return;
-  if (ShowAdditionalDetails) {
+  if (showAdditionalDetails_) {
     FrameDebug1ShowStudyStatistics();
     FrameDebug1->show();
     AdvPanelDebug->show();

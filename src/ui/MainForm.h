@@ -99,12 +99,8 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   LWBBase& Base() const { return base_; }
   platform::UiServices& Ui() const { return ui_; }
   DesktopDialogs& Dialogs() const { return dialogs_; }
-  DesktopForms* Forms() const { return forms_; }
 
   // ---- status bar ----
-  QStatusBar* StatusBarMain = nullptr;
-  // One label per StatusPanel.
-  std::array<QLabel*, kStatusPanelCount> StatusPanels{};
   // `panel` is a StatusPanel; another number is passed over.
   void SetStatusText(int panel, const QString& text);
   QString StatusText(int panel) const;
@@ -112,12 +108,10 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   // ---- client area and bottom bar ----
   QWidget* AdvPanelMain = nullptr;
   QWidget* AdvPanelBottom = nullptr;
-  ImageList ImageListGlyphs{24, 24};
   TBitmapButton* ButtonDownloadData = nullptr;
   TBitmapButton* ButtonResetUnit = nullptr;
   TBitmapButton* ButtonUnitSettings = nullptr;
   TBitmapButton* ButtonShowLive = nullptr;
-  TBitmapButton* ButtonOpen = nullptr;
   TBitmapButton* ButtonPreferences = nullptr;
   TBitmapButton* ButtonClose = nullptr;
 
@@ -137,9 +131,6 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   FloatingPanel* AdvPanelHelp = nullptr;
   FloatingPanel* AdvPanelSoftwareUpdate = nullptr;
   FloatingPanel* AdvPanelFirmwareUpdate = nullptr;
-  FloatingPanel* AdvPanelUnitProblem = nullptr;
-  FloatingPanel* PanelDatabase = nullptr;
-  FloatingPanel* PanelMessageBox = nullptr;
   // Every floating panel, in creation order.
   QList<FloatingPanel*> Panels() const;
 
@@ -165,10 +156,8 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   TFrameTimestampList* FrameTimestampList1 = nullptr;            // AdvPanelTimestampList
   TFrameDebug* FrameDebug1 = nullptr;                            // AdvPanelDebug
   TFrameClassificationRules* FrameClassificationRules1 = nullptr;  // AdvPanelClassificationRules
-  TFrameDatabaseView* FrameDatabaseView1 = nullptr;         // PanelDatabase
 
   // ---- controls of the panels that hold no frame ----
-  QLabel* LabelProgress = nullptr;  // PanelProgress
   QProgressBar* ProgressBar = nullptr;
   QLabel* StaticTextProgress = nullptr;
   QLabel* StaticTextProgressStatus = nullptr;
@@ -179,16 +168,11 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   QLabel* LabelHelpChangesSince = nullptr;
   QComboBox* ComboBoxChangeLogVersions = nullptr;
   QTextEdit* RichEditHelpText = nullptr;
-  TBitmapButton* BitmapButtonChangeLogPrint = nullptr;
   QProgressBar* AdvSmoothProgressBarLWBUpdate = nullptr;  // AdvPanelSoftwareUpdate
   QLabel* StaticTextLWBUpdateStatus = nullptr;
   TBitmapButton* BitmapButtonLWBUpdateAbort = nullptr;
-  QLabel* LabelUpdateText = nullptr;  // AdvPanelFirmwareUpdate
   QLabel* LabelFirmwareVersionText = nullptr;
-  QLabel* LabelUpdateWarning = nullptr;
-  QLabel* LabelAfterUpdateNote = nullptr;
   TBitmapButton* ButtonFirmwareUpdate = nullptr;
-  QLabel* LabelWarningMessage = nullptr;  // AdvPanelUnitProblem
 
   // ---- menu ----
   QMenu* File1 = nullptr;
@@ -196,10 +180,8 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   QAction* Save1 = nullptr;
   QAction* ExportData1 = nullptr;
   QAction* PrintReports1 = nullptr;
-  QAction* RecentFilesSeparator = nullptr;
   QMenu* RecentFileList = nullptr;
   std::array<QAction*, 10> RecentFile{};  // RecentFile1 .. RecentFile10
-  QMenu* FileAdvanced = nullptr;
   QAction* SaveDataVersion3 = nullptr;
   QAction* Preferences1 = nullptr;
   QAction* Exit1 = nullptr;
@@ -213,7 +195,6 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   QAction* ShowLive1 = nullptr;
   QMenu* View1 = nullptr;
   QAction* LogFiles1 = nullptr;
-  QMenu* Advanced1 = nullptr;
   QAction* DebugMode1 = nullptr;
   QAction* GraphicalTimestampView1 = nullptr;
   QAction* ShowTimestampList1 = nullptr;
@@ -221,9 +202,6 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   QAction* ResetPanels1 = nullptr;
   QMenu* Online1 = nullptr;
   QAction* CheckForUpdate1 = nullptr;
-  QAction* DownloadorShareSchemes1 = nullptr;
-  QAction* SendBugReport1 = nullptr;
-  QAction* SendDataFile1 = nullptr;
   QMenu* Advanced3 = nullptr;
   QAction* EditClassificationRulesSchemes1 = nullptr;
   QMenu* Help1 = nullptr;
@@ -231,21 +209,19 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   QAction* ViewChangeLog1 = nullptr;
   QAction* LarkspurWorkbookWebsite1 = nullptr;
   QAction* OnlineDocumentation1 = nullptr;
-  QAction* ContactBrindlewood1 = nullptr;
-  QAction* Contactyourdistributor1 = nullptr;
 
-  // ---- timers (all stopped at start, single shot) ----
-  QTimer* TimerUpdateCheck = nullptr;
-  QTimer* TimerOperatorTimedOut = nullptr;
-  QTimer* TimerAutoCloseMessagePanel = nullptr;
+  // ---- state ----
+  // The frame "Configure Unit" opens: the device configuration frame, the simulator tables frame or
+  // none (set when a unit is identified).
+  QWidget* UnitSettingsFrame() const { return unitSettingsFrame_; }
+  // "Show Additional Details" is ticked.
+  bool ShowAdditionalDetails() const { return showAdditionalDetails_; }
+  // The open working frame; null when none is open.
+  QWidget* OpenFrame() const { return openFrame_; }
 
-  // ---- fields ----
-  QWidget* UnitSettingsFrame = nullptr;
-  bool ShowAdditionalDetails = false;
-  QWidget* OpenFrame = nullptr;
-
-  // Whether the machine can reach the update server; asked before the automatic-update question of
-  // the first show. Until the update check is built it answers no, so nothing is asked.
+  // Whether the machine has a network connection (HaveNetworkConnection once the file commands are
+  // made); asked before the automatic-update question of the first show and by the timer's update
+  // check. Tests put their own answer here.
   std::function<bool()> InternetConnected = [] { return false; };
 
   // ---- own operations ----
@@ -257,9 +233,6 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   UpdateCommands& Updates() { return *updates_; }
   // Puts `path` at the front of the recent files (moving it there when present), at most 10 kept.
   void AddRecentFile(const QString& path);
-  // The first show's steps, in order (run once by showEvent).
-  void FormShow();
-  bool FirstShowDone() const { return firstShowDone_; }
 
   // ---- frame router (FrameRouter.cpp) ----
   // How a frame ends: closed without its steps, by its OK, or by its Cancel.
@@ -268,18 +241,12 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void ShowPanelFrame(QWidget* frame);
   // Runs the frame's OK or Cancel step (a refused OK keeps it open) and hides it and its panel.
   void ClosePanelFrame(QWidget* frame, FrameClose mode);
-  // Cancels the open frame when it holds a choice from the scheme list (the list is about to change).
-  void CancelSchemeListUsers();
-  // The frame a button lies on: the widget directly in a floating panel's body; null when none.
-  static QWidget* FrameOfControl(QObject* control);
-  // The shared OK and Cancel of the frames, for `sender` (a button on a frame).
+  // The shared OK of the frames, for `sender` (a button on a frame).
   void FrameOkButtonClickFrom(QObject* sender);
-  void FrameCancelButtonClickFrom(QObject* sender);
 
   // ---- files, print, export, log, web pages, About, change log, update check (MainFormFile.cpp) ----
   // The command objects and the openers they go through (tests replace those).
   std::unique_ptr<MainFormFileCommands> FileCommands;
-  // ---- print and export (MainFormFile.cpp) ----
   // Binds Print Reports and Export Data to the range, daily-report, custom-report and save-multiple-files
   // dialogs, which the program's forms make after the window; until then both commands do nothing.
   void BindPrintExportDialogs();
@@ -287,66 +254,28 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   // ---- study setup (MainFormSetup.cpp) ----
   // The layout chooser made at start-up, for "Change Layout" of the four-channel frame.
   void SetLayoutChooser(TLayoutSelectionForm* chooser);
-  // The setup frame for a study: the two-channel one only when the preferences ask for it, the unit is
-  // not model 5 and it has at most two channels.
-  StudySetupFrame* SetupFrameFor(const DeviceData& study);
-  // The same frame as the widget the router shows.
-  QWidget* SetupWidgetFor(const DeviceData& study) const;
   // Fills the study's setup frame (with the preference "DwellCalcSpacing") and shows it: after a
   // download and for "Data Settings".
   void ShowStudySetup(DeviceData* study, const LAYOUT_DATA& layout, const std::string& fileSchemeName,
                       const ClassificationScheme* fileScheme, int schemeIndex, const GenericDeviceSettings& setup,
                       const ProcessingSettings& processing);
 
-  // Asks to save the current study when it is modified; the answer never stops the caller.
-  void PromptSaveUnsavedData();
-  // The overview of the current study.
-  void ShowDataOverview();
-  // Fills the data overview from the study, sizes its panel and shows it; the overview's result.
-  int ShowDataOverview(DeviceData* study);
   // Empty path: asks with the open dialog.
   void OpenDataFile(const QString& path);
   // Empty or "All versions": the complete change log.
   void ShowChangeLog(const std::string& sinceVersion);
-  // The scheme prompt: 0 file's scheme, 1 the list's, 2 update the list; a button with an empty text is
-  // hidden.
-  int AskSchemeChoice(const std::string& message, const std::string& caption, const std::string& fileButton,
-                      const std::string& listButton, const std::string& updateButton);
   // After the scheme editor changed the scheme files; 0.
   int ReloadSchemeList() override;
   // After the scheme editor saved the current study's scheme; -1 when it is no longer in the list.
   int ReapplySchemeAndProcess() override;
   // Asks first; an empty address does nothing.
   void OpenWebPage(const std::string& address);
-  // The update check; interactive when the user asked for it.
-  void CheckForUpdate1Click(bool interactive);
-  // Downloads, verifies and installs the update the check found (MainFormFile.cpp).
-  void DoUpdate(const UpdateResult& update);
-  void StopUpdateDownload();
+  // The update download's progress (UpdateCommands::FileProgress).
   void WebUpdateMainFileProgress(const QString& fileName, qint64 size, qint64 position);
-  void WebUpdateMainProgressCancel(bool& cancel);
-  void WebUpdateMainSuccess();
-  void BitmapButtonLWBUpdateAbortClick();
-  // Sends one unit request and waits (MainFormDevice.cpp); with `passwordPrompt` a locked unit asks for
-  // the password.
-  int RequestUnitCommand(std::atomic<uint8_t>& request, bool passwordPrompt);
   // Fills FrameDebug1 from the current study.
   void FrameDebug1ShowStudyStatistics();
-  // The data overview's own close and the graphical view's own close.
-  void FrameDataOverview1ButtonCloseClick();
+  // The graphical view's own close: closes the view and hides its panel.
   void FrameTimestampGraphical1ButtonCloseClick() override;
-  void FrameTimestampList1OpenData();
-  void FrameTimestampGraphical1OpenData();
-  // The scheme editor's list read again (asking first when edits would be dropped); false when the user
-  // keeps the unsaved edits (MainFormSchemes.cpp).
-  bool FrameClassificationRules1LoadSchemeList();
-  // The range-selection dialog takes copies of the preferences' report and export settings.
-  void GiveRangeDialogSettings();
-  // The device configuration frame's and the simulator tables frame's OK (router branches); false
-  // keeps the frame open.
-  bool ApplyDeviceConfigurationFrame();
-  bool ApplySimulatorTablesFrame();
-  void FrameHPGTables1Show();
 
   // ---- counter connection, thread events and unit commands (MainFormDevice.cpp) ----
   void OnThreadStarted() override;
@@ -380,9 +309,104 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   bool FirmwareUpdateBusy() const { return firmwareUpdateBusy_; }
 
  public slots:
-  // Menu and button handlers of the window itself.
-  void ButtonCloseClick();
+  // The handlers that tests and the desktop walk call directly; the others are private below.
   void ButtonPreferencesClick();
+  void FrameOkButtonClick();
+  void FrameCancelButtonClick();
+  void FrameNotConnected1ButtonScanClick();
+  void FrameNotConnected1ButtonConnectClick();
+  void FrameDataOverview1ButtonEditHeaderClick();
+  void TimerUpdateCheckTimer();
+
+ signals:
+  // What the window has just been asked to do, for whoever follows it (the tests count these).
+  void UnsavedDataChecked();                         // PromptSaveUnsavedData
+  void CurrentOverviewShown();                       // ShowDataOverview() of the current study
+  void ChangeLogShown(const QString& sinceVersion);  // ShowChangeLog
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  // ---- controls only the window's own code reaches ----
+  QStatusBar* StatusBarMain = nullptr;
+  std::array<QLabel*, kStatusPanelCount> StatusPanels{};  // one label per StatusPanel
+  ImageList ImageListGlyphs{24, 24};                      // the bottom bar's glyphs
+  TBitmapButton* ButtonOpen = nullptr;
+  FloatingPanel* AdvPanelUnitProblem = nullptr;
+  FloatingPanel* PanelDatabase = nullptr;
+  FloatingPanel* PanelMessageBox = nullptr;
+  TFrameDatabaseView* FrameDatabaseView1 = nullptr;     // PanelDatabase
+  QLabel* LabelProgress = nullptr;                      // PanelProgress
+  TBitmapButton* BitmapButtonChangeLogPrint = nullptr;  // AdvPanelHelp
+  QLabel* LabelUpdateText = nullptr;                    // AdvPanelFirmwareUpdate
+  QLabel* LabelUpdateWarning = nullptr;
+  QLabel* LabelAfterUpdateNote = nullptr;
+  QLabel* LabelWarningMessage = nullptr;  // AdvPanelUnitProblem
+  QAction* RecentFilesSeparator = nullptr;  // menu
+  QMenu* FileAdvanced = nullptr;
+  QMenu* Advanced1 = nullptr;
+  QAction* DownloadorShareSchemes1 = nullptr;
+  QAction* SendBugReport1 = nullptr;
+  QAction* SendDataFile1 = nullptr;
+  QAction* ContactBrindlewood1 = nullptr;
+  QAction* Contactyourdistributor1 = nullptr;
+  // Timers, all stopped at start, single shot.
+  QTimer* TimerUpdateCheck = nullptr;
+  QTimer* TimerOperatorTimedOut = nullptr;
+  QTimer* TimerAutoCloseMessagePanel = nullptr;
+
+  // ---- operations and handlers only the window's own code calls ----
+  // Asks to save the current study when it is modified; the answer never stops the caller.
+  void PromptSaveUnsavedData();
+  // The overview of the current study.
+  void ShowDataOverview();
+  // Fills the data overview from the study, sizes its panel and shows it; the overview's result.
+  int ShowDataOverview(DeviceData* study);
+  // The first show's steps, in order (run once by showEvent).
+  void FormShow();
+  // Cancels the open frame when it holds a choice from the scheme list (the list is about to change).
+  void CancelSchemeListUsers();
+  // The frame a button lies on: the widget directly in a floating panel's body; null when none.
+  static QWidget* FrameOfControl(QObject* control);
+  // The shared Cancel of the frames, for `sender` (a button on a frame).
+  void FrameCancelButtonClickFrom(QObject* sender);
+  // The setup frame for a study, as the widget the router shows: the two-channel one only when the
+  // preferences ask for it, the unit is not model 5 and it has at most two channels.
+  QWidget* SetupWidgetFor(const DeviceData& study) const;
+  // The scheme prompt: 0 file's scheme, 1 the list's, 2 update the list; a button with an empty text is
+  // hidden.
+  int AskSchemeChoice(const std::string& message, const std::string& caption, const std::string& fileButton,
+                      const std::string& listButton, const std::string& updateButton);
+  // The update check; interactive when the user asked for it.
+  void CheckForUpdate1Click(bool interactive);
+  // Downloads, verifies and installs the update the check found (MainFormFile.cpp).
+  void DoUpdate(const UpdateResult& update);
+  void StopUpdateDownload();
+  void WebUpdateMainProgressCancel(bool& cancel);
+  void WebUpdateMainSuccess();
+  void BitmapButtonLWBUpdateAbortClick();
+  // Sends one unit request and waits (MainFormDevice.cpp); with `passwordPrompt` a locked unit asks for
+  // the password.
+  int RequestUnitCommand(std::atomic<uint8_t>& request, bool passwordPrompt);
+  // The data overview's own close.
+  void FrameDataOverview1ButtonCloseClick();
+  void FrameTimestampList1OpenData();
+  void FrameTimestampGraphical1OpenData();
+  // The scheme editor's list read again (asking first when edits would be dropped); false when the user
+  // keeps the unsaved edits (MainFormSchemes.cpp).
+  bool FrameClassificationRules1LoadSchemeList();
+  // The range-selection dialog takes copies of the preferences' report and export settings.
+  void GiveRangeDialogSettings();
+  // The device configuration frame's and the simulator tables frame's OK (router branches); false
+  // keeps the frame open.
+  bool ApplyDeviceConfigurationFrame();
+  bool ApplySimulatorTablesFrame();
+  void FrameHPGTables1Show();
+  // Menu, button and timer handlers.
+  void ButtonCloseClick();
   void File1Click();
   void RecentFileClick();
   void DebugMode1Click();
@@ -392,11 +416,7 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void EditClassificationRulesSchemes1Click();
   void CascadePanels1Click();
   void ResetPanels1Click();
-  void FrameOkButtonClick();
-  void FrameCancelButtonClick();
   void FrameNotConnected1ComboBoxComPortChange();
-  void FrameNotConnected1ButtonScanClick();
-  void FrameNotConnected1ButtonConnectClick();
   void ComPortItemClick(QAction* item);
   void Disconnect1Click();
   void ButtonDownloadAbortClick();
@@ -414,7 +434,6 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void FrameDataOverview1BitmapButtonDataQualityHelpClick();
   // MainFormFile.cpp
   void ButtonOpenClick();
-  void FrameDataOverview1ButtonEditHeaderClick();
   void FrameDataOverview1ButtonSaveClick();
   void SaveDataVersion3Click();
   void FrameDataOverview1ButtonPrintClick();
@@ -428,20 +447,7 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void ViewChangeLog1Click();
   void ComboBoxChangeLogVersionsChange();
   void BitmapButtonChangeLogPrintClick();
-  void TimerUpdateCheckTimer();
 
- signals:
-  // What the window has just been asked to do, for whoever follows it (the tests count these).
-  void UnsavedDataChecked();                         // PromptSaveUnsavedData
-  void CurrentOverviewShown();                       // ShowDataOverview() of the current study
-  void ChangeLogShown(const QString& sinceVersion);  // ShowChangeLog
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-
- private:
   void CreateStatusBar();
   void CreateBottomBar();
   void CreatePanels();
@@ -539,6 +545,9 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   std::unique_ptr<HelpPanel> help_;
   std::unique_ptr<UpdateCommands> updates_;
   std::unique_ptr<OverviewHost> viewsHost_;
+  QWidget* unitSettingsFrame_ = nullptr;
+  bool showAdditionalDetails_ = false;
+  QWidget* openFrame_ = nullptr;
   std::vector<std::pair<QAction*, TBitmapButton*>> barButtons_;
 };
 

@@ -530,9 +530,9 @@ void TMainForm::OnDeviceInfoRead(DeviceData& unit) {
     FrameTurningMovementLiveView1->setVisible(v.live == LiveViews::TurningMovement);
     FrameAutomaticCounterLiveView1->setVisible(v.live == LiveViews::AutomaticCounter);
   }
-  if (v.settings == UnitSettings::Configuration) UnitSettingsFrame = FrameAutomaticCounterConfiguration1;
-  if (v.settings == UnitSettings::Tables) UnitSettingsFrame = FrameHPGTables1;
-  if (v.settings == UnitSettings::None) UnitSettingsFrame = nullptr;
+  if (v.settings == UnitSettings::Configuration) unitSettingsFrame_ = FrameAutomaticCounterConfiguration1;
+  if (v.settings == UnitSettings::Tables) unitSettingsFrame_ = FrameHPGTables1;
+  if (v.settings == UnitSettings::None) unitSettingsFrame_ = nullptr;
   SetUnitCommand(DownloadData1, v.download);
   SetUnitCommand(ResetUnit1, v.reset);
   SetUnitCommand(ConfigureUnit1, v.configure);
@@ -626,10 +626,10 @@ void TMainForm::ButtonDownloadDataClick() {
 
 void TMainForm::ButtonUnitSettingsClick() {
   LeaveLiveView();
-  if (UnitSettingsFrame != FrameHPGTables1)
+  if (unitSettingsFrame_ != FrameHPGTables1)
     FrameAutomaticCounterConfiguration1->EditUnitID->setText(
         FrameAutomaticCounter1->FrameGenericUnitInfo1->StaticTextUnitID->text().trimmed());
-  if (UnitSettingsFrame) ShowPanelFrame(UnitSettingsFrame);
+  if (unitSettingsFrame_) ShowPanelFrame(unitSettingsFrame_);
 }
 
 void TMainForm::ButtonShowLiveClick() {

@@ -50,8 +50,6 @@ QWidget* TMainForm::SetupWidgetFor(const DeviceData& study) const {
   return FrameAutomaticCounterSetup4Channel1;
 }
 
-StudySetupFrame* TMainForm::SetupFrameFor(const DeviceData& study) { return SetupOf(SetupWidgetFor(study)); }
-
 StudySetupFrame* TMainForm::SetupOf(const QWidget* frame) const {
   if (frame != nullptr && frame == FrameAutomaticCounterSetup1) return FrameAutomaticCounterSetup1;
   if (frame != nullptr && frame == FrameAutomaticCounterSetup4Channel1) return FrameAutomaticCounterSetup4Channel1;

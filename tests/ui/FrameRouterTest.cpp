@@ -99,12 +99,12 @@ TEST(FrameRouter, EachFrameShowsItsPanelAndWorkingFramesStayAlone) {
       f.ShowPanelFrame(c.frame);
       EXPECT_FALSE(c.frame->isHidden());
       EXPECT_EQ(VisiblePanels(f), c.panels);
-      EXPECT_EQ(f.OpenFrame, c.working ? c.frame : nullptr);
+      EXPECT_EQ(f.OpenFrame(), c.working ? c.frame : nullptr);
       if (!c.working) break;
       // Closing (and cancelling) leaves no frame open and hides its panel.
       f.ClosePanelFrame(c.frame, mode);
       EXPECT_TRUE(c.frame->isHidden());
-      EXPECT_EQ(f.OpenFrame, nullptr);
+      EXPECT_EQ(f.OpenFrame(), nullptr);
       EXPECT_TRUE(VisiblePanels(f).empty() || c.frame == f.FrameUnknownDevice1);
     }
     if (!c.working && c.frame == f.FrameDataOverview1) f.ClosePanelFrame(c.frame, TMainForm::FrameClose::Ok);
@@ -114,7 +114,7 @@ TEST(FrameRouter, EachFrameShowsItsPanelAndWorkingFramesStayAlone) {
   f.ShowPanelFrame(f.FrameDataOverview1);
   f.ShowPanelFrame(f.FrameAutomaticCounterSetup1);
   f.ShowPanelFrame(f.FramePreferences1);
-  EXPECT_EQ(f.OpenFrame, f.FramePreferences1);
+  EXPECT_EQ(f.OpenFrame(), f.FramePreferences1);
   EXPECT_TRUE(f.FrameAutomaticCounterSetup1->isHidden());
   EXPECT_EQ(VisiblePanels(f), (std::vector<std::string>{"PanelDataDetail", "PanelPreferences"}));
 }
@@ -186,7 +186,7 @@ TEST_F(SetupOk, UnchangedSetupProcessesAndKeepsTheModifiedFlag) {
   EXPECT_GT(study.Counters.UsedAxles, 0);
   EXPECT_EQ(rig.overviews, 1);
   EXPECT_FALSE(rig.form->PanelDataSetup->isVisible());
-  EXPECT_EQ(rig.form->OpenFrame, nullptr);
+  EXPECT_EQ(rig.form->OpenFrame(), nullptr);
   EXPECT_EQ(rig.form->StatusText(1), "");
   EXPECT_EQ(rig.ui.waitCursor, false);
 }
@@ -218,11 +218,11 @@ TEST_F(SetupOk, ARefusalOrAStaleSchemeKeepsTheFrameOpenAndTheStudyAsItWas) {
   EXPECT_EQ(study.Processing.PostedSpeed, speed);
   EXPECT_EQ(study.Modified, 0);
   EXPECT_EQ(rig.overviews, 0);
-  EXPECT_EQ(rig.form->OpenFrame, frame);
+  EXPECT_EQ(rig.form->OpenFrame(), frame);
   EXPECT_TRUE(rig.form->PanelDataSetup->isVisible());
   // Cancel leaves without applying.
   frame->cancelButton->click();
-  EXPECT_EQ(rig.form->OpenFrame, nullptr);
+  EXPECT_EQ(rig.form->OpenFrame(), nullptr);
   EXPECT_FALSE(rig.form->PanelDataSetup->isVisible());
   EXPECT_EQ(study.Processing.PostedSpeed, speed);
 }
@@ -237,7 +237,7 @@ TEST(FrameRouter, PreferencesOkTakesTheCopyIntoTheApplication) {
   base.preferences.SchemeName = "changed behind the screen";
   rig.form->ClosePanelFrame(rig.form->FramePreferences1, TMainForm::FrameClose::Ok);
   EXPECT_FALSE(rig.form->PanelPreferences->isVisible());
-  EXPECT_EQ(rig.form->OpenFrame, nullptr);
+  EXPECT_EQ(rig.form->OpenFrame(), nullptr);
   EXPECT_NE(base.preferences.SchemeName, "changed behind the screen");
 }
 

@@ -81,7 +81,7 @@ TEST(MainFormDevice, EachModelShowsItsPanelButtonsAndFrames) {
     EXPECT_EQ(std::make_tuple(f.DownloadData1->isEnabled(), f.ResetUnit1->isEnabled(), f.ConfigureUnit1->isEnabled(),
                               f.ShowLive1->isEnabled()),
               std::make_tuple(c.download, c.reset, c.configure, c.live));
-    EXPECT_EQ(f.UnitSettingsFrame ? f.UnitSettingsFrame->objectName().toStdString() : "", c.settings);
+    EXPECT_EQ(f.UnitSettingsFrame() ? f.UnitSettingsFrame()->objectName().toStdString() : "", c.settings);
     if (c.model) {
       auto* info = panel->findChild<TFrameGenericUnitInfo*>();
       ASSERT_NE(info, nullptr);
@@ -237,7 +237,7 @@ TEST(MainFormDevice, DownloadOfAWeekMarksTheStudyAndLoadsTheSetup) {
   EXPECT_EQ(setup->layout.GetHoseSpacing(true, 1), prefs.HoseSpacingCM);
   EXPECT_FALSE(setup->isHidden());
   EXPECT_TRUE(f.PanelDataSetup->isVisible());
-  EXPECT_EQ(f.OpenFrame, setup);
+  EXPECT_EQ(f.OpenFrame(), setup);
   // The device commands are back.
   EXPECT_FALSE(f.ButtonResetUnit->isHidden());
   EXPECT_TRUE(f.ResetUnit1->isEnabled());

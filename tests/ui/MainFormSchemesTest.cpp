@@ -138,13 +138,13 @@ TEST(MainFormSchemes, ListChangesLeaveTheOpenStudyOnItsScheme) {
 
   // Data Settings offers the study's scheme; Continue processes with it.
   f.FrameDataOverview1ButtonEditHeaderClick();
-  auto* setup = dynamic_cast<StudySetupFrame*>(f.OpenFrame);
+  auto* setup = dynamic_cast<StudySetupFrame*>(f.OpenFrame());
   ASSERT_NE(setup, nullptr);
-  const auto* schemeChoice = f.OpenFrame->findChild<QComboBox*>("ComboBoxClassScheme");
+  const auto* schemeChoice = f.OpenFrame()->findChild<QComboBox*>("ComboBoxClassScheme");
   ASSERT_NE(schemeChoice, nullptr);
   EXPECT_EQ(schemeChoice->currentText().toStdString(), list.GetItem(study->SchemeListIndex)->GetDisplayName());
-  f.OpenFrame->findChild<QPushButton*>("ButtonSave")->click();
-  EXPECT_EQ(f.OpenFrame, nullptr);
+  f.OpenFrame()->findChild<QPushButton*>("ButtonSave")->click();
+  EXPECT_EQ(f.OpenFrame(), nullptr);
   ASSERT_TRUE(study->LoadedScheme);
   EXPECT_EQ(study->LoadedScheme->SchemeId, fhwaId);
   EXPECT_EQ(study->SchemeName(), "FHWA");

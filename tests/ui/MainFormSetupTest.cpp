@@ -48,7 +48,7 @@ TEST(MainFormSetup, ContinueProcessesTheStudyThroughTheRouter) {
   ASSERT_NE(four, nullptr);
   ASSERT_TRUE(four->isVisible());
   EXPECT_TRUE(rig.form->PanelDataSetup->isVisible());
-  EXPECT_EQ(rig.form->OpenFrame, four);
+  EXPECT_EQ(rig.form->OpenFrame(), four);
   four->EditPostedSpeed->setText("50");
   four->ButtonSave->click();
   EXPECT_FALSE(rig.form->PanelDataSetup->isVisible());
@@ -82,7 +82,7 @@ TEST(MainFormSetup, ARefusalKeepsTheTwoChannelFrameOpenAndTheStudyAsItWas) {
   // Cancel leaves without applying.
   two->ButtonCancel->click();
   EXPECT_FALSE(rig.form->PanelDataSetup->isVisible());
-  EXPECT_EQ(rig.form->OpenFrame, nullptr);
+  EXPECT_EQ(rig.form->OpenFrame(), nullptr);
 }
 
 TEST(MainFormSetup, DataSettingsOpensTheFrameOfTheStudysChannels) {
@@ -100,7 +100,7 @@ TEST(MainFormSetup, DataSettingsOpensTheFrameOfTheStudysChannels) {
     QWidget* expected = c.twoChannelFrame ? static_cast<QWidget*>(rig.form->FrameAutomaticCounterSetup1)
                                           : rig.form->FrameAutomaticCounterSetup4Channel1;
     EXPECT_TRUE(expected->isVisible()) << c.fourHose << c.useOld;
-    EXPECT_EQ(rig.form->OpenFrame, expected);
+    EXPECT_EQ(rig.form->OpenFrame(), expected);
     // The whole frame in view, Continue and Cancel too.
     EXPECT_TRUE(QRect(QPoint(), rig.form->AdvPanelMain->size()).contains(rig.form->PanelDataSetup->geometry()))
         << c.fourHose << c.useOld;

@@ -56,7 +56,7 @@ TEST(MainForm, PortChoicesFollowThePortList) {
     EXPECT_TRUE(rig.form->Connect1->actions().isEmpty());
     EXPECT_EQ(rig.base->selectedPort, 0);
     EXPECT_TRUE(rig.form->FrameNotConnected1->isVisible());
-    EXPECT_EQ(rig.form->OpenFrame, nullptr);
+    EXPECT_EQ(rig.form->OpenFrame(), nullptr);
   }
   MainWindowRig rig("2.4.1.17", false, {{1, "/dev/ttyUSB0"}, {101, "/dev/ttyACM0"}});
   rig.Show();
@@ -206,7 +206,7 @@ TEST(MainForm, ShowAdditionalDetailsFollowsTheOverview) {
   rig.Show();
   // Without the overview the check mark is only remembered.
   rig.form->DebugMode1->trigger();
-  EXPECT_TRUE(rig.form->ShowAdditionalDetails);
+  EXPECT_TRUE(rig.form->ShowAdditionalDetails());
   EXPECT_FALSE(rig.form->AdvPanelDebug->isVisible());
   // The overview opens with the details beside it.
   rig.form->ShowPanelFrame(rig.form->FrameDataOverview1);

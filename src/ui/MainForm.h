@@ -5,7 +5,9 @@
 // Layout of the code: MainForm.cpp builds the controls (CreatePanels / CreateFrames / CreateMenu) and
 // holds the window's own handlers (first show, closing, positions, recent files, panels, view menu);
 // FrameRouter.cpp holds ShowPanelFrame / ClosePanelFrame and the shared OK and Cancel handlers; each
-// topic of the window keeps its handlers in a file of its own (MainForm<Topic>.cpp).
+// topic of the window keeps its handlers in a file of its own (MainForm<Topic>.cpp), and the state of a
+// topic lives in an owned topic object (RecentFiles, PanelPositions, HelpPanel, UpdateCommands, the
+// file commands, DeviceState) that the handlers call.
 #pragma once
 
 #include <QMainWindow>

@@ -60,8 +60,8 @@ std::string WsdotTypeName(int32_t dataType) {
 }
 
 PrintExportCommands::PrintExportCommands(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs,
-                                         PrintExportForms forms, PrintExportRunners runners)
-    : base_(base), ui_(ui), dialogs_(dialogs), forms_(forms), runners_(runners) {}
+                                         PrintExportForms forms, PrintOutput* output)
+    : base_(base), ui_(ui), dialogs_(dialogs), forms_(forms), output_(output) {}
 
 bool PrintExportCommands::RunDialog(QDialog& dialog) { return dialogs_.RunModal(dialog) == QDialog::Accepted; }
 
@@ -109,7 +109,7 @@ void PrintExportCommands::PrintClick() {
   setup.CompanyName = base_.preferences.CompanyName;
   setup.ExportFolder = base_.exportFolder;
   setup.Ui = &ui_;
-  setup.Output = runners_.Output;
+  setup.Output = output_;
   std::string error;
   const int result = PrintReports(*study, setup, /*preview=*/true, /*toPdf=*/false, &error);
   ui_.SetWaitCursor(false);

@@ -29,22 +29,18 @@ struct PrintExportForms {
   CustomReportsForm* CustomReports = nullptr;
 };
 
-struct PrintExportRunners {
-  // Where printed reports go; null: the report engine's preview.
-  PrintOutput* Output = nullptr;
-};
-
 class PrintExportCommands {
  public:
   PrintExportCommands(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs, PrintExportForms forms,
-                      PrintExportRunners runners = {});
+                      PrintOutput* output = nullptr);
 
   // FrameDataOverview1ButtonPrintClick / PrintReports1.
   void PrintClick();
   // FrameDataOverview1ButtonExportClick / ExportData1.
   void ExportClick();
 
-  PrintExportRunners& Runners() { return runners_; }
+  // Where printed reports go (not owned); null: the report engine's preview.
+  void SetOutput(PrintOutput* output) { output_ = output; }
 
  private:
   bool Ask(const std::string& text, const std::string& caption);
@@ -54,7 +50,7 @@ class PrintExportCommands {
   platform::UiServices& ui_;
   DesktopDialogs& dialogs_;
   PrintExportForms forms_;
-  PrintExportRunners runners_;
+  PrintOutput* output_;
 };
 
 // The type name of a WSDOT file of that data type ("Class" for 4); empty for an unknown type.

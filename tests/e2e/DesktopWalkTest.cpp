@@ -862,7 +862,7 @@ void Walk::SecondSession() {
       const std::vector<std::string> lanes = {base.currentStudy->Layout.Lanes[0].Name,
                                               base.currentStudy->Layout.Lanes[1].Name};
       PreviewThenSave output(&f, printedPdf);
-      f.FileCommands->PrintExport->Runners().Output = &output;
+      f.FileCommands->PrintExport->SetOutput(&output);
       rangeShot = "20-range-print";
       rangeScript = [&](TRangeSelectionForm& form) {
         EXPECT_EQ(form.AdvPanelSelection->title().toStdString(), "Report Selection");
@@ -870,7 +870,7 @@ void Walk::SecondSession() {
         EXPECT_TRUE(ChooseByKeys(form.ComboBoxInterval, "60 Min"));
       };
       ASSERT_TRUE(Click(f.FrameDataOverview1->ButtonPrint));
-      f.FileCommands->PrintExport->Runners().Output = nullptr;
+      f.FileCommands->PrintExport->SetOutput(nullptr);
       EXPECT_GT(output.pages, 0);
       ASSERT_TRUE(fs::exists(printedPdf));
 

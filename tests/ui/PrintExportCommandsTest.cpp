@@ -61,10 +61,8 @@ class PrintExportTest : public ::testing::Test {
     dialogs_.onModal = [this](QDialog& d) {
       return &d == range_.get() && rangeOk_ ? QDialog::Accepted : QDialog::Rejected;
     };
-    PrintExportRunners runners;
-    runners.Output = &output_;
     commands_ = std::make_unique<PrintExportCommands>(
-        base_, ui_, dialogs_, PrintExportForms{range_.get(), multiple_.get(), &daily_, &custom_}, runners);
+        base_, ui_, dialogs_, PrintExportForms{range_.get(), multiple_.get(), &daily_, &custom_}, &output_);
   }
   // The dialogs asked with after the range dialog: "save <filter>", "folder <caption>" or "multiple".
   std::vector<std::string> Asked() const {

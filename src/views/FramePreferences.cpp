@@ -117,15 +117,6 @@ TFramePreferences::TFramePreferences(platform::UiServices& ui, DesktopDialogs& d
   connect(AdvPageControl, &QTabWidget::currentChanged, this, [this](int index) {
     if (AdvPageControl->widget(index) == AdvTabSheetExports) AdvTabSheetExportsShow();
   });
-
-  ChooseLayout = [this](int numHoses, const LAYOUT_DATA& current,
-                        std::function<void(const LAYOUT_DATA&)> onOk) {
-    if (!layoutChooser_) {
-      ownChooser_ = std::make_unique<TLayoutSelectionForm>(this);
-      layoutChooser_ = ownChooser_.get();
-    }
-    layoutChooser_->Choose(numHoses, current, std::move(onOk));
-  };
 }
 
 TFramePreferences::~TFramePreferences() = default;
@@ -772,8 +763,12 @@ void TFramePreferences::ButtonUpdateCheckClick() {
 }
 
 void TFramePreferences::ChooseDefaultLayout(int numHoses, LAYOUT_DATA& layout) {
-  // The stored values change only at Save.
-  if (ChooseLayout) ChooseLayout(numHoses, layout, [&layout](const LAYOUT_DATA& chosen) { layout = chosen; });
+  if (!layoutChooser_) {
+    ownChooser_ = std::make_unique<TLayoutSelectionForm>(this);
+    layoutChooser_ = ownChooser_.get();
+  }
+  // The chooser is window-modal and answers after this returns; the stored values change only at Save.
+  layoutChooser_->Choose(numHoses, layout, [&layout](const LAYOUT_DATA& chosen) { layout = chosen; });
 }
 
 void TFramePreferences::BitmapButton6100LayoutClick() {

@@ -61,11 +61,6 @@ class TFramePreferences : public QWidget, public PreferencesFrame {
   void ButtonCancelClick() override {}
   const PreferencesData& Preferences() const override { return *EditedPrefs; }
 
-  // ---- the layout chooser ----
-  // Opens the layout chooser for a counter with `numHoses` hoses on `current`; on OK it calls `onOk`
-  // with the chosen layout (the chooser is window-modal and may answer after this returns).
-  std::function<void(int numHoses, const LAYOUT_DATA& current, std::function<void(const LAYOUT_DATA&)> onOk)>
-      ChooseLayout;
   // The application's layout chooser (not owned); without one the frame makes its own when needed.
   void SetLayoutChooser(TLayoutSelectionForm* chooser) { layoutChooser_ = chooser; }
 

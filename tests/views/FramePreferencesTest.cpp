@@ -22,7 +22,9 @@
 #include "platform/UiServices.h"
 #include "study/ClassificationSchemeList.h"
 #include "views/FramePreferences.h"
+#include "views/LayoutSelectionForm.h"
 #include "views/OverviewHost.h"
+#include "views/PaintBox.h"
 #include "views/PreferencesModel.h"
 #include "widgets/DesktopDialogs.h"
 
@@ -62,6 +64,28 @@ void Type(QLineEdit* edit, const QString& text) {
 void Pick(QComboBox* combo, int index) {
   combo->setCurrentIndex(index);
   emit combo->activated(index);
+}
+
+// Answers the layout chooser that `button` opens (window-modal, the frame's own) as a user does: a
+// click on the cell of the preset built from type, lanes, hoses and median, then "Select Layout".
+void ChooseLayoutPreset(TFramePreferences& f, QAbstractButton* button, int numHoses, int type, int lanes,
+                        int hoses, int median) {
+  button->click();
+  auto* chooser = f.findChild<TLayoutSelectionForm*>();
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_TRUE(chooser->isVisible());
+  chooser->grab();  // painting lays out the preset cells
+  LAYOUT_DATA wanted;
+  wanted.SetHoseCount(numHoses);
+  wanted.BuildPreset(type, lanes, hoses, median);
+  const int preset = chooser->PresetList.SelectLayout(wanted);
+  ASSERT_GT(preset, 0);
+  chooser->PresetList.SetSelected(0);
+  QTest::mouseClick(chooser->PaintBoxLayoutSelection, Qt::LeftButton, {},
+                    chooser->PresetList.CellRects[preset - 1].center());
+  ASSERT_EQ(chooser->PresetList.Selected, preset);
+  chooser->ButtonSave->click();
+  EXPECT_FALSE(chooser->isVisible());
 }
 
 class FramePreferencesTest : public ::testing::Test {
@@ -138,17 +162,8 @@ TEST_F(FramePreferencesTest, EveryTabChangedSavedAndReadBackByAFreshScreen) {
   Type(f.EditAxleFactors[6], "-1");
   f.AdvOfficeCheckBoxOldStyleCounterSetup->click();
   Type(f.EditDwellSpacing, "200");
-  f.ChooseLayout = [](int numHoses, const LAYOUT_DATA&, std::function<void(const LAYOUT_DATA&)> onOk) {
-    LAYOUT_DATA chosen;
-    chosen.SetHoseCount(numHoses);
-    if (numHoses == 2)
-      chosen.BuildPreset(kLayoutVolume, 2, 2, 1);
-    else
-      chosen.BuildPreset(kLayoutShortLong, 4, 4, 0);
-    onOk(chosen);
-  };
-  f.BitmapButton6100Layout->click();
-  f.BitmapButton6300Layout->click();
+  ChooseLayoutPreset(f, f.BitmapButton6100Layout, 2, kLayoutVolume, 2, 2, 1);
+  ChooseLayoutPreset(f, f.BitmapButton6300Layout, 4, kLayoutShortLong, 4, 4, 0);
   // Speed Bins
   Type(f.EditNumSpeedBins, "3");
   EXPECT_EQ(f.AdvStringGridSpeedBins->rowCount(), 3);

@@ -523,6 +523,11 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   UnitPasswordPrompt& PasswordPromptInUse();
   void BeginDeviceWait();
   void EndDeviceWait();
+  // Disables the enabled ones of `controls` until the wait ends.
+  void HoldForWait(const QList<QWidget*>& controls);
+  // Runs `fill`, which sets the states of the frame's controls, so that they keep those states when a
+  // running wait ends (a setup filled by a download): the frame's controls stay disabled meanwhile.
+  void FillFrameDuringWait(QWidget* frame, const std::function<void()>& fill);
   // Closing during a wait runs when the wait ends: true when the close was put off.
   bool DeferCloseWhileBusy();
   void SetConnectedLook(bool connected);

@@ -184,6 +184,26 @@ bool TMainForm::DeviceBusy() const {
   return device_ && device_->waits > 0;
 }
 
+namespace {
+
+// The controls of a frame that a wait disables: its buttons, check boxes and combos.
+QList<QWidget*> WaitControlsOf(QWidget* root) {
+  QList<QWidget*> controls;
+  for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) controls.push_back(b);
+  for (QComboBox* c : root->findChildren<QComboBox*>()) controls.push_back(c);
+  return controls;
+}
+
+}  // namespace
+
+void TMainForm::HoldForWait(const QList<QWidget*>& controls) {
+  for (QWidget* w : controls) {
+    if (!w->isEnabled()) continue;
+    w->setEnabled(false);
+    device_->disabled.push_back(w);
+  }
+}
+
 void TMainForm::BeginDeviceWait() {
   if (device_->waits++ > 0) return;
   device_->gate->setEnabled(false);
@@ -191,16 +211,30 @@ void TMainForm::BeginDeviceWait() {
   // and Download stays: pressed during a download it only shows the progress.
   QList<QWidget*> controls = {ButtonOpen, ButtonPreferences, ButtonClose, ButtonResetUnit, ButtonUnitSettings,
                               ButtonShowLive, ButtonFirmwareUpdate};
-  for (FloatingPanel* panel : Panels()) {
-    if (panel == PanelProgress) continue;
-    for (QAbstractButton* b : panel->Body()->findChildren<QAbstractButton*>()) controls.push_back(b);
-    for (QComboBox* c : panel->Body()->findChildren<QComboBox*>()) controls.push_back(c);
+  for (FloatingPanel* panel : Panels())
+    if (panel != PanelProgress) controls += WaitControlsOf(panel->Body());
+  HoldForWait(controls);
+}
+
+void TMainForm::FillFrameDuringWait(QWidget* frame, const std::function<void()>& fill) {
+  if (!DeviceBusy()) {
+    fill();
+    return;
   }
-  for (QWidget* w : controls) {
-    if (!w->isEnabled()) continue;
-    w->setEnabled(false);
-    device_->disabled.push_back(w);
+  // The wait gives the frame's controls back for the filling (a control it disabled would otherwise
+  // look disabled to the frame already and be enabled again by the end of the wait), then holds the
+  // ones the frame left enabled.
+  QList<QPointer<QWidget>>& held = device_->disabled;
+  for (auto it = held.begin(); it != held.end();) {
+    if (*it && frame->isAncestorOf(*it)) {
+      (*it)->setEnabled(true);
+      it = held.erase(it);
+    } else {
+      ++it;
+    }
   }
+  fill();
+  HoldForWait(WaitControlsOf(frame));
 }
 
 void TMainForm::EndDeviceWait() {

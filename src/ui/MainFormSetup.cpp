@@ -63,8 +63,11 @@ void TMainForm::ShowStudySetup(DeviceData* study, const LAYOUT_DATA& layout, con
   QWidget* widget = SetupWidgetFor(*study);
   StudySetupFrame* frame = SetupOf(widget);
   if (frame == nullptr) return;
-  frame->LoadSetup(study, &layout, fileSchemeName, fileScheme, schemeIndex,
-                   static_cast<int>(base_.preferences.DwellCalcSpacing), &setup, &processing);
+  // After a download the window still waits for the unit here.
+  FillFrameDuringWait(widget, [&] {
+    frame->LoadSetup(study, &layout, fileSchemeName, fileScheme, schemeIndex,
+                     static_cast<int>(base_.preferences.DwellCalcSpacing), &setup, &processing);
+  });
   ShowPanelFrame(widget);
 }
 

@@ -2,6 +2,7 @@
 // each model, downloads, unit commands, passwords, firmware, live view, time-outs and the busy rules.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -263,6 +264,74 @@ TEST(MainFormDevice, DefaultSimulatorTrafficFitsTheFourHoseMedianPreset) {
   EXPECT_GT(counts.LaneVehicleTotals[0], 2500);  // 3000 vehicles a lane were laid down
   EXPECT_GT(counts.LaneVehicleTotals[1], 2500);
   rig.base->downloadStudy.Modified = 0;
+}
+
+// Runs `seen` when its widget is shown.
+struct OnShow : QObject {
+  std::function<void()> seen;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Show) seen();
+    return false;
+  }
+};
+
+// The setup a download shows is filled while the window still waits for the unit; when the wait ends,
+// the frame's controls keep the states the frame gave them for the study's layout (the same as "Data
+// Settings" shows later), not the states they had when the download began.
+TEST(MainFormDevice, SetupAfterADownloadKeepsTheStatesItsLayoutGives) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> unit;
+    bool oldSetup;
+    uint32_t spacingCm;  // 0: volume only
+    bool axles, directional, scheme, spacingUnknown;
+  };
+  const Case cases[] = {
+      {"four channels, classification", {}, false, 91, false, false, true, true},
+      {"four channels, volume only", {}, false, 0, true, true, false, true},
+      {"two channels, volume only", {"--model", "DL6100"}, true, 0, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceWindowRig rig(c.unit);
+    TMainForm& f = *rig.form;
+    rig.base->preferences.UseOldSetup = c.oldSetup;
+    rig.base->preferences.HoseSpacingCM = c.spacingCm;
+    ASSERT_TRUE(rig.Connect());
+    QWidget* frame = c.oldSetup ? static_cast<QWidget*>(f.FrameAutomaticCounterSetup1)
+                                 : static_cast<QWidget*>(f.FrameAutomaticCounterSetup4Channel1);
+    auto* save = frame->findChild<QPushButton*>("ButtonSave");
+    bool shownDuringWait = false, continueDuringWait = true;
+    OnShow show;
+    show.seen = [&] {
+      shownDuringWait = f.DeviceBusy();
+      continueDuringWait = save->isEnabled();
+    };
+    frame->installEventFilter(&show);
+    f.ButtonDownloadData->click();
+    frame->removeEventFilter(&show);
+    ASSERT_FALSE(f.DeviceBusy());
+    ASSERT_TRUE(frame->isVisible());
+    // Shown while the wait still held the frame's buttons; Continue is back once it ended.
+    EXPECT_TRUE(shownDuringWait);
+    EXPECT_FALSE(continueDuringWait);
+    EXPECT_TRUE(save->isEnabled());
+    auto* axles = frame->findChild<QPushButton*>("ButtonAxlesPerVehicle");
+    auto* scheme = frame->findChild<QComboBox*>("ComboBoxClassScheme");
+    auto* unknown = frame->findChild<QAbstractButton*>("CheckBoxSpacingUnknown");
+    ASSERT_TRUE(axles && scheme && unknown);
+    EXPECT_EQ(unknown->isChecked(), c.spacingCm == 0);
+    EXPECT_EQ(scheme->isEnabled(), c.scheme);
+    EXPECT_EQ(unknown->isEnabled(), c.spacingUnknown);
+    if (c.oldSetup) {
+      // This frame shows "Edit Axles/Vehicle" for a volume-only layout instead of enabling it.
+      EXPECT_EQ(!axles->isHidden(), c.axles);
+    } else {
+      EXPECT_EQ(axles->isEnabled(), c.axles);
+      EXPECT_EQ(frame->findChild<QAbstractButton*>("CheckBoxDirectionalVolume")->isEnabled(), c.directional);
+    }
+    rig.base->downloadStudy.Modified = 0;
+  }
 }
 
 TEST(MainFormDevice, AbortStopsTheDownloadAndMarksNothing) {

@@ -7,6 +7,7 @@
 #include "ui/ChangeLog.h"
 #include "ui/UpdateCheck.h"
 #include "views/FrameDataOverview.h"
+#include "widgets/DesktopDialogs.h"
 #include "widgets/FloatingPanel.h"
 
 namespace lwb {
@@ -37,8 +38,8 @@ void HelpPanel::ShowMeterHelp() {
   Show();
 }
 
-void HelpPanel::Print(const std::function<void(QTextEdit&, const QString& title)>& print) const {
-  print(*controls_.Text, controls_.Title->text());
+void HelpPanel::Print(DesktopDialogs& desktop) const {
+  desktop.PrintText(*controls_.Text, controls_.Title->text());
 }
 
 void HelpPanel::Show() {

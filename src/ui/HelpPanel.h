@@ -3,13 +3,13 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <string>
 
 #include "ui/ChangeLogView.h"
 
 namespace lwb {
 
+class DesktopDialogs;
 class FloatingPanel;
 struct WebAddresses;
 
@@ -27,8 +27,8 @@ class HelpPanel {
   std::string ChosenVersion() const;
   // The quality meters' help in the panel, without the versions combo.
   void ShowMeterHelp();
-  // Hands the text and the title to `print` (the default printer, no dialog).
-  void Print(const std::function<void(QTextEdit&, const QString& title)>& print) const;
+  // Prints the text under its title on the default printer, without a dialog.
+  void Print(DesktopDialogs& desktop) const;
 
   // Set while the change log is being filled: the re-entry guard of ShowChangeLog.
   bool ChangeLogBusy = false;

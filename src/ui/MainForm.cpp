@@ -567,7 +567,7 @@ void TMainForm::FormShow() {
     if (prefs.AutoUpdate) {
       prefs.AutoUpdateConfirmed = true;
       savePrefs();
-    } else if (InternetConnected && InternetConnected()) {
+    } else if (dialogs_.NetworkConnected()) {
       const auto answer = ui_.ShowMessage(
           "It is recommended that you allow Larkspur Workbook to automatically check for new updates\nso that you "
           "always know when a newer version of software is available.\n\nWould you like to turn on automatic "

@@ -221,11 +221,6 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   // The open working frame; null when none is open.
   QWidget* OpenFrame() const { return openFrame_; }
 
-  // Whether the machine has a network connection (HaveNetworkConnection once the file commands are
-  // made); asked before the automatic-update question of the first show and by the timer's update
-  // check. Tests put their own answer here.
-  std::function<bool()> InternetConnected = [] { return false; };
-
   // ---- own operations ----
   // The recent files (read at creation, written at exit) and where the panels stand.
   const RecentFiles& Recent() const { return *recent_; }

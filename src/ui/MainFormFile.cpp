@@ -3,12 +3,9 @@
 #include "ui/MainFormFile.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
-#include <QPrinter>
-#include <QTextEdit>
 #include <QTimer>
 #include <filesystem>
 
@@ -64,25 +61,12 @@ class TMainForm::FileWindow : public StudyFileWindow {
 void TMainForm::CreateFileCommands() {
   auto& c = *(FileCommands = std::make_unique<MainFormFileCommands>());
   c.Addresses = WebAddresses::Read(base_.registryRoot, base_.isBeta);
-  c.OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-  c.Now = [] {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return local;
-  };
-  c.PrintHelpText = [](QTextEdit& text, const QString& title) {
-    QPrinter printer;  // the default printer, no dialog
-    printer.setDocName(title);
-    text.print(&printer);
-  };
-
   c.Window = std::make_unique<FileWindow>(*this);
   c.Files = std::make_unique<StudyFileCommands>(base_, ui_, dialogs_, *c.Window);
   UpdateWindow updateWindow{AdvPanelSoftwareUpdate, AdvSmoothProgressBarLWBUpdate, StaticTextLWBUpdateStatus,
                             BitmapButtonLWBUpdateAbort};
   updateWindow.SetStatus = [this](const std::string& s) { SetStatusText(kStatusUpdate, QString::fromStdString(s)); };
-  updateWindow.OpenUrl = [this](const std::string& page) { FileCommands->OpenUrl(QUrl(QString::fromStdString(page))); };
+  updateWindow.OpenUrl = [this](const std::string& page) { dialogs_.OpenUrl(page); };
   updates_ = std::make_unique<UpdateCommands>(base_, ui_, c.Addresses, std::move(updateWindow));
   // The change log lies beside the shipped schemes' folder, in the program's data.
   help_ = std::make_unique<HelpPanel>(
@@ -95,7 +79,6 @@ void TMainForm::CreateFileCommands() {
   c.About->SetVersion(base_.versionText, base_.isBeta);
   c.About->SetWebsite(c.Addresses.MakerWebsite);
   c.About->OpenWebPage = [this](const std::string& url) { OpenWebPage(url); };
-  InternetConnected = [] { return HaveNetworkConnection(); };
 
   // The log view shows plain text.
   SetUpLogView(*RichEditLog);
@@ -220,7 +203,7 @@ void TMainForm::AdvPanelLogClose() {
 }
 
 void TMainForm::ButtonClearLogClick() {
-  const std::tm now = FileCommands->Now();
+  const std::tm now = base_.Clock().LocalNow();
   std::error_code ec;
   if (!fs::exists(base_.logPath, ec)) {
     RichEditLog->clear();
@@ -245,7 +228,7 @@ void TMainForm::OpenWebPage(const std::string& address) {
                       "continue?",
                       "Open web browser?", MessageButtons::YesNo, MessageIcon::Question) == MessageResult::No)
     return;
-  FileCommands->OpenUrl(QUrl(QString::fromStdString(address)));
+  dialogs_.OpenUrl(address);
 }
 
 void TMainForm::OnlineDocumentation1Click() { OpenWebPage(FileCommands->Addresses.Manual); }
@@ -265,7 +248,7 @@ void TMainForm::ViewChangeLog1Click() { ShowChangeLog(""); }
 
 void TMainForm::ComboBoxChangeLogVersionsChange() { ShowChangeLog(help_->ChosenVersion()); }
 
-void TMainForm::BitmapButtonChangeLogPrintClick() { help_->Print(FileCommands->PrintHelpText); }
+void TMainForm::BitmapButtonChangeLogPrintClick() { help_->Print(dialogs_); }
 
 // ---- update check ----
 
@@ -290,7 +273,7 @@ void TMainForm::WebUpdateMainSuccess() { updates_->Succeeded(); }
 void TMainForm::TimerUpdateCheckTimer() {
   TimerUpdateCheck->stop();
   if (!base_.preferences.AutoUpdate) return;
-  if (InternetConnected && InternetConnected())
+  if (dialogs_.NetworkConnected())
     CheckForUpdate1Click(false);
   else
     SetStatusText(kStatusUpdate, UpdateTexts::kNoConnection);

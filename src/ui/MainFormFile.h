@@ -1,20 +1,14 @@
 // What the main window keeps for its file, print, export, log, web-page and About commands (the
-// handlers are TMainForm's, in MainFormFile.cpp): the command objects, the web addresses (which the
-// help panel and the update commands read too), the About box, and the openers they go through, which
-// tests replace.
+// handlers are TMainForm's, in MainFormFile.cpp): the command objects, the web addresses read from the
+// settings when the window is made (which the help panel and the update commands read too) and the
+// About box.
 #pragma once
 
-#include <QUrl>
-#include <ctime>
-#include <functional>
 #include <memory>
-#include <string>
 
 #include "ui/PrintExportCommands.h"
 #include "ui/StudyFileCommands.h"
 #include "ui/UpdateCheck.h"
-
-class QTextEdit;
 
 namespace lwb {
 
@@ -29,11 +23,6 @@ struct MainFormFileCommands {
   std::unique_ptr<PrintExportCommands> PrintExport;
   std::unique_ptr<TAboutForm> About;
   WebAddresses Addresses;
-
-  // ---- what the commands go through besides the dialogs; each has a default that does the real thing ----
-  std::function<void(const QUrl&)> OpenUrl;
-  std::function<std::tm()> Now;  // local time
-  std::function<void(QTextEdit&, const QString& title)> PrintHelpText;  // on the default printer
 };
 
 }  // namespace lwb

@@ -1,7 +1,6 @@
 #include "ui/UpdateCheck.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -84,17 +83,6 @@ std::string WebAddresses::UpdateFileUrl(bool beta) const {
 
 std::string UpdateAgent(bool beta) {
   return beta ? "Larkspur Workbook Beta Updater" : "Larkspur Workbook Updater";
-}
-
-bool HaveNetworkConnection() {
-  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-    const auto flags = i.flags();
-    if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
-        (flags & QNetworkInterface::IsLoopBack))
-      continue;
-    if (!i.addressEntries().isEmpty()) return true;
-  }
-  return false;
 }
 
 UpdateAnswer ParseUpdateAnswer(const std::string& text) {

@@ -51,10 +51,6 @@ struct WebAddresses {
 
 std::string UpdateAgent(bool beta);
 
-// Whether the machine has a network connection at all: an interface other than loopback that is up
-// and has an address. Asks no server; an unreachable update server is found by the check itself.
-bool HaveNetworkConnection();
-
 // What a control file says.
 struct UpdateAnswer {
   bool Valid = false;  // a well-formed "version=" line was found

@@ -2,9 +2,14 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QNetworkInterface>
+#include <QPrinter>
 #include <QStringList>
+#include <QTextEdit>
+#include <QUrl>
 
 namespace lwb {
 
@@ -78,6 +83,25 @@ std::string QtDesktopDialogs::ChooseProgram(const std::string& caption) {
 
 int QtDesktopDialogs::RunModal(QDialog& dialog) { return dialog.exec(); }
 
+void QtDesktopDialogs::OpenUrl(const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }
+
+void QtDesktopDialogs::PrintText(QTextEdit& text, const QString& title) {
+  QPrinter printer;  // the default printer, no dialog
+  printer.setDocName(title);
+  text.print(&printer);
+}
+
+bool QtDesktopDialogs::NetworkConnected() {
+  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+    const auto flags = i.flags();
+    if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+        (flags & QNetworkInterface::IsLoopBack))
+      continue;
+    if (!i.addressEntries().isEmpty()) return true;
+  }
+  return false;
+}
+
 // ---- the recording stand-in ----
 
 std::string RecordingDesktopDialogs::NextPath(Request request) {
@@ -118,6 +142,10 @@ int RecordingDesktopDialogs::RunModal(QDialog& dialog) {
   requests.push_back({Kind::Modal, {}, dialog.windowTitle().toStdString(), {}, {}, {},
                       dialog.metaObject()->className()});
   return onModal ? onModal(dialog) : modalResult;
+}
+
+void RecordingDesktopDialogs::PrintText(QTextEdit& text, const QString& title) {
+  printed.push_back({title.toStdString(), text.toPlainText().toStdString()});
 }
 
 std::vector<RecordingDesktopDialogs::Request> RecordingDesktopDialogs::Asked(Kind kind) const {

@@ -1,7 +1,9 @@
 // The choosers and modal dialogs of the desktop program behind one interface beside UiServices: open
 // and save file dialogs, the folder, colour and program choosers, and the modal run of the program's
-// own dialogs. The window, its frames and dialogs ask through it, so that tests answer without a modal
-// wait (RecordingDesktopDialogs) and the desktop shows the real dialogs (QtDesktopDialogs).
+// own dialogs; with them the few things the window asks of the desktop itself: open a web page, print
+// a text on the default printer, whether the machine has a network connection. The window, its frames
+// and dialogs ask through it, so that tests answer without a modal wait, a browser, a printer or the
+// network (RecordingDesktopDialogs), and the desktop does the real thing (QtDesktopDialogs).
 #pragma once
 
 #include <QColor>
@@ -13,6 +15,7 @@
 #include <vector>
 
 class QDialog;
+class QTextEdit;
 class QWidget;
 
 namespace lwb {
@@ -47,6 +50,14 @@ class DesktopDialogs {
   virtual std::string ChooseProgram(const std::string& caption) = 0;
   // Shows one of the program's dialogs modally and returns its result (QDialog::Accepted for OK).
   virtual int RunModal(QDialog& dialog) = 0;
+
+  // Opens `url` in the user's web browser.
+  virtual void OpenUrl(const std::string& url) = 0;
+  // Prints `text` on the default printer without a dialog; `title` names the print job.
+  virtual void PrintText(QTextEdit& text, const QString& title) = 0;
+  // Whether the machine has a network connection at all: an interface other than loopback that is up,
+  // running and has an address. Asks no server; an unreachable server is found by whoever asks it.
+  virtual bool NetworkConnected() = 0;
 };
 
 // The real dialogs, over the modal dialog that is up, else over the parent (the main window).
@@ -61,6 +72,9 @@ class QtDesktopDialogs : public DesktopDialogs {
   std::optional<QColor> ChooseColour(const QColor& current) override;
   std::string ChooseProgram(const std::string& caption) override;
   int RunModal(QDialog& dialog) override;
+  void OpenUrl(const std::string& url) override;
+  void PrintText(QTextEdit& text, const QString& title) override;
+  bool NetworkConnected() override;
 
  private:
   QWidget* Parent() const;
@@ -89,6 +103,9 @@ class RecordingDesktopDialogs : public DesktopDialogs {
   // Runs onModal on the dialog (a test fills or clicks it there) and returns what it returns;
   // without onModal, modalResult.
   int RunModal(QDialog& dialog) override;
+  void OpenUrl(const std::string& url) override { pages.push_back(url); }
+  void PrintText(QTextEdit& text, const QString& title) override;
+  bool NetworkConnected() override { return networkConnected; }
 
   // The requests of one kind, in order.
   std::vector<Request> Asked(Kind kind) const;
@@ -99,6 +116,14 @@ class RecordingDesktopDialogs : public DesktopDialogs {
   std::deque<QColor> colours;  // none left, or an invalid colour: cancel
   std::function<int(QDialog&)> onModal;
   int modalResult = 0;  // QDialog::Rejected
+
+  std::vector<std::string> pages;  // the web pages opened, in order
+  struct Printed {
+    std::string title;
+    std::string text;  // plain text
+  };
+  std::vector<Printed> printed;
+  bool networkConnected = false;  // no test reaches the internet
 
  private:
   std::string NextPath(Request request);

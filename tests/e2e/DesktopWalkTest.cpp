@@ -478,10 +478,10 @@ class Walk {
         QCoreApplication::quit();
         return;
       }
-      InstallOpeners(*form);
       script(*form);
       for (const auto& r : dialogs.Asked(RecordingDesktopDialogs::Kind::Open))
         ADD_FAILURE() << "unexpected open dialog: " << r.file.Title;
+      for (const std::string& page : dialogs.pages) ADD_FAILURE() << "no web page may open: " << page;
       if (form->isVisible()) form->close();
       Until([&] { return !form->isVisible(); });
       QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -492,12 +492,6 @@ class Walk {
     return code;
   }
 
-  // No web page opens during the walk.
-  void InstallOpeners(TMainForm& f) {
-    f.FileCommands->OpenUrl = [](const QUrl& url) {
-      ADD_FAILURE() << "no web page may open: " << url.toString().toStdString();
-    };
-  }
   // The window's dialogs answer from the walk's script: the file and folder choosers from
   // dialogs.paths, the range and save-multiple-files dialogs are driven as a user drives them.
   void InstallDialogs() {

@@ -36,7 +36,6 @@ TEST(DesktopForms, PrintAndExportReachTheDialogsMadeAfterTheWindow) {
   RecordingDesktopDialogs dialogs;
   auto forms = std::make_unique<DesktopForms>(*base, ui, dialogs);
   TMainForm& form = *forms->MainForm;
-  form.InternetConnected = [] { return false; };
 
   const synth::Scenario scenario = synth::TwoLaneScenario(synth::Format::TickRecord, 0.5, 300, 5);
   DeviceData study;

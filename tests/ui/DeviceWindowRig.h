@@ -21,6 +21,7 @@
 #include "device/SimulatorProcess.h"
 #include "fixtures/PushClock.h"
 #include "fixtures/TempHome.h"
+#include "platform/Registry.h"
 #include "ui/CallQueuePump.h"
 #include "ui/MainForm.h"
 #include "ui/MainFormFile.h"
@@ -136,11 +137,14 @@ class DeviceWindowRig {
     base->SetPorts(PortList(ports));
     pump = std::make_unique<CallQueuePump>(base->Queue());
     ui.SetExtraPump([this] { pump->Drain(); });
+    // No test reaches the internet: the dialogs answer that there is no connection (for the first-start
+    // question), and an update check goes to a local port where nothing listens.
+    platform::Registry reg;
+    if (reg.OpenKey(base->registryRoot, true)) {
+      reg.WriteString("UpdateServer", "http://127.0.0.1:9");
+      reg.CloseKey();
+    }
     form = std::make_unique<TMainForm>(*base, ui, dialogs, nullptr, &setupFrames);
-    // No test reaches the internet: no connection for the first-start question, and an update check
-    // goes to a local port where nothing listens.
-    form->InternetConnected = [] { return false; };
-    form->FileCommands->Addresses.UpdateServer = "http://127.0.0.1:9";
     ui.SetParent(form.get());
     form->SetUnitPasswordPrompt(&passwords);
     form->resize(1200, 900);

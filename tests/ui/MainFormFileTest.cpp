@@ -1,5 +1,6 @@
 // The main window's file, log, web-page, About, change-log and update-check commands as the menu and
-// buttons reach them, with the window's dialogs and openers replaced.
+// buttons reach them, with the window's dialogs, web pages, printing and network answered by the
+// recording dialogs.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -35,17 +36,14 @@ using platform::MessageResult;
 class MainFormFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form().FileCommands->OpenUrl = [this](const QUrl& u) { opened_.push_back(u.toString().toStdString()); };
-    form().FileCommands->Now = [] {
-      std::tm t{};
-      t.tm_year = 2017 - 1900;
-      t.tm_mon = 7;
-      t.tm_mday = 22;
-      t.tm_hour = 14;
-      t.tm_min = 30;
-      t.tm_sec = 5;
-      return t;
-    };
+    std::tm t{};
+    t.tm_year = 2017 - 1900;
+    t.tm_mon = 7;
+    t.tm_mday = 22;
+    t.tm_hour = 14;
+    t.tm_min = 30;
+    t.tm_sec = 5;
+    rig_.clock.SetLocalNow(t);
   }
   TMainForm& form() { return *rig_.form; }
   std::vector<std::string> Captions() const {
@@ -55,7 +53,7 @@ class MainFormFileTest : public ::testing::Test {
   }
 
   testing::MainWindowRig rig_;
-  std::vector<std::string> opened_;
+  std::vector<std::string>& opened_ = rig_.dialogs.pages;  // the web pages opened
 };
 
 TEST_F(MainFormFileTest, OpenFromTheMenuShowsTheStudyAndListsTheFile) {
@@ -156,6 +154,10 @@ TEST_F(MainFormFileTest, ChangeLogInTheHelpPanel) {
   EXPECT_EQ(form().ComboBoxChangeLogVersions->itemText(0), "All versions");
   EXPECT_EQ(form().LabelHelpChangesSince->text(), "Show changes after version:");
   EXPECT_FALSE(form().LabelHelpChangesSince->isHidden());
+  form().AdvPanelHelp->findChild<QPushButton*>("BitmapButtonChangeLogPrint")->click();  // on the default printer
+  ASSERT_EQ(rig_.dialogs.printed.size(), 1u);
+  EXPECT_EQ(rig_.dialogs.printed[0].title, "Complete Change Log");
+  EXPECT_EQ(rig_.dialogs.printed[0].text, form().RichEditHelpText->toPlainText().toStdString());
 
   form().TMainForm::ShowChangeLog("0.1");
   EXPECT_EQ(form().AdvPanelHelp->Caption(), "Larkspur Workbook - What's New");
@@ -168,7 +170,8 @@ TEST_F(MainFormFileTest, ChangeLogInTheHelpPanel) {
 TEST_F(MainFormFileTest, UpdateCheckFromTheMenuAndTheTimer) {
   testing::LocalHttpServer server;
   server.Answer(200, "version=9.0.0.0\npage=https://dl.example/lwb\n");
-  form().FileCommands->Addresses.UpdateServer = server.Base();
+  rig_.settings["UpdateServer"] = server.Base();
+  rig_.Restart();
   rig_.ui.answer = MessageResult::Yes;
   const fs::path cwd = fs::current_path();
   QEventLoop loop;
@@ -190,10 +193,10 @@ TEST_F(MainFormFileTest, UpdateCheckFromTheMenuAndTheTimer) {
   form().TimerUpdateCheckTimer();
   EXPECT_FALSE(form().Updates().Checker().Running());
   rig_.base->preferences.AutoUpdate = true;
-  form().InternetConnected = [] { return false; };
+  rig_.dialogs.networkConnected = false;
   form().TimerUpdateCheckTimer();
   EXPECT_EQ(form().StatusText(2).toStdString(), "No internet connection detected.");
-  form().InternetConnected = [] { return true; };
+  rig_.dialogs.networkConnected = true;
   form().TimerUpdateCheckTimer();
   loop.exec();
   EXPECT_EQ(form().StatusText(2).toStdString(), "Larkspur Workbook update available.");

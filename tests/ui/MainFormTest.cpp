@@ -106,7 +106,7 @@ TEST(MainForm, AutomaticUpdateQuestion) {
   for (const Case& c : cases) {
     MainWindowRig rig;
     rig.ui.answer = c.answer;
-    rig.form->InternetConnected = [&c] { return c.connected; };
+    rig.dialogs.networkConnected = c.connected;
     rig.Show();
     ASSERT_EQ(rig.ui.messages.size(), c.asked ? 1u : 0u);
     if (c.asked) {

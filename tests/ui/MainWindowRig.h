@@ -2,12 +2,15 @@
 // schemes of the source tree, messages and dialogs recorded instead of shown, no real serial ports.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "device/LWBBase.h"
+#include "fixtures/PushClock.h"
 #include "fixtures/TempHome.h"
+#include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "ui/DesktopForms.h"
 #include "ui/MainForm.h"
@@ -33,22 +36,23 @@ class MainWindowRig {
   }
   ~MainWindowRig() { Stop(); }
 
-  // The application object started and the window made (not shown).
+  // The application object started, `settings` written, and the window made (not shown).
   void Start() {
-    base = std::make_unique<LWBBase>(&ui);
+    base = std::make_unique<LWBBase>(&ui, clock);
     base->SetProgramFolder(LWB_TEST_SOURCE_DIR "/data");
     base->Startup(version_, beta_, {"larkspur-workbook"});
     base->SetPorts(PortList(ports_));
+    platform::Registry reg;
+    if (reg.OpenKey(base->registryRoot, true)) {
+      for (const auto& [name, value] : settings) reg.WriteString(name, value);
+      reg.CloseKey();
+    }
     form = std::make_unique<TMainForm>(*base, ui, dialogs, nullptr, setupFrames_);
     // What the window was asked to do, counted.
     QObject::connect(form.get(), &TMainForm::ChangeLogShown,
                      [this](const QString& since) { changeLogs.push_back(since.toStdString()); });
     QObject::connect(form.get(), &TMainForm::UnsavedDataChecked, [this] { ++savePrompts; });
     QObject::connect(form.get(), &TMainForm::CurrentOverviewShown, [this] { ++overviews; });
-    // No test reaches the internet: no connection for the first-start question, and an update check
-    // goes to a local port where nothing listens.
-    form->InternetConnected = [] { return false; };
-    form->FileCommands->Addresses.UpdateServer = "http://127.0.0.1:9";
   }
   // Closes the window (storing what closing stores) and ends both, the application object first.
   void Stop() {
@@ -56,12 +60,22 @@ class MainWindowRig {
     base.reset();
     form.reset();
   }
+  // The window made again, as at the program's next start (after a change of `settings`).
+  void Restart() {
+    Stop();
+    Start();
+  }
   void Show() {
     form->resize(954, 800);
     form->show();
   }
 
   TempHome home;
+  PushClock clock;  // the machine's clock; a test may fix its local time
+  // Text settings written at each Start, before the window reads them, as a user's settings file holds
+  // them. No test reaches the internet: the dialogs answer that there is no connection (for the
+  // first-start question), and an update check goes to a local port where nothing listens.
+  std::map<std::string, std::string> settings{{"UpdateServer", "http://127.0.0.1:9"}};
   platform::RecordingUiServices ui;
   RecordingDesktopDialogs dialogs;
   std::unique_ptr<LWBBase> base;

@@ -22,7 +22,6 @@
 #include "fixtures/Screenshots.h"
 #include "fixtures/TempHome.h"
 #include "platform/Version.h"
-#include "ui/MainFormFile.h"
 #include "ui/MainWindowRig.h"
 #include "ui/UiTestFixtures.h"
 #include "ui/UpdateCommands.h"
@@ -366,11 +365,10 @@ class UpdateWindow : public ::testing::Test {
         QByteArray::fromStdString("version=" + std::string(version::kText) + "\npackage=" + server_.Base() +
                                   "/update/lwb.tar.gz\nsize=" + std::to_string(package_.size()) +
                                   "\nsha256=" + Sha256Hex(package_) + "\n");
-    MainFormFileCommands& c = *form().FileCommands;
-    c.Addresses.UpdateServer = server_.Base();
-    c.Addresses.UpdatePublicKey = pkg.PublicKey;
+    rig_.settings["UpdateServer"] = server_.Base();
+    rig_.settings["UpdatePublicKey"] = pkg.PublicKey;
+    rig_.Restart();
     form().Updates().InstallPrefix = MakePrefix(rig_.home.Root() / "prefix").string();
-    c.OpenUrl = [this](const QUrl& u) { opened_.push_back(u.toString().toStdString()); };
     rig_.ui.answer = platform::MessageResult::Yes;
   }
   TMainForm& form() { return *rig_.form; }
@@ -399,7 +397,7 @@ class UpdateWindow : public ::testing::Test {
   testing::MainWindowRig rig_{"0.9.0.0"};
   UpdateServer server_;
   QByteArray package_;
-  std::vector<std::string> opened_;
+  std::vector<std::string>& opened_ = rig_.dialogs.pages;  // the web pages opened
 };
 
 TEST_F(UpdateWindow, YesToTheNewVersionShowsTheProgressAndInstalls) {
@@ -467,7 +465,7 @@ TEST_F(UpdateWindow, TheAutomaticCheckDownloadsOnlyWithAutoDownloadUpdate) {
   server_["/update/lwb.tar.gz"].chunk = 0;
   form().Updates().InstallPrefix.clear();  // as from a build folder: the package is kept
   rig_.base->preferences.AutoUpdate = true;
-  form().InternetConnected = [] { return true; };
+  rig_.dialogs.networkConnected = true;
   for (const bool autoDownload : {false, true}) {
     SCOPED_TRACE(autoDownload);
     rig_.base->preferences.AutoDownloadUpdate = autoDownload;

@@ -155,6 +155,8 @@ void SetSpacingControlsEnabled(QLineEdit* spacing, std::initializer_list<QWidget
   spacing->setEnabled(enabled);
   QPalette p = spacing->palette();
   p.setColor(QPalette::Disabled, QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+  // The spacing stays readable on silver: the desktop's usual disabled grey is nearly silver itself.
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6D, 0x6D, 0x6D));
   spacing->setPalette(p);
   for (QWidget* w : others) w->setEnabled(enabled);
 }

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -181,6 +182,13 @@ TEST_F(FourChannelFrameTest, UnitsSpacingAndDwellControls) {
   for (const LANE_DATA& lane : frame.LayoutResult().Lanes) EXPECT_EQ(lane.HoseSpacing, 0u);
   EXPECT_FALSE(frame.ComboBoxClassScheme->isEnabled());
   EXPECT_FALSE(frame.EditHoseSpacing->isEnabled());
+  // The spacing it keeps stays readable on the disabled edit's silver.
+  ASSERT_FALSE(frame.EditHoseSpacing->text().isEmpty());
+  const QImage shot = frame.EditHoseSpacing->grab().toImage();
+  int dark = 0;
+  for (int y = 4; y < shot.height() - 4; ++y)
+    for (int x = 4; x < shot.width() - 4; ++x) dark += qGray(shot.pixel(x, y)) < 0x80;
+  EXPECT_GT(dark, 5);
   EXPECT_TRUE(frame.ButtonAxlesPerVehicle->isEnabled());
   ASSERT_TRUE(frame.CheckBoxDirectionalVolume->isEnabled());
   frame.CheckBoxDirectionalVolume->click();

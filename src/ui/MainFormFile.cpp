@@ -63,11 +63,10 @@ void TMainForm::CreateFileCommands() {
   c.Addresses = WebAddresses::Read(base_.registryRoot, base_.isBeta);
   c.Window = std::make_unique<FileWindow>(*this);
   c.Files = std::make_unique<StudyFileCommands>(base_, ui_, dialogs_, *c.Window);
-  UpdateWindow updateWindow{AdvPanelSoftwareUpdate, AdvSmoothProgressBarLWBUpdate, StaticTextLWBUpdateStatus,
-                            BitmapButtonLWBUpdateAbort};
-  updateWindow.SetStatus = [this](const std::string& s) { SetStatusText(kStatusUpdate, QString::fromStdString(s)); };
-  updateWindow.OpenUrl = [this](const std::string& page) { dialogs_.OpenUrl(page); };
-  updates_ = std::make_unique<UpdateCommands>(base_, ui_, c.Addresses, std::move(updateWindow));
+  UpdateWindow updateWindow{
+      AdvPanelSoftwareUpdate, AdvSmoothProgressBarLWBUpdate, StaticTextLWBUpdateStatus, BitmapButtonLWBUpdateAbort,
+      [this](const std::string& s) { SetStatusText(kStatusUpdate, QString::fromStdString(s)); }};
+  updates_ = std::make_unique<UpdateCommands>(base_, ui_, dialogs_, c.Addresses, std::move(updateWindow));
   // The change log lies beside the shipped schemes' folder, in the program's data.
   help_ = std::make_unique<HelpPanel>(
       *AdvPanelHelp,

@@ -13,15 +13,17 @@
 #include "ui/UpdatePackage.h"
 #include "ui/UpdateSignature.h"
 #include "widgets/BitmapButton.h"
+#include "widgets/DesktopDialogs.h"
 #include "widgets/FloatingPanel.h"
 
 namespace lwb {
 
-UpdateCommands::UpdateCommands(LWBBase& base, platform::UiServices& ui, const WebAddresses& addresses,
-                               UpdateWindow window)
+UpdateCommands::UpdateCommands(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs,
+                               const WebAddresses& addresses, UpdateWindow window)
     : InstallPrefix(InstallPrefixOf(QCoreApplication::applicationDirPath().toStdString())),
       base_(base),
       ui_(ui),
+      dialogs_(dialogs),
       addresses_(addresses),
       window_(std::move(window)),
       check_(std::make_unique<UpdateCheck>()),
@@ -52,7 +54,7 @@ void UpdateCommands::CheckForUpdate(bool interactive) {
 void UpdateCommands::Answer(const UpdateResult& result) {
   UpdateActions actions;
   actions.SetStatus = window_.SetStatus;
-  actions.OpenUrl = window_.OpenUrl;
+  actions.OpenUrl = [this](const std::string& page) { dialogs_.OpenUrl(page); };
   // Without a public key for updates nothing is installed; the download page is offered instead.
   if (ParseMinisignPublicKey(addresses_.UpdatePublicKey))
     actions.DoUpdate = [this](const UpdateResult& u) { DoUpdate(u); };

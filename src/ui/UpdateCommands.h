@@ -14,6 +14,7 @@ class QProgressBar;
 
 namespace lwb {
 
+class DesktopDialogs;
 class FloatingPanel;
 class LWBBase;
 class TBitmapButton;
@@ -32,13 +33,14 @@ struct UpdateWindow {
   QLabel* Status = nullptr;
   TBitmapButton* Abort = nullptr;  // shown while a download runs
   std::function<void(const std::string&)> SetStatus;  // status panel 2
-  std::function<void(const std::string&)> OpenUrl;    // a download page, as the window opens pages
 };
 
 class UpdateCommands : public QObject {
  public:
   // `addresses` are read at each check (the update server, the web site, the public key for updates).
-  UpdateCommands(LWBBase& base, platform::UiServices& ui, const WebAddresses& addresses, UpdateWindow window);
+  // A download page is opened through `dialogs`.
+  UpdateCommands(LWBBase& base, platform::UiServices& ui, DesktopDialogs& dialogs, const WebAddresses& addresses,
+                 UpdateWindow window);
   ~UpdateCommands() override;
 
   // The check; interactive when the user asked for it. One check or update at a time: while one runs
@@ -72,6 +74,7 @@ class UpdateCommands : public QObject {
 
   LWBBase& base_;
   platform::UiServices& ui_;
+  DesktopDialogs& dialogs_;
   const WebAddresses& addresses_;
   UpdateWindow window_;
   std::unique_ptr<UpdateCheck> check_;

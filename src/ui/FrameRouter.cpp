@@ -1,9 +1,11 @@
 // The frame router of the main window. One route table, filled once after the frames are made, says
-// for every frame which panel it lives in, whether it is a working frame (at most one open at a time)
-// and what its show, OK and Cancel steps are; the router only looks frames up in it. The OK steps
-// that need no window are plain functions (views/FrameOkSteps.h).
+// for every frame which panel it lives in (and places it there), whether the router shows and hides
+// that panel, whether it is a working frame (at most one open at a time) and what its show, OK and
+// Cancel steps are; the router only looks frames up in it. The OK steps that need no window are plain
+// functions (views/FrameOkSteps.h).
 #include <QLayout>
 #include <QPushButton>
+#include <utility>
 
 #include "device/LWBBase.h"
 #include "platform/UiServices.h"
@@ -14,7 +16,10 @@
 #include "ui/SmallFrames.h"
 #include "views/FrameAutomaticCounterSetup.h"
 #include "views/FrameAutomaticCounterSetup4Channel.h"
+#include "views/FrameClassificationRules.h"
 #include "views/FrameOkSteps.h"
+#include "views/FrameTimestampGraphical.h"
+#include "views/FrameTimestampList.h"
 #include "views/PanelFrame.h"
 #include "widgets/FloatingPanel.h"
 
@@ -29,48 +34,80 @@ void Front(FloatingPanel* panel) {
 
 }  // namespace
 
-// One row per frame; adding a frame adds its row here. Frames are read through their members at each
-// look-up, so a frame made again later is still found.
+// One row per frame: the one place that says which panel a frame lives in. Adding a frame is making it
+// (in the Create...Frames of its topic) and adding its row here; CreateRoutes then places it.
 void TMainForm::CreateRoutes() {
   using R = FrameRoute;
-  // frame, panel, working, show step, OK step, Cancel step, holds a choice from the scheme list
   routes_ = {
-      R{[this]() -> QWidget* { return FrameNotConnected1; }, nullptr, false, nullptr, nullptr, nullptr,
-        false},
-      R{[this]() -> QWidget* { return FrameAutomaticCounter1; }, nullptr, false, nullptr, nullptr, nullptr,
-        false},
-      R{[this]() -> QWidget* { return FrameTurningMovementCounter1; }, nullptr, false, nullptr, nullptr,
-        nullptr, false},
-      R{[this]() -> QWidget* { return FrameGenericDevice1; }, nullptr, false, nullptr, nullptr, nullptr,
-        false},
-      R{[this]() -> QWidget* { return FrameUnknownDevice1; }, nullptr, true, nullptr, nullptr, nullptr,
-        false},
-      R{[this]() -> QWidget* { return FrameDatabaseView1; }, nullptr, false, nullptr, nullptr, nullptr,
-        false},
-      R{[this]() -> QWidget* { return FrameDataOverview1; }, PanelDataDetail, false,
-        &TMainForm::ShowOverviewStep, &TMainForm::OverviewOkStep, nullptr, false},
-      R{[this]() -> QWidget* { return FrameStudySelection1; }, PanelDataDetail, true, nullptr, nullptr,
-        nullptr, false},
-      R{[this]() -> QWidget* { return FrameAutomaticCounterSetup1; }, PanelDataSetup, true,
-        &TMainForm::ShowTwoChannelSetupStep, &TMainForm::SetupOkStep, &TMainForm::SetupCancelStep, true},
-      R{[this]() -> QWidget* { return FrameAutomaticCounterSetup4Channel1; }, PanelDataSetup, true,
-        &TMainForm::ShowFourChannelSetupStep, &TMainForm::SetupOkStep, &TMainForm::SetupCancelStep, true},
+      // The device frames share the communications panel, which is always on screen.
+      R{.frame = FrameNotConnected1, .panel = PanelCommunications},
+      R{.frame = FrameAutomaticCounter1, .panel = PanelCommunications},
+      R{.frame = FrameTurningMovementCounter1, .panel = PanelCommunications},
+      R{.frame = FrameGenericDevice1, .panel = PanelCommunications},
+      R{.frame = FrameUnknownDevice1, .panel = PanelCommunications, .working = true},
+      R{.frame = FrameDatabaseView1, .panel = PanelDatabase},
+      R{.frame = FrameStudySelection1, .panel = PanelDataDetail, .showsPanel = true, .working = true},
+      R{.frame = FrameDataOverview1,
+        .panel = PanelDataDetail,
+        .showsPanel = true,
+        .show = &TMainForm::ShowOverviewStep,
+        .ok = &TMainForm::OverviewOkStep},
+      R{.frame = FrameAutomaticCounterSetup1,
+        .panel = PanelDataSetup,
+        .showsPanel = true,
+        .working = true,
+        .show = &TMainForm::ShowTwoChannelSetupStep,
+        .ok = &TMainForm::SetupOkStep,
+        .cancel = &TMainForm::SetupCancelStep,
+        .schemeListUser = true},
+      R{.frame = FrameAutomaticCounterSetup4Channel1,
+        .panel = PanelDataSetup,
+        .showsPanel = true,
+        .working = true,
+        .show = &TMainForm::ShowFourChannelSetupStep,
+        .ok = &TMainForm::SetupOkStep,
+        .cancel = &TMainForm::SetupCancelStep,
+        .schemeListUser = true},
       // Its panel is not shown: the turning-movement setup is not served by this program.
-      R{[this]() -> QWidget* { return FrameTurningMovementCounterSetup1; }, nullptr, true, nullptr, nullptr,
-        nullptr, false},
-      R{[this]() -> QWidget* { return FrameAutomaticCounterConfiguration1; }, PanelDeviceConfiguration, true,
-        nullptr, &TMainForm::ConfigurationOkStep, &TMainForm::ConfigurationCancelStep, false},
-      R{[this]() -> QWidget* { return FrameHPGTables1; }, PanelDeviceConfiguration, true,
-        &TMainForm::FrameHPGTables1Show, &TMainForm::TablesOkStep, &TMainForm::TablesCancelStep, false},
-      R{[this]() -> QWidget* { return FramePreferences1; }, PanelPreferences, true,
-        &TMainForm::ShowPreferencesStep, &TMainForm::PreferencesOkStep, &TMainForm::PreferencesCancelStep,
-        true},
+      R{.frame = FrameTurningMovementCounterSetup1, .panel = PanelDataSetup, .working = true},
+      R{.frame = FrameAutomaticCounterConfiguration1,
+        .panel = PanelDeviceConfiguration,
+        .showsPanel = true,
+        .working = true,
+        .ok = &TMainForm::ConfigurationOkStep,
+        .cancel = &TMainForm::ConfigurationCancelStep},
+      R{.frame = FrameHPGTables1,
+        .panel = PanelDeviceConfiguration,
+        .showsPanel = true,
+        .working = true,
+        .show = &TMainForm::FrameHPGTables1Show,
+        .ok = &TMainForm::TablesOkStep,
+        .cancel = &TMainForm::TablesCancelStep},
+      R{.frame = FramePreferences1,
+        .panel = PanelPreferences,
+        .showsPanel = true,
+        .working = true,
+        .show = &TMainForm::ShowPreferencesStep,
+        .ok = &TMainForm::PreferencesOkStep,
+        .cancel = &TMainForm::PreferencesCancelStep,
+        .schemeListUser = true},
+      // Frames the router never shows: their panels are opened by their own commands.
+      R{.frame = FrameAutomaticCounterLiveView1, .panel = PanelLiveData},
+      R{.frame = FrameTurningMovementLiveView1, .panel = PanelLiveData},
+      R{.frame = FrameTimestampGraphical1, .panel = AdvPanelTimestampGraphical},
+      R{.frame = FrameTimestampList1, .panel = AdvPanelTimestampList},
+      R{.frame = FrameDebug1, .panel = AdvPanelDebug},
+      R{.frame = FrameClassificationRules1, .panel = AdvPanelClassificationRules},
   };
+  for (const FrameRoute& route : routes_) {
+    route.panel->AddFrame(route.frame);
+    route.frame->hide();
+  }
 }
 
 const TMainForm::FrameRoute* TMainForm::RouteOf(const QWidget* frame) const {
   for (const FrameRoute& route : routes_)
-    if (route.frame() == frame) return &route;
+    if (route.frame == frame) return &route;
   return nullptr;
 }
 
@@ -83,7 +120,7 @@ void TMainForm::ShowPanelFrame(QWidget* frame) {
   frame->raise();
   if (route && route->show)
     (this->*route->show)();
-  else if (route && route->panel)
+  else if (route && route->showsPanel)
     Front(route->panel);
   // The panel takes the size of the frame as it is filled now.
   if (FloatingPanel* panel = PanelOf(frame); panel && panel->layout()) panel->layout()->activate();
@@ -101,13 +138,24 @@ void TMainForm::ClosePanelFrame(QWidget* frame, FrameClose mode) {
   if (mode == FrameClose::Ok) {
     // A refusal keeps the frame open.
     if (route && route->ok && !(this->*route->ok)(frame)) return;
-    if (route && route->panel) route->panel->hide();
+    if (route && route->showsPanel) route->panel->hide();
+    // Every OK puts the preferences away as well.
+    PanelPreferences->hide();
   } else {
     if (mode == FrameClose::Cancel && route && route->cancel) (this->*route->cancel)(frame);
-    if (route && route->working && route->panel) route->panel->hide();
+    if (route && route->working && route->showsPanel) route->panel->hide();
   }
   frame->hide();
-  openFrame_ = nullptr;
+  QWidget* open = std::exchange(openFrame_, nullptr);
+  if (open == nullptr || open == frame) return;
+  // Another working frame was open. Whose panel went with this close (the overview's Close takes the
+  // setup and the preferences along) is closed too; one still on screen stays the open frame, so the
+  // next working frame still closes it.
+  const FrameRoute* openRoute = RouteOf(open);
+  if (openRoute && openRoute->showsPanel && openRoute->panel->isHidden())
+    ClosePanelFrame(open, FrameClose::Close);
+  else
+    openFrame_ = open;
 }
 
 // ---- show steps ----

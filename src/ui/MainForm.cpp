@@ -378,26 +378,20 @@ void TMainForm::CreatePanelContents() {
   AdvPanelUnitProblem->AddFrame(problem);
 }
 
-template <class Frame>
-Frame* TMainForm::AddFrame(Frame* frame, FloatingPanel* panel) {
-  panel->AddFrame(frame);
-  frame->hide();
-  return frame;
-}
-
 void TMainForm::CreateFrames(SetupFrameFactory& setupFrames) {
-  // The one place where the frames are made (each topic's own frames in its Create...Frames).
-  FrameNotConnected1 = AddFrame(new TFrameNotConnected, PanelCommunications);
-  FrameTurningMovementCounter1 = AddFrame(new TFrameTurningMovementCounter, PanelCommunications);
-  FrameUnknownDevice1 = AddFrame(new TFrameUnknownDevice, PanelCommunications);
-  FrameStudySelection1 = AddFrame(new TFrameStudySelection, PanelDataDetail);
+  // The one place where the frames are made (each topic's own frames in its Create...Frames); the route
+  // table places them in their panels (CreateRoutes).
+  FrameNotConnected1 = new TFrameNotConnected;
+  FrameTurningMovementCounter1 = new TFrameTurningMovementCounter;
+  FrameUnknownDevice1 = new TFrameUnknownDevice;
+  FrameStudySelection1 = new TFrameStudySelection;
   CreateSetupFrames(setupFrames);
-  FrameTurningMovementCounterSetup1 = AddFrame(new TFrameTurningMovementCounterSetup, PanelDataSetup);
-  FrameTurningMovementLiveView1 = AddFrame(new TFrameTurningMovementLiveView, PanelLiveData);
-  FrameTimestampGraphical1 = AddFrame(new TFrameTimestampGraphical(ui_), AdvPanelTimestampGraphical);
+  FrameTurningMovementCounterSetup1 = new TFrameTurningMovementCounterSetup;
+  FrameTurningMovementLiveView1 = new TFrameTurningMovementLiveView;
+  FrameTimestampGraphical1 = new TFrameTimestampGraphical(ui_);
   FrameTimestampGraphical1->setObjectName("FrameTimestampGraphical1");
   FrameTimestampGraphical1->SetHost(this);
-  FrameTimestampList1 = AddFrame(new TFrameTimestampList(ui_), AdvPanelTimestampList);
+  FrameTimestampList1 = new TFrameTimestampList(ui_);
   FrameTimestampList1->setObjectName("FrameTimestampList1");
   CreateSchemeEditorFrame();
   CreateViewFrames();

@@ -137,27 +137,27 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   QList<FloatingPanel*> Panels() const;
 
   // ---- frames in the panels ----
-  // Each is created in CreateFrames(); the frames of counters this program does not serve are plain
-  // frames of their own (SmallFrames.h).
-  TFrameNotConnected* FrameNotConnected1 = nullptr;  // PanelCommunications
+  // Each is created in CreateFrames() and placed in its panel by the route table (FrameRouter.cpp); the
+  // frames of counters this program does not serve are plain frames of their own (SmallFrames.h).
+  TFrameNotConnected* FrameNotConnected1 = nullptr;
   TFrameAutomaticCounter* FrameAutomaticCounter1 = nullptr;
   TFrameTurningMovementCounter* FrameTurningMovementCounter1 = nullptr;
   TFrameUnknownDevice* FrameUnknownDevice1 = nullptr;
   TFrameGenericDevice* FrameGenericDevice1 = nullptr;
-  TFrameDataOverview* FrameDataOverview1 = nullptr;  // PanelDataDetail
+  TFrameDataOverview* FrameDataOverview1 = nullptr;
   TFrameStudySelection* FrameStudySelection1 = nullptr;
-  TFrameAutomaticCounterSetup* FrameAutomaticCounterSetup1 = nullptr;  // PanelDataSetup
+  TFrameAutomaticCounterSetup* FrameAutomaticCounterSetup1 = nullptr;
   TFrameAutomaticCounterSetup4Channel* FrameAutomaticCounterSetup4Channel1 = nullptr;
   TFrameTurningMovementCounterSetup* FrameTurningMovementCounterSetup1 = nullptr;
-  TFrameAutomaticCounterConfiguration* FrameAutomaticCounterConfiguration1 = nullptr;  // PanelDeviceConfiguration
+  TFrameAutomaticCounterConfiguration* FrameAutomaticCounterConfiguration1 = nullptr;
   TFrameHPGTables* FrameHPGTables1 = nullptr;
-  TFramePreferences* FramePreferences1 = nullptr;  // PanelPreferences
-  TFrameAutomaticCounterLiveView* FrameAutomaticCounterLiveView1 = nullptr;  // PanelLiveData
+  TFramePreferences* FramePreferences1 = nullptr;
+  TFrameAutomaticCounterLiveView* FrameAutomaticCounterLiveView1 = nullptr;
   TFrameTurningMovementLiveView* FrameTurningMovementLiveView1 = nullptr;
-  TFrameTimestampGraphical* FrameTimestampGraphical1 = nullptr;  // AdvPanelTimestampGraphical
-  TFrameTimestampList* FrameTimestampList1 = nullptr;            // AdvPanelTimestampList
-  TFrameDebug* FrameDebug1 = nullptr;                            // AdvPanelDebug
-  TFrameClassificationRules* FrameClassificationRules1 = nullptr;  // AdvPanelClassificationRules
+  TFrameTimestampGraphical* FrameTimestampGraphical1 = nullptr;
+  TFrameTimestampList* FrameTimestampList1 = nullptr;
+  TFrameDebug* FrameDebug1 = nullptr;
+  TFrameClassificationRules* FrameClassificationRules1 = nullptr;
 
   // ---- controls of the panels that hold no frame ----
   QProgressBar* ProgressBar = nullptr;
@@ -335,7 +335,7 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   FloatingPanel* AdvPanelUnitProblem = nullptr;
   FloatingPanel* PanelDatabase = nullptr;
   FloatingPanel* PanelMessageBox = nullptr;
-  TFrameDatabaseView* FrameDatabaseView1 = nullptr;     // PanelDatabase
+  TFrameDatabaseView* FrameDatabaseView1 = nullptr;
   QLabel* LabelProgress = nullptr;                      // PanelProgress
   TBitmapButton* BitmapButtonChangeLogPrint = nullptr;  // AdvPanelHelp
   QLabel* LabelUpdateText = nullptr;                    // AdvPanelFirmwareUpdate
@@ -468,22 +468,22 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void ReloadRangeDialogOptions();  // MainForm.cpp
   void BuildPortChoices();
   void SetStudyCommandsEnabled(bool on);
-  // A real frame, hidden, in `panel`.
-  template <class Frame>
-  Frame* AddFrame(Frame* frame, FloatingPanel* panel);
   FloatingPanel* MakePanel(const char* name, const QString& caption, unsigned buttons, bool sizable);
 
   // The route table of the frame router (FrameRouter.cpp): one row per frame, filled once by
-  // CreateRoutes after the frames are made.
+  // CreateRoutes after the frames are made; it is the one place that says which panel a frame lives in.
   struct FrameRoute {
-    std::function<QWidget*()> frame;        // read through the member at each look-up
-    FloatingPanel* panel;                   // brought to the front with the frame; hidden when its work ends
-    bool working;                           // at most one working frame is open
-    void (TMainForm::*show)();              // in place of bringing the panel to the front
-    bool (TMainForm::*ok)(QWidget* frame);  // false keeps the frame open
-    void (TMainForm::*cancel)(QWidget* frame);
-    bool schemeListUser;  // holds a choice from the scheme list
+    QWidget* frame = nullptr;
+    FloatingPanel* panel = nullptr;  // the frame lives in it
+    bool showsPanel = false;         // the router brings the panel to the front with the frame and hides
+                                     // it when the frame's work ends
+    bool working = false;            // at most one working frame is open
+    void (TMainForm::*show)() = nullptr;              // in place of bringing the panel to the front
+    bool (TMainForm::*ok)(QWidget* frame) = nullptr;  // false keeps the frame open
+    void (TMainForm::*cancel)(QWidget* frame) = nullptr;
+    bool schemeListUser = false;  // holds a choice from the scheme list
   };
+  // Fills the route table and places every frame, hidden, in its panel.
   void CreateRoutes();
   const FrameRoute* RouteOf(const QWidget* frame) const;
   // The setup side of a setup frame; null for every other frame.

@@ -102,18 +102,6 @@ void TMainForm::CreateDeviceFrames() {
   FrameHPGTables1 = new TFrameHPGTables;
   FrameAutomaticCounterLiveView1 = new TFrameAutomaticCounterLiveView;
   FrameDatabaseView1 = new TFrameDatabaseView;
-  const std::pair<QWidget*, FloatingPanel*> places[] = {
-      {FrameAutomaticCounter1, PanelCommunications},
-      {FrameGenericDevice1, PanelCommunications},
-      {FrameAutomaticCounterConfiguration1, PanelDeviceConfiguration},
-      {FrameHPGTables1, PanelDeviceConfiguration},
-      {FrameAutomaticCounterLiveView1, PanelLiveData},
-      {FrameDatabaseView1, PanelDatabase},
-  };
-  for (const auto& [frame, panel] : places) {
-    panel->AddFrame(frame);
-    frame->hide();
-  }
 }
 
 void TMainForm::BindDeviceCommands() {

@@ -15,8 +15,6 @@ void TMainForm::CreateSchemeEditorFrame() {
   // The code that reveals the editor's Advanced tab is a setting, not part of the program.
   FrameClassificationRules1->AccessCode = platform::Utf8ToCp1252(
       ReadTextSetting(base_.registryRoot, "SchemeEditorAccessCode", platform::Cp1252ToUtf8(FrameClassificationRules1->AccessCode)));
-  AdvPanelClassificationRules->AddFrame(FrameClassificationRules1);
-  FrameClassificationRules1->hide();
 }
 
 bool TMainForm::FrameClassificationRules1LoadSchemeList() {

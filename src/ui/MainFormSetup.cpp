@@ -29,10 +29,6 @@ TFrameAutomaticCounterSetup4Channel* SetupFrameFactory::MakeFourChannel(platform
 void TMainForm::CreateSetupFrames(SetupFrameFactory& factory) {
   auto* two = FrameAutomaticCounterSetup1 = factory.MakeTwoChannel(ui_, base_.schemeList);
   auto* four = FrameAutomaticCounterSetup4Channel1 = factory.MakeFourChannel(ui_, base_.schemeList);
-  for (QWidget* frame : std::initializer_list<QWidget*>{two, four}) {
-    PanelDataSetup->AddFrame(frame);
-    frame->hide();
-  }
   // "Continue" and "Cancel" end in the frame router.
   for (QPushButton* ok : std::initializer_list<QPushButton*>{two->ButtonSave, four->ButtonSave})
     connect(ok, &QPushButton::clicked, this, &TMainForm::FrameOkButtonClick);

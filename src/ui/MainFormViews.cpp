@@ -1,6 +1,7 @@
 // The main window's side of the data overview, the processing statistics frame and the preferences
-// screen: the frames made in their panels, the overview's close and meter-help buttons, and what the
-// three frames ask of the window (status text, the overview, the timestamp list, the update check).
+// screen: the frames made (the route table places them), the overview's close and meter-help buttons,
+// and what the three frames ask of the window (status text, the overview, the timestamp list, the
+// update check).
 #include <QAction>
 #include <QPushButton>
 
@@ -39,8 +40,6 @@ void TMainForm::CreateViewFrames() {
 
   FrameDataOverview1 = new TFrameDataOverview;
   FrameDataOverview1->setObjectName("FrameDataOverview1");
-  PanelDataDetail->AddFrame(FrameDataOverview1);
-  FrameDataOverview1->hide();
   // The overview's buttons are answered here; its print, export, save and data-settings buttons are
   // bound where those commands are made.
   connect(FrameDataOverview1->ButtonClose, &QPushButton::clicked, this, &TMainForm::FrameOkButtonClick);
@@ -50,15 +49,11 @@ void TMainForm::CreateViewFrames() {
   FrameDebug1 = new TFrameDebug;
   FrameDebug1->setObjectName("FrameDebug1");
   FrameDebug1->SetHost(viewsHost_.get(), &ui_);
-  AdvPanelDebug->AddFrame(FrameDebug1);
-  FrameDebug1->hide();
 
   FramePreferences1 = new TFramePreferences(ui_, dialogs_);
   FramePreferences1->setObjectName("FramePreferences1");
   FramePreferences1->SetSources(base_.registryRoot, &base_.schemeList);
   FramePreferences1->SetHost(viewsHost_.get());
-  PanelPreferences->AddFrame(FramePreferences1);
-  FramePreferences1->hide();
   connect(FramePreferences1->ButtonSave, &QPushButton::clicked, this, &TMainForm::FrameOkButtonClick);
   connect(FramePreferences1->ButtonCancel, &QPushButton::clicked, this, &TMainForm::FrameCancelButtonClick);
 }

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <functional>
 
 #include "fixtures/SynthStudies.h"
 #include "fixtures/TempHome.h"
@@ -19,6 +20,7 @@
 #include "views/FrameAutomaticCounterSetup4Channel.h"
 #include "views/FrameOkSteps.h"
 #include "views/PanelFrame.h"
+#include "widgets/BitmapButton.h"
 #include "widgets/ColorButton.h"
 #include "widgets/FloatingPanel.h"
 
@@ -225,6 +227,53 @@ TEST_F(SetupOk, ARefusalOrAStaleSchemeKeepsTheFrameOpenAndTheStudyAsItWas) {
   EXPECT_EQ(rig.form->OpenFrame(), nullptr);
   EXPECT_FALSE(rig.form->PanelDataSetup->isVisible());
   EXPECT_EQ(study.Processing.PostedSpeed, speed);
+}
+
+// The overview's Close takes along the working frame whose panel it hides (the setup, the preferences);
+// one still on screen stays the open frame. Either way "Data Settings" then shows the one setup frame.
+TEST(FrameRouter, OverviewCloseLeavesOneWorkingFrameAtMost) {
+  MainWindowRig rig;
+  rig.Show();
+  TMainForm& f = *rig.form;
+  QWidget* setup = f.FrameAutomaticCounterSetup4Channel1;
+  struct Case {
+    std::function<void()> open;
+    QWidget* frame;
+    std::vector<std::string> panelsAfterClose;
+    bool stillOpen;
+  };
+  const Case cases[] = {
+      {[&] { f.ButtonPreferences->click(); }, f.FramePreferences1, {}, false},
+      {[&] { f.FrameDataOverview1->ButtonEditHeader->click(); }, setup, {}, false},
+      {[&] { f.ShowPanelFrame(f.FrameAutomaticCounterConfiguration1); }, f.FrameAutomaticCounterConfiguration1,
+       {"PanelDeviceConfiguration"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame->objectName().toStdString());
+    LoadStudy(*rig.base);
+    f.ShowPanelFrame(f.FrameDataOverview1);
+    c.open();
+    ASSERT_EQ(f.OpenFrame(), c.frame);
+    f.FrameDataOverview1->ButtonClose->click();
+    EXPECT_EQ(VisiblePanels(f), c.panelsAfterClose);
+    EXPECT_EQ(f.OpenFrame(), c.stillOpen ? c.frame : nullptr);
+    EXPECT_EQ(c.frame->isHidden(), !c.stillOpen);
+
+    // The study again, and its "Data Settings": the setup is the one working frame on screen.
+    LoadStudy(*rig.base);
+    f.ShowPanelFrame(f.FrameDataOverview1);
+    f.FrameDataOverview1->ButtonEditHeader->click();
+    EXPECT_EQ(VisiblePanels(f), (std::vector<std::string>{"PanelDataDetail", "PanelDataSetup"}));
+    EXPECT_EQ(f.OpenFrame(), setup);
+    // Preferences takes its place, and its Save leaves the overview alone on screen.
+    f.ButtonPreferences->click();
+    EXPECT_TRUE(setup->isHidden());
+    EXPECT_EQ(VisiblePanels(f), (std::vector<std::string>{"PanelDataDetail", "PanelPreferences"}));
+    f.FramePreferences1->ButtonSave->click();
+    EXPECT_EQ(VisiblePanels(f), (std::vector<std::string>{"PanelDataDetail"}));
+    EXPECT_EQ(f.OpenFrame(), nullptr);
+    f.FrameDataOverview1->ButtonClose->click();
+  }
 }
 
 TEST(FrameRouter, PreferencesOkTakesTheCopyIntoTheApplication) {

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "device/LWBBase.h"
+#include "device/ProtocolStatus.h"
 #include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "study/ClassificationSchemeList.h"
@@ -226,12 +227,34 @@ DeviceConfigurationResult ApplyDeviceConfiguration(LWBBase& base, const DeviceCo
   const std::string id = UnitText(in.unitId);
   std::fill(std::begin(config.Header.UnitId), std::end(config.Header.UnitId), '\0');
   std::copy_n(id.data(), std::min<size_t>(id.size(), sizeof config.Header.UnitId - 1), config.Header.UnitId);
-  cb.request(block.writeUnitId, true);
+  out.unitIdResult = cb.request(block.writeUnitId, true);
   if (in.dwellShown) {
     config.Status.UnitDwell = static_cast<uint8_t>(dwell);
-    cb.request(block.writeDwells, true);
+    out.dwellResult = cb.request(block.writeDwells, true);
   }
+  if ((out.unitIdResult != 0 || out.dwellResult != 0) && cb.ui)
+    cb.ui->ShowMessage(UnitSettingsNotWrittenText(TrimText(in.unitId), out.unitIdResult, out.dwellResult),
+                       "Unit settings not written", platform::MessageButtons::Ok,
+                       platform::MessageIcon::Warning);
   return out;
+}
+
+std::string UnitSettingsNotWrittenText(const std::string& unitId, int unitIdResult, int dwellResult) {
+  std::string text;
+  if (unitIdResult != 0)
+    text += "The unit ID" + (unitId.empty() ? std::string() : " \"" + unitId + "\"") +
+            " was not written to the unit: " + ProtocolStatusText(unitIdResult) + ".\n";
+  if (dwellResult != 0)
+    text += "The dwell was not written to the unit: " + ProtocolStatusText(dwellResult) + ".\n";
+  const int first = unitIdResult != 0 ? unitIdResult : dwellResult;
+  text += "\n";
+  if (first == kStatusLocked)
+    text += "Save the configuration again and enter the unit's working password when asked.";
+  else if (first == kStatusNoReply || first == kStatusShortWrite)
+    text += "Connect the unit again and save the configuration once more.";
+  else
+    text += "Save the configuration again.";
+  return text;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -79,14 +79,20 @@ struct DeviceConfigurationResult {
   bool passwordsDone = true;
   // A new password was left empty: nothing was sent and the frame stays open (it said why).
   bool refused = false;
+  // The results of the unit-ID and the dwell write (0 also when the unit already had them, or when the
+  // dwell is not offered).
+  int unitIdResult = 0;
+  int dwellResult = 0;
 };
 
 // The device configuration's Save: the chosen password change, the unit ID and the dwell are sent to
 // the unit through `cb`. A password change stops at its first failed request and says which; the
 // device information is read again after any password change. A cancelled password dialog changes
-// no password and is no error.
+// no password and is no error. A unit ID or dwell that was not written is said, with the reason.
 DeviceConfigurationResult ApplyDeviceConfiguration(LWBBase& base, const DeviceConfigurationInput& in,
                                                    const DeviceConfigurationCallbacks& cb);
+// The message for a unit ID or dwell write that failed (results as the requests gave them; 0 written).
+std::string UnitSettingsNotWrittenText(const std::string& unitId, int unitIdResult, int dwellResult);
 
 // ---- simulator tables ----
 

@@ -163,6 +163,14 @@ TEST(DeviceConfiguration, CancelledPromptChangesNoPasswordButStillWritesTheUnit)
   EXPECT_EQ(rig.notes.at(0),
             "The current administrator password is required before it is changed to the new password.|Admin "
             "Password:");
+  // The unit stayed locked: its ID was not written, and that is said with the reason.
+  EXPECT_EQ(out.unitIdResult, 121);
+  ASSERT_EQ(rig.ui.messages.size(), 2u);  // after the "Incorrect password" question
+  EXPECT_EQ(rig.ui.messages[1].caption, "Unit settings not written");
+  EXPECT_EQ(
+      rig.ui.messages[1].text,
+      "The unit ID \"NEW ID\" was not written to the unit: the unit is locked and no password it accepts "
+      "was entered.\n\nSave the configuration again and enter the unit's working password when asked.");
   EXPECT_TRUE(rig.Accepts("2222", true));
 }
 

@@ -455,6 +455,49 @@ TEST(MainFormDevice, ConfigureUnitWritesIdAndDwell) {
   }));
 }
 
+// A unit ID that does not reach the unit is said, with the reason: the password prompt cancelled on a
+// locked unit, and the unit lost during the write.
+TEST(MainFormDevice, AFailedIdWriteSaysSoAndWhy) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+    const char* advice;
+    bool lost;
+  } cases[] = {
+      {{"--working-password", "work1"},
+       "the unit is locked and no password it accepts was entered",
+       "Save the configuration again and enter the unit's working password when asked.",
+       false},
+      {{"--fault", "drop:]i"}, nullptr, "Connect the unit again and save the configuration once more.", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lost ? "unit lost" : "password cancelled");
+    DeviceWindowRig rig(c.args);
+    TMainForm& f = *rig.form;
+    ASSERT_TRUE(rig.Connect());
+    TFrameAutomaticCounterConfiguration* config = f.FrameAutomaticCounterConfiguration1;
+    f.ButtonUnitSettings->click();
+    ASSERT_TRUE(f.PanelDeviceConfiguration->isVisible());
+    config->EditUnitID->setText("North 12");
+    config->ButtonSave->click();  // the password prompt is cancelled (no answers)
+    ASSERT_EQ(rig.ui.shown.size(), 1u);
+    const testing::ScriptedUi::Shown& box = rig.ui.shown[0];
+    EXPECT_EQ(box.caption, "Unit settings not written");
+    EXPECT_EQ(box.icon, MessageIcon::Warning);
+    const std::string said = "The unit ID \"North 12\" was not written to the unit: ";
+    EXPECT_EQ(box.text.rfind(said, 0), 0u) << box.text;
+    if (c.reason) EXPECT_EQ(box.text.substr(said.size()).rfind(c.reason, 0), 0u) << box.text;
+    EXPECT_NE(box.text.find(c.advice), std::string::npos) << box.text;
+    EXPECT_EQ(rig.passwords.asked.size(), c.lost ? 0u : 1u);
+    if (c.lost) {
+      ExpectNotConnected(rig);
+    } else {
+      EXPECT_TRUE(rig.Until([&] { return !f.DeviceBusy(); }));
+      EXPECT_EQ(Text(f.FrameAutomaticCounter1->FrameGenericUnitInfo1->StaticTextUnitID), "SIMULATED UNIT");
+    }
+  }
+}
+
 TEST(MainFormDevice, ClearAsksFirstAndReportsAFailure) {
   const fs::path log = fs::temp_directory_path() / ("lwb-clear-" + std::to_string(::getpid()) + ".log");
   fs::remove(log);

@@ -58,6 +58,7 @@ struct TMainForm::DeviceState {
   QList<QPointer<QWidget>> disabled;  // controls a wait disabled, enabled again when it ends
   bool firmwareEvent = false;         // a firmware event came during the running update request
   bool downloadFailed = false;        // the progress panel shows a failed download
+  unsigned unitReports = 0;           // the thread's reports of the unit read, unreadable or gone
 
   DeviceState(DesktopDialogs& dialogs, QWidget* window) : dialog(dialogs, window) {}
 };
@@ -352,6 +353,7 @@ void TMainForm::ShowNotConnectedLook() {
 }
 
 void TMainForm::OnThreadEnded() {
+  ++device_->unitReports;
   // The connection object stays until the next Connect/Disconnect press or the time-out timer.
   CloseDeviceFrames();
   ShowNotConnectedLook();
@@ -374,6 +376,7 @@ void TMainForm::OnDeviceConnected() {
 }
 
 void TMainForm::OnDeviceDisconnected(bool operatorTimedOut) {
+  ++device_->unitReports;
   SetStatusText(kStatusDevice, "Device Disconnected");
   CloseDeviceFrames();
   if (operatorTimedOut) {
@@ -397,6 +400,7 @@ void TMainForm::OnDeviceDisconnected(bool operatorTimedOut) {
 }
 
 void TMainForm::OnDeviceInfoError(const std::string& text) {
+  ++device_->unitReports;
   SetStatusText(kStatusDevice, Q(text));
 }
 
@@ -533,6 +537,7 @@ void TMainForm::OnTablesRead(DeviceData& unit) {
 }
 
 void TMainForm::OnDeviceInfoRead(DeviceData& unit) {
+  ++device_->unitReports;
   TimerAutoCloseMessagePanel->stop();
   const PreferencesData& prefs = base_.preferences;
   const DeviceInfoView v = DecideDeviceInfo(
@@ -647,7 +652,26 @@ void TMainForm::ButtonDownloadDataClick() {
 }
 
 void TMainForm::ButtonUnitSettingsClick() {
-  LeaveLiveView();
+  if (PanelLiveData->isVisible()) {
+    // Leaving the live view makes the thread read the unit again, and showing what it read closes the
+    // working frame: the frame opens once the unit has been read (or is gone).
+    auto answering = [this] {
+      const TCommThread* thread = base_.CommThread();
+      return thread != nullptr && thread->Connected() && !thread->Finished();
+    };
+    const unsigned reports = device_->unitReports;
+    PanelLiveDataClose();
+    CallQueue& queue = base_.Queue();
+    if (!queue.Running()) {
+      DeviceWait wait(*this);
+      while (device_->unitReports == reports && answering()) {
+        queue.Drain();
+        ui_.ProcessMessages();
+        queue.WaitForCall(1);
+      }
+    }
+    if (!answering()) return;  // the unit went away meanwhile
+  }
   if (unitSettingsFrame_ != FrameHPGTables1)
     FrameAutomaticCounterConfiguration1->EditUnitID->setText(
         FrameAutomaticCounter1->FrameGenericUnitInfo1->StaticTextUnitID->text().trimmed());

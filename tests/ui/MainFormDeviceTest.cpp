@@ -498,6 +498,30 @@ TEST(MainFormDevice, AFailedIdWriteSaysSoAndWhy) {
   }
 }
 
+// Configure Unit pressed while the live view runs: the live view ends and the configuration opens with
+// that one press, and stays open when the unit has been read again.
+TEST(MainFormDevice, ConfigureUnitFromTheLiveViewOpensAtOnce) {
+  DeviceWindowRig rig(std::vector<std::string>{"--memory", "none"});
+  TMainForm& f = *rig.form;
+  ASSERT_TRUE(rig.Connect());
+  f.ButtonShowLive->click();
+  ASSERT_TRUE(rig.Until([&] {
+    return f.PanelLiveData->isVisible() &&
+           !f.FrameAutomaticCounterLiveView1->StaticTextAHits->text().isEmpty();
+  }));
+  f.ButtonUnitSettings->click();
+  EXPECT_FALSE(f.PanelLiveData->isVisible());
+  EXPECT_FALSE(IsRaised(rig.base->CommandBlock().liveActive));
+  EXPECT_TRUE(f.PanelDeviceConfiguration->isVisible());
+  EXPECT_EQ(f.FrameAutomaticCounterConfiguration1->EditUnitID->text(), "SIMULATED UNIT");
+  EXPECT_FALSE(f.DeviceBusy());
+  // Later cycles of the thread leave it open.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  rig.Until([&] { return std::chrono::steady_clock::now() > until; });
+  EXPECT_TRUE(f.PanelDeviceConfiguration->isVisible());
+  EXPECT_FALSE(f.FrameAutomaticCounterConfiguration1->isHidden());
+}
+
 TEST(MainFormDevice, ClearAsksFirstAndReportsAFailure) {
   const fs::path log = fs::temp_directory_path() / ("lwb-clear-" + std::to_string(::getpid()) + ".log");
   fs::remove(log);

@@ -253,6 +253,18 @@ TFrameAutomaticCounterLiveView::TFrameAutomaticCounterLiveView(QWidget* parent) 
   ButtonRestartLive = Named<QPushButton>("ButtonRestartLive", this, "Restart Live View");
   ButtonLeaveLive = Named<QPushButton>("ButtonLeaveLive", this, "Leave Live View");
   ButtonLeaveLive->hide();
+  LabelUnitLost = Named<QLabel>("LabelUnitLost", this,
+                                "Live view ended: the unit was disconnected. The counts shown are the last "
+                                "ones it sent.");
+  LabelUnitLost->setWordWrap(true);
+  LabelUnitLost->setAlignment(Qt::AlignCenter);
+  QFont bold = LabelUnitLost->font();
+  bold.setBold(true);
+  LabelUnitLost->setFont(bold);
+  QPalette warning = LabelUnitLost->palette();
+  warning.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+  LabelUnitLost->setPalette(warning);
+  LabelUnitLost->hide();
   auto* g = new QGridLayout(this);
   const QLabel* labels[] = {LabelAHits, LabelBHits, LabelCHits, LabelDHits};
   QLabel* texts[] = {StaticTextAHits, StaticTextBHits, StaticTextCHits, StaticTextDHits};
@@ -264,6 +276,7 @@ TFrameAutomaticCounterLiveView::TFrameAutomaticCounterLiveView(QWidget* parent) 
   }
   g->addWidget(ButtonRestartLive, 2, 0, 1, 2);
   g->addWidget(ButtonLeaveLive, 2, 2, 1, 2);
+  g->addWidget(LabelUnitLost, 3, 0, 1, 4);
 }
 
 void TFrameAutomaticCounterLiveView::ShowChannels(int channels) {
@@ -276,6 +289,15 @@ void TFrameAutomaticCounterLiveView::ShowCounts(const DeviceData& unit) {
   const std::vector<std::string> counts = LiveCountTexts(unit);
   QLabel* texts[] = {StaticTextAHits, StaticTextBHits, StaticTextCHits, StaticTextDHits};
   for (size_t i = 0; i < counts.size() && i < 4; ++i) texts[i]->setText(Q(counts[i]));
+}
+
+void TFrameAutomaticCounterLiveView::ShowUnitLost() {
+  ButtonRestartLive->hide();
+  LabelUnitLost->show();
+}
+
+void TFrameAutomaticCounterLiveView::HideUnitLost() {
+  LabelUnitLost->hide();
 }
 
 TFrameDatabaseView::TFrameDatabaseView(QWidget* parent) : QFrame(parent) {

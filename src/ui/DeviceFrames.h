@@ -115,11 +115,16 @@ class TFrameAutomaticCounterLiveView : public QFrame {
   QLabel* StaticTextDHits;
   QPushButton* ButtonRestartLive;
   QPushButton* ButtonLeaveLive;
+  QLabel* LabelUnitLost;  // hidden until the unit is lost during the live view
 
   // Shows channels C and D or hides them.
   void ShowChannels(int channels);
   // Writes the counts of the channels shown.
   void ShowCounts(const DeviceData& unit);
+  // The unit went away during the live view: the counts stay as its last ones, said so, and there is
+  // nothing to restart. A new live view takes the note away.
+  void ShowUnitLost();
+  void HideUnitLost();
 };
 
 // Never shown.

@@ -270,6 +270,8 @@ void TMainForm::FrameNotConnected1ButtonScanClick() {
 
 void TMainForm::FrameNotConnected1ButtonConnectClick() {
   if (base_.CommThread() != nullptr) {
+    // A live view still running ends with the connection (one the unit left stays, saying so).
+    if (IsRaised(base_.CommandBlock().liveActive)) PanelLiveDataClose();
     DeviceWait wait(*this);
     if (base_.Disconnect() == 0) SetConnectedLook(false);
     return;
@@ -392,6 +394,8 @@ void TMainForm::OnDeviceDisconnected(bool operatorTimedOut) {
     StaticTextProgressStatus->setText("Download failed: the unit was disconnected.");
     ButtonDownloadAbort->hide();
   }
+  // A live view the unit left keeps its last counts, said to be the last, until the user closes it.
+  if (PanelLiveData->isVisible()) FrameAutomaticCounterLiveView1->ShowUnitLost();
   // The connection ends shortly unless the unit answers again: the frame then offers Connect.
   TimerOperatorTimedOut->start();
   ShowNotConnectedLook();
@@ -514,6 +518,7 @@ void TMainForm::OnFirmwareUpdateComplete() {
 }
 
 void TMainForm::OnLiveViewStarted(DeviceData& unit) {
+  FrameAutomaticCounterLiveView1->HideUnitLost();
   const int channels = LiveViewChannels(unit.Header.ModelNumber);
   if (channels > 0) {
     FrameAutomaticCounterLiveView1->ShowChannels(channels);

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -520,6 +521,46 @@ TEST(MainFormDevice, ConfigureUnitFromTheLiveViewOpensAtOnce) {
   rig.Until([&] { return std::chrono::steady_clock::now() > until; });
   EXPECT_TRUE(f.PanelDeviceConfiguration->isVisible());
   EXPECT_FALSE(f.FrameAutomaticCounterConfiguration1->isHidden());
+}
+
+// The unit lost during the live view: the view keeps its last counts and says that the unit is gone,
+// nothing offers to restart it, and the window goes to the not-connected look. A disconnect asked for
+// by the user ends the live view with the connection.
+TEST(MainFormDevice, UnitLostDuringTheLiveViewIsSaid) {
+  {
+    DeviceWindowRig rig(std::vector<std::string>{"--memory", "none"});
+    TMainForm& f = *rig.form;
+    ASSERT_TRUE(rig.Connect());
+    TFrameAutomaticCounterLiveView* live = f.FrameAutomaticCounterLiveView1;
+    f.ButtonShowLive->click();
+    ASSERT_TRUE(
+        rig.Until([&] { return f.PanelLiveData->isVisible() && !live->StaticTextAHits->text().isEmpty(); }));
+    EXPECT_TRUE(live->LabelUnitLost->isHidden());
+    rig.sims.clear();  // the unit is unplugged
+    EXPECT_TRUE(rig.Until([&] { return f.StatusText(1) == "Device Disconnected"; }));
+    ExpectNotConnected(rig);
+    EXPECT_TRUE(f.PanelLiveData->isVisible());
+    EXPECT_TRUE(live->LabelUnitLost->isVisible());
+    EXPECT_EQ(Text(live->LabelUnitLost),
+              "Live view ended: the unit was disconnected. The counts shown are the last ones it sent.");
+    EXPECT_TRUE(live->ButtonRestartLive->isHidden());
+    EXPECT_FALSE(live->StaticTextAHits->text().isEmpty());
+    EXPECT_FALSE(f.ShowLive1->isEnabled());
+    QApplication::processEvents();
+    EXPECT_TRUE(f.grab().save(testing::ScreenshotFolder() + "/live-view-unit-lost.png"));
+    // It stays until the user closes it.
+    f.PanelLiveData->findChild<QToolButton*>("CloseButton")->click();
+    EXPECT_FALSE(f.PanelLiveData->isVisible());
+  }
+  DeviceWindowRig rig(std::vector<std::string>{"--memory", "none"});
+  TMainForm& f = *rig.form;
+  ASSERT_TRUE(rig.Connect());
+  f.ButtonShowLive->click();
+  ASSERT_TRUE(rig.Until([&] { return f.PanelLiveData->isVisible(); }));
+  f.Disconnect1->trigger();
+  EXPECT_EQ(rig.base->CommThread(), nullptr);
+  EXPECT_FALSE(f.PanelLiveData->isVisible());
+  EXPECT_TRUE(f.FrameAutomaticCounterLiveView1->LabelUnitLost->isHidden());
 }
 
 TEST(MainFormDevice, ClearAsksFirstAndReportsAFailure) {

@@ -229,9 +229,10 @@ PreviewWindow::PreviewWindow(Document document, QWidget* parent, PreviewOptions 
   setModal(true);
   setSizeGripEnabled(true);
 
-  dialogs_.saveFile = [this](const QString& caption, const QString& folder, const QStringList& filters,
+  dialogs_.saveFile = [this](const QString& caption, const QString& start, const QStringList& filters,
                              QString* filter) {
-    return QFileDialog::getSaveFileName(this, caption, folder, filters.join(QStringLiteral(";;")), filter);
+    return QFileDialog::getSaveFileName(this, caption, start, filters.join(QStringLiteral(";;")), filter,
+                                        QFileDialog::DontConfirmOverwrite);
   };
   dialogs_.openFile = [this](const QString& caption, const QString& folder, const QString& filter) {
     return QFileDialog::getOpenFileName(this, caption, folder, filter);
@@ -243,6 +244,21 @@ PreviewWindow::PreviewWindow(Document document, QWidget* parent, PreviewOptions 
   };
   dialogs_.warning = [this](const QString& caption, const QString& text) {
     QMessageBox::warning(this, caption, text);
+  };
+  dialogs_.confirm = [this](const QString& caption, const QString& text) {
+    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+  };
+  dialogs_.unsaved = [this](const QString& caption, const QString& text) {
+    switch (QMessageBox::warning(this, caption, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                 QMessageBox::Cancel)) {
+      case QMessageBox::Save:
+        return UnsavedAnswer::Save;
+      case QMessageBox::Discard:
+        return UnsavedAnswer::Discard;
+      default:
+        return UnsavedAnswer::Cancel;
+    }
   };
 
   auto* bar = new QHBoxLayout;
@@ -360,7 +376,7 @@ PreviewWindow::PreviewWindow(Document document, QWidget* parent, PreviewOptions 
     FindNext(findEdit_->text());
   });
   connect(picture, &QAction::triggered, this, [this] { SavePagePictureWithDialog(); });
-  connect(remove, &QAction::triggered, this, [this] { DeleteCurrentPage(); });
+  connect(remove, &QAction::triggered, this, [this] { DeleteCurrentPageAsked(); });
   connect(findEdit_, &QLineEdit::returnPressed, this, [this] { FindNext(findEdit_->text()); });
   connect(findButton, &QToolButton::clicked, this, [this] { FindNext(findEdit_->text()); });
   connect(findClose, &QToolButton::clicked, this, [this] {
@@ -591,6 +607,7 @@ bool PreviewWindow::SetItemText(int page, int item, const QString& text) {
     return false;
   items[static_cast<size_t>(item)].text = text;
   edited_ = true;
+  unsaved_ = true;
   if (page == page_) Refresh();
   return true;
 }
@@ -642,13 +659,28 @@ bool PreviewWindow::SavePagePicture(const QString& path, QString* error) const {
 
 void PreviewWindow::SavePagePictureWithDialog() {
   if (document_.PageCount() == 0) return;
+  CommitEdit();
   QString filter = QStringLiteral("PNG picture (*.png)");
-  QString path = dialogs_.saveFile(QStringLiteral("Save Page as Picture"), folder_, {filter}, &filter);
+  const QString path = ChooseSavePath(QStringLiteral("Save Page as Picture"), {filter}, &filter,
+                                      [](const QString& typed, const QString&) {
+                                        return QFileInfo(typed).suffix().isEmpty() ? typed + QStringLiteral(".png")
+                                                                                   : typed;
+                                      });
   if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
   RememberFolderOf(path);
   QString error;
   if (!SavePagePicture(path, &error)) Warn(QStringLiteral("Save Page as Picture"), error);
+}
+
+bool PreviewWindow::DeleteCurrentPageAsked() {
+  if (document_.PageCount() > 1 &&
+      !Confirm(QStringLiteral("Delete Page"),
+               QStringLiteral("Delete page %1 of %2 from the report?\n\nA deleted page cannot be brought back.")
+                   .arg(page_ + 1)
+                   .arg(document_.PageCount()))) {
+    return false;
+  }
+  return DeleteCurrentPage();
 }
 
 bool PreviewWindow::DeleteCurrentPage() {
@@ -659,6 +691,7 @@ bool PreviewWindow::DeleteCurrentPage() {
   CancelEdit();
   document_.DeletePage(page_);
   edited_ = true;
+  unsaved_ = true;
   foundPage_ = -1;
   foundItem_ = -1;
   Refresh();
@@ -726,6 +759,56 @@ void PreviewWindow::RememberFolderOf(const QString& path) {
   folder_ = QFileInfo(path).absolutePath();
 }
 
+bool PreviewWindow::Confirm(const QString& caption, const QString& text) {
+  return dialogs_.confirm && dialogs_.confirm(caption, text);
+}
+
+QString PreviewWindow::ChooseSavePath(const QString& caption, const QStringList& filters, QString* filter,
+                                      const std::function<QString(const QString&, const QString&)>& complete) {
+  QString start = folder_;
+  for (;;) {
+    const QString typed = dialogs_.saveFile(caption, start, filters, filter);
+    if (typed.isEmpty()) return {};
+    const QString path = complete(typed, *filter);
+    const QFileInfo info(path);
+    start = path;
+    if (info.isDir()) {
+      Warn(caption, QStringLiteral("\"%1\" is a folder. Choose a file name.").arg(QDir::toNativeSeparators(path)));
+      continue;
+    }
+    if (!info.exists() && !info.isSymLink()) return path;
+    if (Confirm(caption, QStringLiteral("\"%1\" already exists in \"%2\".\n\nDo you want to replace it?")
+                             .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath())))) {
+      return path;
+    }
+  }
+}
+
+bool PreviewWindow::MayDropChanges(const QString& caption) {
+  CommitEdit();
+  if (!unsaved_) return true;
+  const UnsavedAnswer answer =
+      dialogs_.unsaved
+          ? dialogs_.unsaved(caption, QStringLiteral("The pages of this report were changed (texts edited or pages "
+                                                     "deleted) and the changes have not been saved.\n\n"
+                                                     "Do you want to save them first?"))
+          : UnsavedAnswer::Cancel;
+  switch (answer) {
+    case UnsavedAnswer::Save:
+      return SaveWithDialog();
+    case UnsavedAnswer::Discard:
+      return true;
+    case UnsavedAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void PreviewWindow::done(int result) {
+  if (!MayDropChanges(QStringLiteral("Close"))) return;
+  QDialog::done(result);
+}
+
 void PreviewWindow::PrintWithDialog() {
   if (document_.PageCount() == 0) return;
   CommitEdit();
@@ -743,27 +826,35 @@ bool PreviewWindow::SaveTo(const QString& path, SaveFormat format, QString* erro
   return SaveDocument(document_, path, format, error);
 }
 
-void PreviewWindow::SaveWithDialog() {
+bool PreviewWindow::SaveWithDialog() {
   CommitEdit();
   const QStringList filters = SaveFilterNames();
   QString selected = filters.front();
-  QString path = dialogs_.saveFile(QStringLiteral("Save"), folder_, filters, &selected);
-  if (path.isEmpty()) return;
-  const int index = std::max<int>(0, static_cast<int>(filters.indexOf(selected)));
-  const FilterEntry& f = kFilters[index];
+  const auto entry = [&filters](const QString& filter) -> const FilterEntry& {
+    return kFilters[std::max<int>(0, static_cast<int>(filters.indexOf(filter)))];
+  };
+  // A name typed without an extension gets the chosen type's one, before anything is asked of it.
+  const QString path = ChooseSavePath(QStringLiteral("Save"), filters, &selected, [&](const QString& typed, const QString& filter) {
+    return QFileInfo(typed).suffix().isEmpty() ? typed + QLatin1Char('.') + QString::fromLatin1(entry(filter).suffix)
+                                               : typed;
+  });
+  if (path.isEmpty()) return false;
   // A name typed with a known type ("county.lwp") is saved as that type, whichever filter is chosen.
-  SaveFormat format = f.format;
+  SaveFormat format = entry(selected).format;
   const QString suffix = QFileInfo(path).suffix().toLower();
-  if (suffix.isEmpty()) {
-    path += QLatin1Char('.') + QString::fromLatin1(f.suffix);
-  } else if (suffix == QLatin1String("htm") ||
-             std::any_of(std::begin(kFilters), std::end(kFilters),
-                         [&](const FilterEntry& e) { return suffix == QLatin1String(e.suffix); })) {
+  if (suffix == QLatin1String("htm") ||
+      std::any_of(std::begin(kFilters), std::end(kFilters),
+                  [&](const FilterEntry& e) { return suffix == QLatin1String(e.suffix); })) {
     format = FormatForFileName(path);
   }
   RememberFolderOf(path);
   QString error;
-  if (!SaveTo(path, format, &error)) Warn(QStringLiteral("Save"), error);
+  if (!SaveTo(path, format, &error)) {
+    Warn(QStringLiteral("Save"), error);
+    return false;
+  }
+  unsaved_ = false;
+  return true;
 }
 
 void PreviewWindow::ReplaceDocument(Document document) {
@@ -790,13 +881,14 @@ bool PreviewWindow::LoadFrom(const QString& path, QString* error) {
   // The loaded pages have no source to be prepared from again: page setup scales them.
   options_.relayout = nullptr;
   edited_ = false;
+  unsaved_ = false;
   page_ = 0;
   ReplaceDocument(std::move(*loaded));
   return true;
 }
 
 void PreviewWindow::LoadWithDialog() {
-  CommitEdit();
+  if (!MayDropChanges(QStringLiteral("Load"))) return;
   const QString path = dialogs_.openFile(QStringLiteral("Load"), folder_, QString::fromLatin1(kReportFilter));
   if (path.isEmpty()) return;
   RememberFolderOf(path);

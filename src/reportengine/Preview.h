@@ -46,15 +46,22 @@ class PreviewWindow : public QDialog {
   void SetZoomStep(int index);
 
   // The dialogs the commands open, replaceable so that tests never wait for one. The defaults are the
-  // desktop's file dialogs, the page setup dialog and a warning box.
+  // desktop's file dialogs, the page setup dialog and message boxes.
+  enum class UnsavedAnswer { Save, Discard, Cancel };
   struct Dialogs {
-    // Returns the chosen path ("" when cancelled); *filter holds and returns the chosen filter.
-    std::function<QString(const QString& caption, const QString& folder, const QStringList& filters,
+    // Returns the chosen path ("" when cancelled); *filter holds and returns the chosen filter. `start`
+    // is a folder, or a file whose name is offered again. The dialog does not ask about replacing a
+    // file: the window asks itself, once the name carries the extension of the type it is saved as.
+    std::function<QString(const QString& caption, const QString& start, const QStringList& filters,
                           QString* filter)>
         saveFile;
     std::function<QString(const QString& caption, const QString& folder, const QString& filter)> openFile;
     std::function<std::optional<PageSetup>(const PageSetup& current)> pageSetup;
     std::function<void(const QString& caption, const QString& text)> warning;
+    // A question with Yes and No, No the default; true for Yes.
+    std::function<bool(const QString& caption, const QString& text)> confirm;
+    // Changed pages that were not saved: save them, throw them away, or stay (the default).
+    std::function<UnsavedAnswer(const QString& caption, const QString& text)> unsaved;
   };
   Dialogs& PreviewDialogs() { return dialogs_; }
   // Where the next Save or Load dialog starts: the export folder first, then the folder last used.
@@ -62,10 +69,13 @@ class PreviewWindow : public QDialog {
 
   // What the toolbar's commands do, callable without clicking.
   void PrintWithDialog();
-  void SaveWithDialog();
+  // Save: the file type from the chosen filter (or from a known extension typed with the name); a name
+  // typed without an extension gets the type's one before the window asks whether an existing file may
+  // be replaced. No offers the dialog again. True when the report was written.
+  bool SaveWithDialog();
   bool SaveTo(const QString& path, SaveFormat format, QString* error = nullptr) const;
   // Load: a report saved by Save. A file that is not one, or is damaged, is refused with a message and
-  // the window keeps what it shows.
+  // the window keeps what it shows. Changed pages not yet saved are offered for saving first.
   void LoadWithDialog();
   bool LoadFrom(const QString& path, QString* error = nullptr);
   // Page setup: the report prepared again on the paper (pages broken anew) while its source is at hand
@@ -84,7 +94,10 @@ class PreviewWindow : public QDialog {
   void CancelEdit();
   QPlainTextEdit* Editor() const { return editor_; }
   bool SetItemText(int page, int item, const QString& text);
+  // Changed by hand (edited texts, deleted pages) since prepared or loaded.
   bool Edited() const { return edited_; }
+  // Changed since prepared, loaded or last saved: closing (or loading another report) asks first.
+  bool Unsaved() const { return unsaved_; }
 
   // Tools.
   void ShowFindBar();
@@ -95,6 +108,8 @@ class PreviewWindow : public QDialog {
   bool SavePagePicture(const QString& path, QString* error = nullptr) const;
   void SavePagePictureWithDialog();
   bool DeleteCurrentPage();
+  // The Tools command: asks first; false when the page stays.
+  bool DeleteCurrentPageAsked();
   QMenu* ToolsMenu() const { return toolsMenu_; }
 
   // The file-type filters of the save dialog, in order: PDF, CSV, HTML, XLSX, Excel XML, report.
@@ -106,6 +121,8 @@ class PreviewWindow : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Every way of closing (Close, Escape, the window's close button) asks about changed pages first.
+  void done(int result) override;
 
  private:
   void Refresh();
@@ -115,6 +132,13 @@ class PreviewWindow : public QDialog {
   QPoint PageOrigin() const;
   void Warn(const QString& caption, const QString& text);
   void RememberFolderOf(const QString& path);
+  bool Confirm(const QString& caption, const QString& text);
+  // Asks for a file name until one is chosen that is new or may be replaced; `complete` gives the name
+  // the file is written under. "" when cancelled.
+  QString ChooseSavePath(const QString& caption, const QStringList& filters, QString* filter,
+                         const std::function<QString(const QString& typed, const QString& filter)>& complete);
+  // Changed pages not saved: true when the caller may go on (saved or thrown away).
+  bool MayDropChanges(const QString& caption);
 
   Document document_;
   PreviewOptions options_;
@@ -125,6 +149,7 @@ class PreviewWindow : public QDialog {
   Fit fit_ = Fit::Width;
   bool editMode_ = false;
   bool edited_ = false;
+  bool unsaved_ = false;
   int editItem_ = -1;
   int foundPage_ = -1;
   int foundItem_ = -1;

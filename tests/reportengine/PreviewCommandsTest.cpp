@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <utility>
 
 #include "TestSupport.h"
 
@@ -64,10 +66,11 @@ class PreviewCommandsTest : public ReportTest {
   std::unique_ptr<PreviewWindow> Open(Document doc, PreviewOptions options = {}) {
     auto w = std::make_unique<PreviewWindow>(std::move(doc), nullptr, std::move(options));
     PreviewWindow::Dialogs& d = w->PreviewDialogs();
-    d.saveFile = [this](const QString&, const QString& folder, const QStringList&, QString* filter) {
-      askedIn << folder;
+    // Each answer is given once; the next dialog is cancelled.
+    d.saveFile = [this](const QString&, const QString& start, const QStringList&, QString* filter) {
+      askedIn << start;
       if (!saveFilter.isEmpty()) *filter = saveFilter;
-      return saveAnswer;
+      return std::exchange(saveAnswer, QString());
     };
     d.openFile = [this](const QString&, const QString& folder, const QString&) {
       askedIn << folder;
@@ -78,6 +81,14 @@ class PreviewCommandsTest : public ReportTest {
       return setupAnswer;
     };
     d.warning = [this](const QString&, const QString& text) { warnings << text; };
+    d.confirm = [this](const QString&, const QString& text) {
+      questions << text;
+      return confirmAnswer;
+    };
+    d.unsaved = [this](const QString& caption, const QString&) {
+      questions << caption;
+      return unsavedAnswer;
+    };
     w->open();
     return w;
   }
@@ -96,8 +107,10 @@ class PreviewCommandsTest : public ReportTest {
     a->trigger();
   }
 
-  QStringList askedIn, warnings;
+  QStringList askedIn, warnings, questions;
   QString saveAnswer, saveFilter, openAnswer;
+  bool confirmAnswer = false;
+  PreviewWindow::UnsavedAnswer unsavedAnswer = PreviewWindow::UnsavedAnswer::Cancel;
   std::optional<PageSetup> setupAnswer;
   PageSetup shownSetup;
 };
@@ -304,6 +317,12 @@ TEST_F(PreviewCommandsTest, ToolsFindTextSaveAPagePictureAndDeleteAPage) {
 
   const int pages = w->Doc().PageCount();
   w->SetPage(1);
+  Trigger(*w, "ActionDeletePage");  // asked first: No keeps the page
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Delete page 2 of %1").arg(pages))) << questions[0].toStdString();
+  EXPECT_EQ(w->Doc().PageCount(), pages);
+  EXPECT_FALSE(w->Unsaved());
+  confirmAnswer = true;
   Trigger(*w, "ActionDeletePage");
   EXPECT_EQ(w->Doc().PageCount(), pages - 1);
   EXPECT_EQ(w->PageCountText(), QStringLiteral("of %1").arg(pages - 1));
@@ -368,6 +387,135 @@ TEST_F(PreviewCommandsTest, EveryZoomStepShowsTheTextsWholeAsThePdfDoes) {
   ASSERT_TRUE(w->SaveTo(Path(QStringLiteral("head.pdf")), SaveFormat::Pdf));
   const QString text = RunTool(QStringLiteral("pdftotext"), {Path(QStringLiteral("head.pdf")), QStringLiteral("-")});
   EXPECT_TRUE(text.contains(QStringLiteral("DL6100 2.09 (s/n# 0123456789)"))) << text.toStdString();
+}
+
+TEST_F(PreviewCommandsTest, EverySaveAsksBeforeReplacingAFileNamedWithoutItsExtension) {
+  PreviewOptions options;
+  options.folder = dir_.path();
+  auto w = Open(TableReport(PageSetup::Letter(false), 60, 4), options);
+  const QStringList filters = PreviewWindow::SaveFilterNames();
+  // Filter (-1: Save Page as Picture), the extension the file gets, how the new file begins.
+  struct Case {
+    int filter;
+    const char* extension;
+    QByteArray head;
+  };
+  const Case cases[] = {
+      {0, "pdf", "%PDF-"},
+      {1, "csv", CsvBytes(w->Doc()).left(40)},
+      {2, "html", HtmlBytes(w->Doc()).left(40)},
+      {3, "xlsx", "PK\x03\x04"},
+      {4, "xml", ExcelXmlBytes(w->Doc()).left(40)},
+      {5, "lwp", "LWBREP\r\n"},
+      {-1, "png", "\x89PNG"},
+  };
+  auto save = [&](const Case& c) {
+    if (c.filter >= 0) {
+      saveFilter = filters[c.filter];
+      Click(*w, "ButtonSave");
+    } else {
+      Trigger(*w, "ActionSavePicture");
+    }
+  };
+  for (const Case& c : cases) {
+    const QString name = QStringLiteral("original.") + QLatin1String(c.extension);
+    const QString existing = Path(name);
+    const QByteArray old = "a 29-page report that must not be lost " + QByteArray(c.extension);
+    {
+      QFile f(existing);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(old);
+    }
+    auto bytes = [&] {
+      QFile f(existing);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // "original" typed: the question names the file with its extension, and No writes nothing. The dialog
+    // comes again at that name (cancelled here).
+    questions.clear();
+    askedIn.clear();
+    warnings.clear();
+    confirmAnswer = false;
+    saveAnswer = Path(QStringLiteral("original"));
+    save(c);
+    ASSERT_EQ(questions.size(), 1) << name.toStdString();
+    EXPECT_TRUE(questions[0].contains(QLatin1Char('"') + name + QLatin1Char('"'))) << questions[0].toStdString();
+    EXPECT_EQ(bytes(), old) << name.toStdString();
+    EXPECT_EQ(askedIn, (QStringList{dir_.path(), existing})) << name.toStdString();
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("original"))));
+
+    // Typed with its extension it is asked about just the same; Yes writes the report in that format.
+    confirmAnswer = true;
+    saveAnswer = existing;
+    save(c);
+    EXPECT_EQ(questions.size(), 2) << name.toStdString();
+    EXPECT_TRUE(bytes().startsWith(c.head)) << name.toStdString() << ": " << bytes().left(20).toStdString();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(' ').toStdString();
+  }
+  // A new name is not asked about.
+  questions.clear();
+  saveFilter = filters[0];
+  saveAnswer = Path(QStringLiteral("new"));
+  Click(*w, "ButtonSave");
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_TRUE(QFile::exists(Path(QStringLiteral("new.pdf"))));
+}
+
+TEST_F(PreviewCommandsTest, ChangedPagesAreNotLostWithoutAQuestion) {
+  using Answer = PreviewWindow::UnsavedAnswer;
+  // Unchanged, or changed and saved: Close closes at once.
+  {
+    auto w = Open(TableReport(PageSetup::Letter(false)));
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("ButtonClose")), Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(questions.isEmpty());
+  }
+  auto w = Open(TableReport(PageSetup::Letter(false)));
+  ASSERT_TRUE(w->SetItemText(0, 0, QStringLiteral("Edited Roads")));
+  EXPECT_TRUE(w->Unsaved());
+
+  // Every way of closing asks; Cancel stays.
+  unsavedAnswer = Answer::Cancel;
+  QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("ButtonClose")), Qt::LeftButton);
+  QTest::keyClick(w.get(), Qt::Key_Escape);
+  w->close();
+  EXPECT_EQ(questions, (QStringList{"Close", "Close", "Close"}));
+  EXPECT_TRUE(w->isVisible());
+
+  // Loading another report asks too, and Cancel keeps the edited pages.
+  ASSERT_TRUE(WriteReportFile(TableReport(PageSetup::A4(false)), Path(QStringLiteral("other.lwp"))));
+  openAnswer = Path(QStringLiteral("other.lwp"));
+  Click(*w, "ButtonLoad");
+  EXPECT_EQ(questions.size(), 4);
+  EXPECT_EQ(w->Doc().PageAt(0).Items()[0].text, "Edited Roads");
+
+  // Save whose dialog is cancelled stays; Save to a file closes.
+  unsavedAnswer = Answer::Save;
+  w->close();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->Unsaved());
+  saveFilter = PreviewWindow::SaveFilterNames().back();
+  saveAnswer = Path(QStringLiteral("kept"));
+  questions.clear();
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(questions, QStringList{"Close"});
+  EXPECT_FALSE(w->Unsaved());
+  const std::optional<Document> kept = LoadReportFile(Path(QStringLiteral("kept.lwp")));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->PageAt(0).Items()[0].text, "Edited Roads");
+
+  // A deleted page: Discard closes without writing anything.
+  auto other = Open(TableReport(PageSetup::Letter(false)));
+  confirmAnswer = true;
+  Trigger(*other, "ActionDeletePage");
+  ASSERT_TRUE(other->Unsaved());
+  unsavedAnswer = Answer::Discard;
+  askedIn.clear();
+  QTest::mouseClick(other->findChild<QPushButton*>(QStringLiteral("ButtonClose")), Qt::LeftButton);
+  EXPECT_FALSE(other->isVisible());
+  EXPECT_TRUE(askedIn.isEmpty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -31,6 +32,7 @@
 #include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -360,6 +362,7 @@ PreviewWindow::PreviewWindow(Document document, QWidget* parent, PreviewOptions 
   layout->addWidget(findBar_);
   layout->addWidget(scroll_, 1);
   scroll_->viewport()->installEventFilter(this);
+  scroll_->installEventFilter(this);
   view_->installEventFilter(this);
 
   connect(print, &QToolButton::clicked, this, [this] { PrintWithDialog(); });
@@ -400,6 +403,8 @@ PreviewWindow::PreviewWindow(Document document, QWidget* parent, PreviewOptions 
     resize(900, 800);
   }
   Refresh();
+  // The page has the keys from the start: Page Up and Page Down turn pages.
+  scroll_->setFocus();
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -588,7 +593,7 @@ void PreviewWindow::CommitEdit() {
   if (editItem_ < 0) return;
   const int item = editItem_;
   editItem_ = -1;
-  editor_->hide();
+  HideEditor();
   const QString text = editor_->toPlainText();
   const auto& items = document_.PageAt(page_).Items();
   if (item < static_cast<int>(items.size()) && Lines(items[static_cast<size_t>(item)].text) != text)
@@ -597,7 +602,14 @@ void PreviewWindow::CommitEdit() {
 
 void PreviewWindow::CancelEdit() {
   editItem_ = -1;
+  HideEditor();
+}
+
+void PreviewWindow::HideEditor() {
+  // Typing ends with the keys back on the page (Page Down turns it), not on whichever button is next.
+  const bool typing = editor_->hasFocus();
   editor_->hide();
+  if (typing) scroll_->setFocus();
 }
 
 bool PreviewWindow::SetItemText(int page, int item, const QString& text) {
@@ -699,6 +711,11 @@ bool PreviewWindow::DeleteCurrentPage() {
 }
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A click into the page gives the scroll area the keys; the page turns with them all the same.
+  if (watched == scroll_ && event->type() == QEvent::KeyPress && NavigationKey(static_cast<QKeyEvent*>(event)))
+    return true;
+  if (watched == scroll_->viewport() && event->type() == QEvent::Wheel && Wheel(static_cast<QWheelEvent*>(event)))
+    return true;
   // A fitted zoom follows the size of the page area.
   if (watched == scroll_->viewport() && event->type() == QEvent::Resize && fit_ != Fit::None) {
     CommitEdit();
@@ -718,26 +735,89 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+bool PreviewWindow::NavigationKey(const QKeyEvent* event) {
+  const bool control = event->modifiers() & Qt::ControlModifier;
+  int target = -1;
   switch (event->key()) {
     case Qt::Key_PageDown:
-      SetPage(page_ + 1);
-      return;
+      target = page_ + 1;
+      break;
     case Qt::Key_PageUp:
-      SetPage(page_ - 1);
-      return;
+      target = page_ - 1;
+      break;
     case Qt::Key_Home:
-      if (event->modifiers() & Qt::ControlModifier) {
-        SetPage(0);
-        return;
-      }
+      if (!control) return false;
+      target = 0;
       break;
     case Qt::Key_End:
-      if (event->modifiers() & Qt::ControlModifier) {
-        SetPage(document_.PageCount() - 1);
-        return;
-      }
+      if (!control) return false;
+      target = document_.PageCount() - 1;
       break;
+    default:
+      return false;
+  }
+  if (target >= 0 && target < document_.PageCount() && target != page_) {
+    SetPage(target);
+    scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->minimum());
+  }
+  return true;
+}
+
+bool PreviewWindow::Wheel(const QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (delta == 0) {
+    wheelRest_ = 0;
+    return false;  // sideways: the scroll area scrolls
+  }
+  // A notch is 120; finer wheels and touchpads add up to one before anything turns.
+  constexpr int kNotch = 120;
+  const bool zoom = event->modifiers() & Qt::ControlModifier;
+  if (zoom != wheelZooms_) wheelRest_ = 0;
+  wheelZooms_ = zoom;
+  if (zoom) {
+    wheelRest_ += delta;
+    while (std::abs(wheelRest_) >= kNotch) {
+      ZoomStep(wheelRest_ > 0 ? 1 : -1);
+      wheelRest_ -= wheelRest_ > 0 ? kNotch : -kNotch;
+    }
+    return true;
+  }
+  // Within the page the area scrolls; at its end the next turn of the wheel shows the next page from
+  // its top (upwards: the previous page from its bottom).
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  const bool down = delta < 0;
+  const bool atEnd = down ? bar->value() >= bar->maximum() : bar->value() <= bar->minimum();
+  if (!atEnd || (wheelRest_ != 0 && (wheelRest_ < 0) != down)) {
+    wheelRest_ = 0;
+    if (!atEnd) return false;
+  }
+  wheelRest_ += delta;
+  if (std::abs(wheelRest_) < kNotch) return true;
+  wheelRest_ = 0;
+  const int target = page_ + (down ? 1 : -1);
+  if (target < 0 || target >= document_.PageCount()) return true;
+  SetPage(target);
+  // The area learns the new page's size before it is placed at the page's top or bottom.
+  QCoreApplication::sendPostedEvents(scroll_->viewport(), QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(scroll_, QEvent::LayoutRequest);
+  bar->setValue(down ? bar->minimum() : bar->maximum());
+  return true;
+}
+
+void PreviewWindow::ZoomStep(int direction) {
+  // The next factor of the zoom box in that direction, from whatever the zoom is now.
+  double next = 0;
+  for (const ZoomEntry& z : kZooms) {
+    if (z.factor <= 0) continue;
+    if (direction > 0 && z.factor > zoom_ + 1e-6 && (next == 0 || z.factor < next)) next = z.factor;
+    if (direction < 0 && z.factor < zoom_ - 1e-6 && z.factor > next) next = z.factor;
+  }
+  if (next > 0) SetZoom(next);
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+  if (NavigationKey(event)) return;
+  switch (event->key()) {
     case Qt::Key_Escape:
       // Escape closes the find bar first, the window only when nothing else is open.
       if (findBar_->isVisible()) {
@@ -817,6 +897,14 @@ void PreviewWindow::PrintWithDialog() {
   printer.setCreator(document_.creator);
   QPrintDialog dialog(&printer, this);
   dialog.setMinMax(1, document_.PageCount());
+  // Printed to a file, the report goes to the export folder unless the user says otherwise.
+  if (!options_.folder.isEmpty()) {
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"))) {
+      QString file = document_.title.isEmpty() ? QStringLiteral("Larkspur Workbook") : document_.title;
+      file.replace(QLatin1Char('/'), QLatin1Char('-'));
+      name->setText(QDir(options_.folder).absoluteFilePath(file + QStringLiteral(".pdf")));
+    }
+  }
   if (dialog.exec() != QDialog::Accepted) return;
   QString error;
   if (!PrintOn(printer, document_, &error)) Warn(QStringLiteral("Print"), error);

@@ -22,6 +22,8 @@ class QPlainTextEdit;
 class QScrollArea;
 class QSpinBox;
 class QToolButton;
+class QKeyEvent;
+class QWheelEvent;
 
 namespace lwb::report {
 
@@ -68,6 +70,7 @@ class PreviewWindow : public QDialog {
   const QString& Folder() const { return folder_; }
 
   // What the toolbar's commands do, callable without clicking.
+  // The print dialog; its print-to-file name starts in the export folder.
   void PrintWithDialog();
   // Save: the file type from the chosen filter (or from a known extension typed with the name); a name
   // typed without an extension gets the type's one before the window asks whether an existing file may
@@ -139,6 +142,10 @@ class PreviewWindow : public QDialog {
                          const std::function<QString(const QString& typed, const QString& filter)>& complete);
   // Changed pages not saved: true when the caller may go on (saved or thrown away).
   bool MayDropChanges(const QString& caption);
+  void HideEditor();
+  bool NavigationKey(const QKeyEvent* event);
+  bool Wheel(const QWheelEvent* event);
+  void ZoomStep(int direction);
 
   Document document_;
   PreviewOptions options_;
@@ -150,6 +157,8 @@ class PreviewWindow : public QDialog {
   bool editMode_ = false;
   bool edited_ = false;
   bool unsaved_ = false;
+  int wheelRest_ = 0;        // wheel turns at a page's end (or with Ctrl) not yet amounting to one notch
+  bool wheelZooms_ = false;  // wheelRest_ was turned with Ctrl
   int editItem_ = -1;
   int foundPage_ = -1;
   int foundItem_ = -1;

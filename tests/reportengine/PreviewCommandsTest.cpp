@@ -1,15 +1,24 @@
 // The preview's load, save, page setup, edit and tools, driven through its buttons with the dialogs
 // replaced by answers, under the offscreen platform.
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <utility>
 
 #include "TestSupport.h"
@@ -516,6 +525,115 @@ TEST_F(PreviewCommandsTest, ChangedPagesAreNotLostWithoutAQuestion) {
   QTest::mouseClick(other->findChild<QPushButton*>(QStringLiteral("ButtonClose")), Qt::LeftButton);
   EXPECT_FALSE(other->isVisible());
   EXPECT_TRUE(askedIn.isEmpty());
+}
+
+TEST_F(PreviewCommandsTest, KeysAndTheWheelTurnPagesAndCtrlWheelZooms) {
+  auto w = Open(TableReport(PageSetup::Letter(false), 300, 4));
+  ASSERT_GE(w->Doc().PageCount(), 4);
+  w->resize(900, 700);
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->SetZoom(2.0);
+  QCoreApplication::processEvents();
+  auto* scroll = w->findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  QScrollBar* bar = scroll->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+
+  // A click into the page takes the keys there; Page Down and Page Up still turn pages.
+  QTest::mouseClick(w->PageView(), Qt::LeftButton, {}, QPoint(w->PageView()->width() / 2, 40));
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus);
+  EXPECT_TRUE(focus == scroll || scroll->isAncestorOf(focus)) << focus->metaObject()->className();
+  QTest::keyClick(focus, Qt::Key_PageDown);
+  QTest::keyClick(focus, Qt::Key_PageDown);
+  EXPECT_EQ(w->CurrentPage(), 2);
+  QTest::keyClick(focus, Qt::Key_PageUp);
+  EXPECT_EQ(w->CurrentPage(), 1);
+  QTest::keyClick(focus, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(w->CurrentPage(), w->Doc().PageCount() - 1);
+  QTest::keyClick(focus, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(w->CurrentPage(), 0);
+  // A text typed into the page and kept with Enter hands the keys back to the page.
+  w->SetEditMode(true);
+  const auto& items = w->Doc().PageAt(0).Items();
+  const auto cell = std::find_if(items.begin(), items.end(), [](const Item& i) { return i.text == QLatin1String("r3c2"); });
+  ASSERT_NE(cell, items.end());
+  QTest::mouseClick(w->PageView(), Qt::LeftButton, {}, w->ItemRectInView(static_cast<int>(cell - items.begin())).center());
+  ASSERT_TRUE(w->Editor()->hasFocus());
+  QTest::keyClicks(w->Editor(), QStringLiteral("9"));
+  QTest::keyClick(w->Editor(), Qt::Key_Return);
+  ASSERT_TRUE(QApplication::focusWidget());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+  EXPECT_EQ(w->CurrentPage(), 1);
+  w->SetEditMode(false);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+  EXPECT_EQ(w->CurrentPage(), 0);
+
+  auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers = {}) {
+    const QPointF at(scroll->viewport()->width() / 2.0, scroll->viewport()->height() / 2.0);
+    for (int i = 0; i < std::abs(notches); ++i) {
+      QWheelEvent event(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
+                        Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(scroll->viewport(), &event);
+    }
+  };
+  // Within the page the wheel scrolls; at its end the next notch shows the next page from its top.
+  bar->setValue(0);
+  wheel(-1);
+  EXPECT_GT(bar->value(), 0);
+  EXPECT_EQ(w->CurrentPage(), 0);
+  bar->setValue(bar->maximum());
+  wheel(-1);
+  EXPECT_EQ(w->CurrentPage(), 1);
+  EXPECT_EQ(bar->value(), bar->minimum());
+  // Upwards at the top: the previous page from its bottom.
+  wheel(1);
+  EXPECT_EQ(w->CurrentPage(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  // Half a notch of a fine wheel does nothing yet.
+  bar->setValue(bar->maximum());
+  {
+    const QPointF at(10, 10);
+    QWheelEvent half(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -60), Qt::NoButton, {},
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroll->viewport(), &half);
+  }
+  EXPECT_EQ(w->CurrentPage(), 0);
+
+  // Ctrl+wheel steps through the zoom box's factors.
+  auto* zoomBox = w->findChild<QComboBox*>(QStringLiteral("ComboZoom"));
+  wheel(1, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(w->Zoom(), 3.0);
+  EXPECT_EQ(w->CurrentPage(), 0);
+  wheel(-2, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(w->Zoom(), 1.5);
+  EXPECT_EQ(zoomBox->currentText(), "150%");
+  wheel(-9, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(w->Zoom(), 0.5);
+
+  // A whole page on the screen: every notch turns a page, and the last page stays.
+  w->SetFit(PreviewWindow::Fit::WholePage);
+  QCoreApplication::processEvents();
+  wheel(-2);
+  EXPECT_EQ(w->CurrentPage(), 2);
+  wheel(-(w->Doc().PageCount() + 3));
+  EXPECT_EQ(w->CurrentPage(), w->Doc().PageCount() - 1);
+}
+
+TEST_F(PreviewCommandsTest, PrintToFileStartsInTheExportFolder) {
+  PreviewOptions options;
+  options.folder = Path(QStringLiteral("exports"));
+  auto w = Open(TableReport(PageSetup::Letter(false)), options);
+  QString offered;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"))) offered = name->text();
+    dialog->reject();
+  });
+  w->PrintWithDialog();
+  EXPECT_EQ(offered, QDir(options.folder).absoluteFilePath(QStringLiteral("Table.pdf")));
 }
 
 }  // namespace

@@ -563,9 +563,9 @@ void TMainForm::FormShow() {
       savePrefs();
     } else if (dialogs_.NetworkConnected()) {
       const auto answer = ui_.ShowMessage(
-          "It is recommended that you allow Larkspur Workbook to automatically check for new updates\nso that you "
-          "always know when a newer version of software is available.\n\nWould you like to turn on automatic "
-          "update checks?\n\n(If you click \"No\" you can always change this later in \"Preferences\")",
+          "It is recommended that you allow Larkspur Workbook to automatically check for, download, and install new "
+          "updates\nso that you are always using the latest version of software.\n\nWould you like to turn on "
+          "automatic updating?\n\n(If you click \"No\" you can always change this later in \"Preferences\")",
           "Larkspur Workbook: Enable auto-updating?", platform::MessageButtons::YesNo,
           platform::MessageIcon::Question);
       if (answer == platform::MessageResult::Yes) {

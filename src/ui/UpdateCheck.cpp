@@ -198,10 +198,12 @@ void UpdateCheck::OnFinished() {
   UpdateResult r;
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const std::string seconds = std::to_string((timeoutMs_ + 999) / 1000);
-  if (timedOut_ && status == 0) {
-    r.Outcome = UpdateOutcome::NoConnection;
+  // Besides our own aborts, only the transfer timeout (nothing received for that long) cancels a reply.
+  const bool silent = reply->error() == QNetworkReply::OperationCanceledError && abortDetail_.empty();
+  if ((timedOut_ || silent) && status == 0) {
+    r.Outcome = UpdateOutcome::NoAnswer;
     r.Detail = "The update server did not answer within " + seconds + " s.";
-  } else if (timedOut_) {
+  } else if (timedOut_ || silent) {
     r.Outcome = UpdateOutcome::Failed;
     r.Detail = "The update server did not send its whole answer within " + seconds + " s.";
   } else if (!abortDetail_.empty()) {
@@ -250,23 +252,33 @@ void ShowUpdateResult(const UpdateResult& result, bool interactive, bool autoDow
   const auto& setStatus = actions.SetStatus;
   const bool installable = result.Installable() && actions.DoUpdate;
   switch (result.Outcome) {
-    case UpdateOutcome::NewVersion:
+    case UpdateOutcome::NewVersion: {
       setStatus(UpdateTexts::kAvailable);
-      if (interactive) {
-        if (ui.ShowMessage("A new version of Larkspur Workbook is available, would you like to perform the update now?",
-                           "New version available", MessageButtons::YesNo,
-                           MessageIcon::Question) != platform::MessageResult::Yes)
-          break;
-        if (!installable) {
-          actions.OpenUrl(result.Page);
-          break;
-        }
-      } else if (!autoDownload || !installable) {
+      const bool wanted =
+          interactive ? ui.ShowMessage(
+                            "A new version of Larkspur Workbook is available, would you like to perform the update now?",
+                            "New version available", MessageButtons::YesNo,
+                            MessageIcon::Question) == platform::MessageResult::Yes
+                      : autoDownload;
+      if (!wanted) break;
+      if (installable) {
+        setStatus(UpdateTexts::kStarted);
+        actions.DoUpdate(result);
         break;
       }
-      setStatus(UpdateTexts::kStarted);
-      actions.DoUpdate(result);
+      const std::string why = result.Installable()
+                                  ? actions.CannotInstall
+                                  : "The update server offers version " + result.Version + " only as a download.";
+      if (actions.Log)
+        actions.Log("Version " + result.Version + " is available but is not installed: " + why +
+                    "  Download page: " + result.Page);
+      if (!interactive) break;
+      ui.ShowMessage(why + "\n\nLarkspur Workbook " + result.Version + " can be downloaded from\n" + result.Page +
+                         "\n\nThe page is now opened in your web browser, if one is set up.",
+                     "Download the new version", MessageButtons::Ok, MessageIcon::Information);
+      actions.OpenUrl(result.Page);
       break;
+    }
     case UpdateOutcome::UpToDate:
       if (interactive)
         ui.ShowMessage("Your version of Larkspur Workbook is up-to-date.  No updates are available.",
@@ -279,6 +291,12 @@ void ShowUpdateResult(const UpdateResult& result, bool interactive, bool autoDow
         ui.ShowMessage("The update server could not be reached.  Please check your internet connection.\n\n" +
                            result.Detail,
                        "No internet connection detected.", MessageButtons::Ok, MessageIcon::Error);
+      break;
+    case UpdateOutcome::NoAnswer:
+      setStatus(UpdateTexts::kNoAnswer);
+      if (interactive)
+        ui.ShowMessage(result.Detail + "  Please try again later.", "Update check failed.", MessageButtons::Ok,
+                       MessageIcon::Error);
       break;
     case UpdateOutcome::Failed:
       setStatus(UpdateTexts::kFailed);

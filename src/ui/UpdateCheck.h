@@ -66,7 +66,9 @@ UpdateAnswer ParseUpdateAnswer(const std::string& text);
 // *ok when either is not such a text.
 int CompareVersions(const std::string& a, const std::string& b, bool* ok = nullptr);
 
-enum class UpdateOutcome { UpToDate, NewVersion, NoConnection, Failed };
+// NoConnection: no server could be reached; NoAnswer: the update server was asked but sent nothing in
+// time.
+enum class UpdateOutcome { UpToDate, NewVersion, NoConnection, NoAnswer, Failed };
 
 struct UpdateResult {
   UpdateOutcome Outcome = UpdateOutcome::Failed;
@@ -128,21 +130,28 @@ struct UpdateTexts {
   static constexpr char kAvailable[] = "Larkspur Workbook update available.";
   static constexpr char kUpToDate[] = "Larkspur Workbook is up-to-date.";
   static constexpr char kNoConnection[] = "No internet connection detected.";
+  static constexpr char kNoAnswer[] = "The update server did not answer.";
   static constexpr char kFailed[] = "Update check failed.";
   static constexpr char kStarted[] = "Larkspur Workbook update started...";
+  static constexpr char kRestart[] = "Update finished.  Larkspur Workbook must be restarted.";
 };
 
 // What the window does with an answer.
 struct UpdateActions {
   std::function<void(const std::string&)> SetStatus;  // status panel 2
   std::function<void(const std::string&)> OpenUrl;    // the download page
-  // Downloads and installs; empty when the update cannot be installed here (no public key set).
+  // Downloads and installs; empty when the update cannot be installed here ...
   std::function<void(const UpdateResult&)> DoUpdate;
+  // ... and why not (this copy cannot verify updates).
+  std::string CannotInstall;
+  // A line for the update log.
+  std::function<void(const std::string&)> Log;
 };
 
 // Answers a finished check: sets the status and, for an interactive check, shows the boxes through
 // `ui`. A new version that can be installed is installed on Yes (interactive) or when `autoDownload`
-// (automatic); one that cannot is offered by opening its download page (interactive Yes).
+// (automatic). One that cannot is offered on Yes by a message that says why and names its download
+// page, which is then opened; that it cannot be installed is logged.
 void ShowUpdateResult(const UpdateResult& result, bool interactive, bool autoDownload, platform::UiServices& ui,
                       const UpdateActions& actions);
 

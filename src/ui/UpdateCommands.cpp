@@ -46,6 +46,15 @@ UpdateCommands::~UpdateCommands() = default;
 void UpdateCommands::CheckForUpdate(bool interactive) {
   // The current folder stays as it is: the update works with whole paths.
   if (check_->Running() || download_->Running()) return;
+  if (!installed_.empty()) {
+    window_.SetStatus(UpdateTexts::kRestart);
+    if (interactive)
+      ui_.ShowMessage("Larkspur Workbook " + installed_ +
+                          " has been installed and is used once Larkspur Workbook is restarted.  Please restart "
+                          "Larkspur Workbook before you check for updates again.",
+                      "Update installed", platform::MessageButtons::Ok, platform::MessageIcon::Information);
+    return;
+  }
   interactive_ = interactive;
   check_->Start(QUrl(QString::fromStdString(addresses_.UpdateFileUrl(base_.isBeta))),
                 QString::fromStdString(UpdateAgent(base_.isBeta)), base_.versionText, addresses_.Website);
@@ -55,9 +64,14 @@ void UpdateCommands::Answer(const UpdateResult& result) {
   UpdateActions actions;
   actions.SetStatus = window_.SetStatus;
   actions.OpenUrl = [this](const std::string& page) { dialogs_.OpenUrl(page); };
+  actions.Log = [log = LogFile()](const std::string& line) { AppendUpdateLog(log, line); };
   // Without a public key for updates nothing is installed; the download page is offered instead.
-  if (ParseMinisignPublicKey(addresses_.UpdatePublicKey))
+  std::string keyError;
+  if (ParseMinisignPublicKey(addresses_.UpdatePublicKey, &keyError))
     actions.DoUpdate = [this](const UpdateResult& u) { DoUpdate(u); };
+  else
+    actions.CannotInstall = "This copy of Larkspur Workbook cannot verify updates, so it does not install them.  " +
+                            keyError;
   ShowUpdateResult(result, interactive_, base_.preferences.AutoDownloadUpdate, ui_, actions);
 }
 
@@ -69,10 +83,15 @@ void UpdateCommands::DoUpdate(const UpdateResult& update) {
                       "/LarkspurWorkbook/update";
   place.DocumentsFolder = base_.documentsFolder;
   place.Prefix = InstallPrefix;
-  if (base_.preferences.WebUpdateLogging) place.LogFile = base_.appDataFolder + "WUPDATE.LOG";
+  place.LogFile = LogFile();
   cancelled_ = false;
   panelShown_ = false;
-  download_->DoUpdate(update, *key, place, QString::fromStdString(UpdateAgent(base_.isBeta)));
+  updating_ = update.Version;
+  download_->DoUpdate(update, *key, place, QString::fromStdString(UpdateAgent(base_.isBeta)), base_.versionText);
+}
+
+std::string UpdateCommands::LogFile() const {
+  return base_.preferences.WebUpdateLogging ? base_.appDataFolder + "WUPDATE.LOG" : std::string();
 }
 
 void UpdateCommands::Stop() { download_->Cancel(); }
@@ -103,20 +122,42 @@ void UpdateCommands::ProgressCancel(bool& cancel) {
 }
 
 void UpdateCommands::Succeeded() {
+  installed_ = updating_;
   window_.Progress->setValue(window_.Progress->maximum());
   window_.Status->setText(QStringLiteral("Update finished.  Larkspur Workbook needs to be restarted."));
-  window_.SetStatus("Update finished.  Larkspur Workbook must be restarted.");
+  window_.SetStatus(UpdateTexts::kRestart);
   window_.Abort->hide();
 }
+
+namespace {
+
+// `text` as one word of the shell.
+std::string ShellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
 
 void UpdateCommands::Kept(const QString& path, const QString& reason) {
   window_.Abort->hide();
   window_.Status->setText(QStringLiteral("Update downloaded, not installed."));
   window_.SetStatus("Larkspur Workbook update downloaded, not installed.");
-  ui_.ShowMessage("The update was downloaded and verified, but Larkspur Workbook cannot install it here: " +
-                      reason.toStdString() + "\n\nThe package was saved as\n" + path.toStdString() +
-                      "\n\nPlease install it with your system's package tools.",
-                  "Update not installed", platform::MessageButtons::Ok, platform::MessageIcon::Information);
+  // The package is a .tar.gz of the installed tree (bin/, share/): it is unpacked over the prefix.
+  const std::string package = path.toStdString();
+  const bool readOnly = !InstallPrefix.empty();
+  const std::string command = std::string(readOnly ? "sudo " : "") + "tar -xzf " + ShellQuoted(package) + " -C " +
+                              (readOnly ? ShellQuoted(InstallPrefix) : "~/.local");
+  ui_.ShowMessage(
+      "Larkspur Workbook " + updating_ + " was downloaded and verified, but it cannot be installed here: " +
+          reason.toStdString() + "\n\nThe package and its signature were saved as\n" + package + "\n" + package +
+          ".minisig\n\nThe package is a .tar.gz of the program's folders bin/ and share/.  To install it by hand, "
+          "unpack it into the folder " +
+          (readOnly ? "Larkspur Workbook is installed in" : "you install programs in") +
+          ", for example with\n\n    " + command + "\n\nand then start Larkspur Workbook again" +
+          (readOnly ? "." : " from there (~/.local/bin/larkspur-workbook)."),
+      "Update not installed", platform::MessageButtons::Ok, platform::MessageIcon::Information);
 }
 
 void UpdateCommands::Failed(const QString& message) {

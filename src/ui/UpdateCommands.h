@@ -44,7 +44,8 @@ class UpdateCommands : public QObject {
   ~UpdateCommands() override;
 
   // The check; interactive when the user asked for it. One check or update at a time: while one runs
-  // this does nothing.
+  // this does nothing. Once an update is installed, until the program restarts, no server is asked:
+  // the check says that the installed update waits for the restart.
   void CheckForUpdate(bool interactive);
   // Downloads, verifies and installs the update the check found; nothing without a public key.
   void DoUpdate(const UpdateResult& update);
@@ -63,6 +64,8 @@ class UpdateCommands : public QObject {
   WebUpdate& Download() const { return *download_; }
   // Abort was pressed and the download has not yet ended for it.
   bool Cancelled() const { return cancelled_; }
+  // The version installed by this run of the program; empty: none.
+  const std::string& Installed() const { return installed_; }
 
   // The running program's installed tree; empty: none (the package is kept, not installed).
   std::string InstallPrefix;
@@ -71,6 +74,7 @@ class UpdateCommands : public QObject {
   void Answer(const UpdateResult& result);
   void Kept(const QString& path, const QString& reason);
   void Failed(const QString& message);
+  std::string LogFile() const;
 
   LWBBase& base_;
   platform::UiServices& ui_;
@@ -82,6 +86,8 @@ class UpdateCommands : public QObject {
   bool interactive_ = false;  // the running check was asked for by the user
   bool panelShown_ = false;   // the update panel was shown for the running update
   bool cancelled_ = false;
+  std::string updating_;   // the version of the running update
+  std::string installed_;  // the version installed, waiting for the restart
 };
 
 }  // namespace lwb

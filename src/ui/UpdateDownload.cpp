@@ -46,6 +46,21 @@ std::string Sha256Of(const std::string& path) {
 
 }  // namespace
 
+std::string SignedPackageVersion(const std::string& trustedComment) {
+  static const std::string kProgram = "larkspur-workbook ";
+  if (trustedComment.rfind(kProgram, 0) != 0) return {};
+  const std::string version = trustedComment.substr(kProgram.size());
+  bool ok = false;
+  CompareVersions(version, version, &ok);
+  return ok ? version : std::string();
+}
+
+void AppendUpdateLog(const std::string& logFile, const std::string& text) {
+  if (logFile.empty()) return;
+  std::ofstream log(logFile, std::ios::app);
+  log << QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString() << "  " << text << "\n";
+}
+
 WebUpdate::WebUpdate(QObject* parent)
     : QObject(parent), manager_(new QNetworkAccessManager(this)), poll_(new QTimer(this)) {
   poll_->setInterval(200);
@@ -78,16 +93,13 @@ std::string WebUpdate::PackageFileName(const std::string& url) {
   return out;
 }
 
-void WebUpdate::Log(const std::string& text) const {
-  if (place_.LogFile.empty()) return;
-  std::ofstream log(place_.LogFile, std::ios::app);
-  log << QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString() << "  " << text << "\n";
-}
+void WebUpdate::Log(const std::string& text) const { AppendUpdateLog(place_.LogFile, text); }
 
 bool WebUpdate::DoUpdate(const UpdateResult& update, const MinisignPublicKey& key, const UpdatePlace& place,
-                         const QString& agent) {
+                         const QString& agent, const std::string& runningVersion) {
   if (reply_) return false;
   update_ = update;
+  running_ = runningVersion;
   key_ = key;
   place_ = place;
   agent_ = agent;
@@ -186,6 +198,13 @@ void WebUpdate::OnFinished() {
   if (status != 0 && status != 200)
     return Fail("The server answered the request for the " + what + " with HTTP status " + std::to_string(status) +
                 ".");
+  // Nothing else aborts a download: the server sent nothing for the transfer timeout.
+  if (reply->error() == QNetworkReply::OperationCanceledError) {
+    const std::string seconds = std::to_string((timeoutMs_ + 999) / 1000);
+    if (received_ == 0)
+      return Fail("The update server did not answer the request for the " + what + " within " + seconds + " s.");
+    return Fail("The update server stopped sending the " + what + " for " + seconds + " s, so the download was ended.");
+  }
   if (reply->error() != QNetworkReply::NoError && !closedEarly)
     return Fail("The " + what + " could not be downloaded: " + reply->errorString().toStdString());
 
@@ -215,8 +234,22 @@ void WebUpdate::Verify() {
   if (static_cast<long long>(fs::file_size(packagePath_, ec)) != update_.Size || ec)
     return Fail("The size of the update package does not match.");
   if (Sha256Of(packagePath_) != update_.Sha256) return Fail("The SHA-256 of the update package does not match.");
-  if (std::string e = VerifyMinisignFile(packagePath_, signature_.toStdString(), key_); !e.empty()) return Fail(e);
+  std::string comment;
+  if (std::string e = VerifyMinisignFile(packagePath_, signature_.toStdString(), key_, &comment); !e.empty())
+    return Fail(e);
   Log("Signature, size and SHA-256 verified (key id " + MinisignKeyIdText(key_.KeyId) + ").");
+  // The signed version, not the control file's, says what the package is.
+  const std::string signedVersion = SignedPackageVersion(comment);
+  if (signedVersion.empty())
+    return Fail("The signature of the package names no version of Larkspur Workbook (its trusted comment is \"" +
+                comment + "\").");
+  bool comparable = false;
+  if (CompareVersions(signedVersion, update_.Version, &comparable) != 0 || !comparable)
+    return Fail("The package is signed as version " + signedVersion + ", but the update server announced version " +
+                update_.Version + ".");
+  if (CompareVersions(signedVersion, running_, &comparable) <= 0 || !comparable)
+    return Fail("The package is version " + signedVersion + ", which is not newer than the running version " +
+                running_ + ".");
   const PackageCheck check = CheckUpdatePackage(packagePath_);
   if (!check.Error.empty()) return Fail(check.Error);
 
@@ -225,7 +258,7 @@ void WebUpdate::Verify() {
     return Keep("You may not change the folder " + folder + ".");
   Log("Installing into " + place_.Prefix);
   if (std::string e = InstallUpdatePackage(packagePath_, check, place_.Prefix); !e.empty())
-    return Fail("The update could not be installed: " + e);
+    return Fail(e);
   RemoveFiles();
   Log("Update to version " + update_.Version + " installed.");
   emit Success();

@@ -1,9 +1,10 @@
 // Downloads, verifies and installs a program update that the update check found: the package into the
 // user's cache folder (at most its announced size), then its minisign signature; then the size, the
 // SHA-256 and the signature are checked against the control file and the public key for updates, the
-// archive is checked whole, and the package is installed into the program's prefix. A program that does
+// version the signature names against the announced and the running one, the archive is checked whole,
+// and the package is installed into the program's prefix. A program that does
 // not run from an installed tree, or whose folders the user may not change (a system install), is not
-// changed: the verified package is kept in the documents folder for the system's tools. Nothing
+// changed: the verified package is kept in the documents folder, to be unpacked there by hand. Nothing
 // downloaded is ever run.
 #pragma once
 
@@ -30,6 +31,13 @@ struct UpdatePlace {
   std::string LogFile;          // each step is appended here; empty: no log
 };
 
+// The version a package's signature names: its trusted comment is "larkspur-workbook <version>".
+// Empty when the comment is not of that form.
+std::string SignedPackageVersion(const std::string& trustedComment);
+
+// Appends a dated line to the update log `logFile`; nothing when it is empty.
+void AppendUpdateLog(const std::string& logFile, const std::string& text);
+
 class WebUpdate : public QObject {
   Q_OBJECT
 
@@ -40,9 +48,11 @@ class WebUpdate : public QObject {
   explicit WebUpdate(QObject* parent = nullptr);
   ~WebUpdate() override;
 
-  // Starts the update; false (nothing started) while one runs.
+  // Starts the update of the program running as `runningVersion`; false (nothing started) while one
+  // runs. Only a package whose signature names the announced version, newer than the running one, is
+  // installed.
   bool DoUpdate(const UpdateResult& update, const MinisignPublicKey& key, const UpdatePlace& place,
-                const QString& agent);
+                const QString& agent, const std::string& runningVersion);
   bool Running() const { return reply_ != nullptr; }
   // Ends a running download now: the partial file is removed and Cancelled is sent.
   void Cancel();
@@ -83,6 +93,7 @@ class WebUpdate : public QObject {
   MinisignPublicKey key_;
   UpdatePlace place_;
   QString agent_;
+  std::string running_;
   std::string partPath_, packagePath_, signaturePath_;
   QByteArray signature_;
   qint64 received_ = 0;

@@ -78,7 +78,7 @@ std::optional<MinisignPublicKey> ParseMinisignPublicKey(const std::string& text,
 }
 
 std::string VerifyMinisignFile(const std::string& path, const std::string& signatureText,
-                               const MinisignPublicKey& key) {
+                               const MinisignPublicKey& key, std::string* trustedComment) {
   if (!SodiumReady()) return "The signature check could not be started.";
   const std::vector<std::string> lines = Lines(signatureText);
   if (lines.size() != 4 || !StartsWith(lines[0], "untrusted comment:") || !StartsWith(lines[2], "trusted comment: "))
@@ -124,6 +124,7 @@ std::string VerifyMinisignFile(const std::string& path, const std::string& signa
   signedComment.insert(signedComment.end(), comment.begin(), comment.end());
   if (crypto_sign_verify_detached(global.data(), signedComment.data(), signedComment.size(), key.Key.data()) != 0)
     return "The trusted comment of the signature does not match.";
+  if (trustedComment) *trustedComment = comment;
   return {};
 }
 

@@ -22,10 +22,11 @@ struct MinisignPublicKey {
 // The key of minisign's public-key text; nothing (and why in *error) when it is not one.
 std::optional<MinisignPublicKey> ParseMinisignPublicKey(const std::string& text, std::string* error = nullptr);
 
-// Checks the file at `path` against the text of its signature file. Empty when the signature is good;
-// otherwise what failed, in words for the user.
+// Checks the file at `path` against the text of its signature file. Empty when the signature is good
+// (and its trusted comment, which the signature covers, in *trustedComment); otherwise what failed, in
+// words for the user.
 std::string VerifyMinisignFile(const std::string& path, const std::string& signatureText,
-                               const MinisignPublicKey& key);
+                               const MinisignPublicKey& key, std::string* trustedComment = nullptr);
 
 // The key id as minisign prints it (16 upper-case hex digits, last byte first).
 std::string MinisignKeyIdText(const std::array<unsigned char, 8>& id);

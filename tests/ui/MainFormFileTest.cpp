@@ -182,7 +182,7 @@ TEST_F(MainFormFileTest, UpdateCheckFromTheMenuAndTheTimer) {
   form().CheckForUpdate1->trigger();  // one check at a time
   loop.exec();
   EXPECT_EQ(form().StatusText(2).toStdString(), "Larkspur Workbook update available.");
-  EXPECT_EQ(Captions(), std::vector<std::string>{"New version available"});
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"New version available", "Download the new version"}));
   EXPECT_EQ(opened_, std::vector<std::string>{"https://dl.example/lwb"});
   EXPECT_EQ(fs::current_path(), cwd);
 

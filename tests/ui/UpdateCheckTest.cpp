@@ -79,9 +79,12 @@ TEST(UpdateCheck, AnswersOfALocalServer) {
   }
   EXPECT_EQ(Check(QUrl(QString("http://127.0.0.1:%1/update/x.INF").arg(closedPort))).Outcome,
             UpdateOutcome::NoConnection);
+  // A server that takes the request and never answers is no missing connection.
   testing::LocalHttpServer silent;
   silent.Silent();
-  EXPECT_EQ(Check(silent.Url(), 300).Outcome, UpdateOutcome::NoConnection);
+  const UpdateResult unanswered = Check(silent.Url(), 300);
+  EXPECT_EQ(unanswered.Outcome, UpdateOutcome::NoAnswer);
+  EXPECT_EQ(unanswered.Detail, "The update server did not answer within 1 s.");
 
   EXPECT_EQ(fs::current_path(), dir.Path());
   EXPECT_TRUE(fs::is_empty(dir.Path()));
@@ -100,16 +103,18 @@ TEST(UpdateCheck, WhatTheWindowShows) {
     MessageResult answer;
     std::string status;
     std::string caption;
-    bool opens;
+    bool opens;  // the download page, after a message that says why and where
     bool updates;
+    bool logs = false;  // that the update is not installed
   } cases[] = {
-      {UpdateOutcome::NewVersion, true, false, false, MessageResult::Yes, available, "New version available", true, false},
+      {UpdateOutcome::NewVersion, true, false, false, MessageResult::Yes, available, "New version available", true, false, true},
       {UpdateOutcome::NewVersion, true, false, false, MessageResult::No, available, "New version available", false, false},
       {UpdateOutcome::NewVersion, true, false, true, MessageResult::Yes, started, "New version available", false, true},
       {UpdateOutcome::NewVersion, true, true, true, MessageResult::No, available, "New version available", false, false},
       {UpdateOutcome::NewVersion, false, false, true, MessageResult::Yes, available, "", false, false},
       {UpdateOutcome::NewVersion, false, true, true, MessageResult::Yes, started, "", false, true},
-      {UpdateOutcome::NewVersion, false, true, false, MessageResult::Yes, available, "", false, false},
+      {UpdateOutcome::NewVersion, false, true, false, MessageResult::Yes, available, "", false, false, true},
+      {UpdateOutcome::NewVersion, false, false, false, MessageResult::Yes, available, "", false, false},
       {UpdateOutcome::UpToDate, true, true, true, MessageResult::Ok, "Larkspur Workbook is up-to-date.",
        "No updates available", false, false},
       {UpdateOutcome::UpToDate, false, true, true, MessageResult::Ok, "Larkspur Workbook is up-to-date.", "", false,
@@ -118,6 +123,10 @@ TEST(UpdateCheck, WhatTheWindowShows) {
        false, false},
       {UpdateOutcome::NoConnection, true, false, false, MessageResult::Ok, "No internet connection detected.",
        "No internet connection detected.", false, false},
+      {UpdateOutcome::NoAnswer, false, false, false, MessageResult::Ok, "The update server did not answer.", "", false,
+       false},
+      {UpdateOutcome::NoAnswer, true, false, false, MessageResult::Ok, "The update server did not answer.",
+       "Update check failed.", false, false},
       {UpdateOutcome::Failed, false, false, false, MessageResult::Ok, "Update check failed.", "", false, false},
       {UpdateOutcome::Failed, true, false, false, MessageResult::Ok, "Update check failed.", "Update check failed.",
        false, false},
@@ -125,27 +134,49 @@ TEST(UpdateCheck, WhatTheWindowShows) {
   for (const Case& c : cases) {
     platform::RecordingUiServices ui;
     ui.answer = c.answer;
-    std::string status, opened;
+    std::string status, opened, logged;
     int updates = 0;
     UpdateResult r;
     r.Outcome = c.outcome;
+    r.Version = "1.3.0.0";
     r.Page = "https://dl.example/new";
-    if (c.canInstall) r.Package = "https://dl.example/lwb.tar.gz";
+    r.Detail = "The update server did not answer within 15 s.";
+    // A package is announced; it cannot be installed without a key.
+    r.Package = "https://dl.example/lwb.tar.gz";
     UpdateActions actions;
     actions.SetStatus = [&](const std::string& s) { status = s; };
     actions.OpenUrl = [&](const std::string& u) { opened = u; };
-    if (c.canInstall) actions.DoUpdate = [&](const UpdateResult&) { ++updates; };
+    actions.Log = [&](const std::string& line) { logged += line; };
+    if (c.canInstall)
+      actions.DoUpdate = [&](const UpdateResult&) { ++updates; };
+    else
+      actions.CannotInstall = "This copy of Larkspur Workbook cannot verify updates.";
     ShowUpdateResult(r, c.interactive, c.autoDownload, ui, actions);
     EXPECT_EQ(status, c.status);
     if (c.caption.empty()) {
       EXPECT_TRUE(ui.messages.empty());
     } else {
-      ASSERT_EQ(ui.messages.size(), 1u);
+      ASSERT_EQ(ui.messages.size(), c.opens ? 2u : 1u);
       EXPECT_EQ(ui.messages[0].caption, c.caption);
       EXPECT_EQ(ui.messages[0].text.find("up-to-date") != std::string::npos, c.outcome == UpdateOutcome::UpToDate);
+      if (c.outcome == UpdateOutcome::NoAnswer) {
+        EXPECT_EQ(ui.messages[0].text, "The update server did not answer within 15 s.  Please try again later.");
+      }
+    }
+    if (c.opens) {
+      EXPECT_EQ(ui.messages[1].caption, "Download the new version");
+      EXPECT_EQ(ui.messages[1].text,
+                "This copy of Larkspur Workbook cannot verify updates.\n\nLarkspur Workbook 1.3.0.0 can be downloaded "
+                "from\nhttps://dl.example/new\n\nThe page is now opened in your web browser, if one is set up.");
     }
     EXPECT_EQ(opened, c.opens ? "https://dl.example/new" : "");
     EXPECT_EQ(updates, c.updates ? 1 : 0);
+    EXPECT_EQ(logged.empty(), !c.logs) << logged;
+    if (c.logs) {
+      EXPECT_EQ(logged,
+                "Version 1.3.0.0 is available but is not installed: This copy of Larkspur Workbook cannot verify "
+                "updates.  Download page: https://dl.example/new");
+    }
   }
 }
 

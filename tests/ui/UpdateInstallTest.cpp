@@ -114,7 +114,14 @@ struct Outcome {
   std::string Path;  // where a kept package went
 };
 
-Outcome RunUpdate(WebUpdate& w, const UpdateResult& u, const std::string& publicKey, const UpdatePlace& place) {
+// The version text `v` with `add` added to its last part.
+std::string Bumped(const std::string& v, int add) {
+  const size_t dot = v.rfind('.');
+  return v.substr(0, dot + 1) + std::to_string(std::stoi(v.substr(dot + 1)) + add);
+}
+
+Outcome RunUpdate(WebUpdate& w, const UpdateResult& u, const std::string& publicKey, const UpdatePlace& place,
+                  const std::string& running = "0.9.0.0") {
   std::optional<Outcome> out;
   QEventLoop loop;
   auto done = [&](Outcome o) {
@@ -127,7 +134,7 @@ Outcome RunUpdate(WebUpdate& w, const UpdateResult& u, const std::string& public
   QObject::connect(&w, &WebUpdate::Kept, &loop,
                    [&](const QString& p, const QString& r) { done({"kept", r.toStdString(), p.toStdString()}); });
   QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-  EXPECT_TRUE(w.DoUpdate(u, *ParseMinisignPublicKey(publicKey), place, "Larkspur Workbook Updater"));
+  EXPECT_TRUE(w.DoUpdate(u, *ParseMinisignPublicKey(publicKey), place, "Larkspur Workbook Updater", running));
   if (!out) loop.exec();
   return out.value_or(Outcome{"timed out", "", ""});
 }
@@ -151,11 +158,13 @@ class UpdateInstall : public ::testing::Test {
     u.Sha256 = Sha256Hex(body);
     return u;
   }
-  // Signs `bytes` with the test key (or the other key) and serves both under /update/<name>.
-  void ServeSigned(const std::string& name, const QByteArray& bytes, bool otherKey = false) {
+  // Signs `bytes` with the test key (or the other key) as the package of `comment` and serves both under
+  // /update/<name>.
+  void ServeSigned(const std::string& name, const QByteArray& bytes, bool otherKey = false,
+                   const std::string& comment = std::string("larkspur-workbook ") + version::kText) {
     const fs::path file = home_.Root() / name;
     std::ofstream(file, std::ios::binary).write(bytes.constData(), bytes.size());
-    testing::MinisignSign(file, otherKey ? pkg_.OtherSecretKey : pkg_.SecretKey);
+    testing::MinisignSign(file, otherKey ? pkg_.OtherSecretKey : pkg_.SecretKey, false, comment);
     server_["/update/" + name].body = bytes;
     server_["/update/" + name + ".minisig"].body = QByteArray::fromStdString(ReadAll(file.string() + ".minisig"));
   }
@@ -323,6 +332,54 @@ TEST_F(UpdateInstall, APrefixTheUserMayNotChangeOrNoInstalledTreeKeepsThePackage
   }
 }
 
+// The version the signature names decides: a package signed as another version than the announced one,
+// or as one not newer than the running program, is refused before anything is unpacked, and the log
+// says why (an older package announced as newer was once installed and logged as the newer version).
+TEST_F(UpdateInstall, APackageSignedAsAnotherOrAnOlderVersionIsRefused) {
+  const std::string built = version::kText;
+  place_.LogFile = (home_.Root() / "WUPDATE.LOG").string();
+  ServeSigned("untagged.tar.gz", package_, false, "test package");
+  ServeSigned("bad-tag.tar.gz", package_, false, "larkspur-workbook 1.x");
+  struct Case {
+    const char* what;
+    std::string name;     // served with its signature
+    std::string announced;
+    std::string running;
+    std::string expected;
+  } cases[] = {
+      // The package signed by the project's script as this build's version.
+      {"older package announced as newer", "lwb.tar.gz", Bumped(built, 9), Bumped(built, 1),
+       "The package is signed as version " + built + ", but the update server announced version " + Bumped(built, 9)},
+      {"announced as a newer one, running older", "lwb.tar.gz", Bumped(built, 9), "0.9.0.0", "signed as version " + built},
+      {"the running version itself", "lwb.tar.gz", built, built,
+       "The package is version " + built + ", which is not newer than the running version " + built},
+      {"older than the running version", "lwb.tar.gz", built, Bumped(built, 1), "not newer than the running version"},
+      {"no version signed", "untagged.tar.gz", built, "0.9.0.0", "names no version"},
+      {"not a version signed", "bad-tag.tar.gz", built, "0.9.0.0", "names no version"},
+  };
+  server_["/update/lwb.tar.gz"].body = package_;
+  server_["/update/lwb.tar.gz.minisig"].body = signature_;
+  const auto before = Snapshot(place_.Prefix);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(place_.LogFile);
+    UpdateResult u = Announce(package_, c.name);
+    u.Version = c.announced;
+    WebUpdate w;
+    const Outcome o = RunUpdate(w, u, pkg_.PublicKey, place_, c.running);
+    EXPECT_EQ(o.Kind, "failed");
+    EXPECT_NE(o.Text.find(c.expected), std::string::npos) << o.Text;
+    EXPECT_EQ(Snapshot(place_.Prefix), before);
+    EXPECT_TRUE(CacheIsEmpty());
+    const std::string log = ReadAll(place_.LogFile);
+    EXPECT_NE(log.find("Update failed: " + o.Text), std::string::npos) << log;
+    EXPECT_EQ(log.find("installed"), std::string::npos) << log;
+  }
+  // The same package announced as what it is installs.
+  WebUpdate w;
+  EXPECT_EQ(RunUpdate(w, Announce(package_), pkg_.PublicKey, place_, "0.9.0.0").Kind, "success");
+}
+
 TEST(UpdateSignature, KeysAndBothSignatureForms) {
   const testing::TestUpdatePackage& pkg = MadeTestUpdatePackage();
   testing::TempFolder dir;
@@ -428,6 +485,27 @@ TEST_F(UpdateWindow, YesToTheNewVersionShowsTheProgressAndInstalls) {
   // Each step in WUPDATE.LOG in the user's data folder.
   const std::string log = ReadAll(rig_.base->appDataFolder + "WUPDATE.LOG");
   EXPECT_NE(log.find("installed"), std::string::npos) << log;
+
+  // Until the restart, a second check (the menu, the preferences' button, the timer) asks no server and
+  // offers nothing: the installed update waits for the restart.
+  const auto installed = Snapshot(form().Updates().InstallPrefix);
+  const size_t asked = server_.Asked().size();
+  form().CheckForUpdate1->trigger();
+  rig_.base->preferences.AutoUpdate = true;
+  rig_.dialogs.networkConnected = true;
+  form().TimerUpdateCheckTimer();
+  EXPECT_EQ(server_.Asked().size(), asked);
+  EXPECT_FALSE(form().Updates().Checker().Running());
+  EXPECT_FALSE(form().Updates().Download().Running());
+  ASSERT_EQ(rig_.ui.messages.size(), 2u);
+  EXPECT_EQ(rig_.ui.messages[1].caption, "Update installed");
+  EXPECT_EQ(rig_.ui.messages[1].buttons, platform::MessageButtons::Ok);
+  EXPECT_NE(rig_.ui.messages[1].text.find(std::string("Larkspur Workbook ") + version::kText + " has been installed"),
+            std::string::npos)
+      << rig_.ui.messages[1].text;
+  EXPECT_NE(rig_.ui.messages[1].text.find("restart"), std::string::npos);
+  EXPECT_EQ(Status(), "Update finished.  Larkspur Workbook must be restarted.");
+  EXPECT_EQ(Snapshot(form().Updates().InstallPrefix), installed);
 }
 
 TEST_F(UpdateWindow, AbortAndExitEndADownloadAndLeaveNothing) {
@@ -485,7 +563,127 @@ TEST_F(UpdateWindow, TheAutomaticCheckDownloadsOnlyWithAutoDownloadUpdate) {
     ASSERT_EQ(rig_.ui.messages.size(), 1u);
     EXPECT_EQ(rig_.ui.messages[0].caption, "Update not installed");
     EXPECT_NE(rig_.ui.messages[0].text.find(rig_.base->documentsFolder), std::string::npos) << rig_.ui.messages[0].text;
-    EXPECT_NE(rig_.ui.messages[0].text.find("package tools"), std::string::npos);
+    EXPECT_NE(rig_.ui.messages[0].text.find("tar -xzf"), std::string::npos);
+  }
+}
+
+// What the messages of a failed or kept update and of a copy that cannot verify updates say: what
+// happened, once, and what the user can do; WUPDATE.LOG says it too. The installed tree stays as it
+// was each time.
+TEST_F(UpdateWindow, TheMessagesSayWhatHappened) {
+  const fs::path prefix = form().Updates().InstallPrefix;
+  const auto before = Snapshot(prefix);
+  const std::string newer = Bumped(version::kText, 9);
+  const std::string page = "http://127.0.0.1/download/new";
+  const std::string docs = rig_.base->documentsFolder;
+  bool installedTree = true;  // the program runs from `prefix`
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;  // before the check
+    std::string caption;            // of the message after the question (or of the only one)
+    std::string status;
+    std::vector<std::string> says;
+    std::vector<std::string> doesNotSay;
+    std::string logged;  // empty: nothing is logged
+    bool question = true;
+    bool opensPage = false;
+  };
+  const std::vector<Case> cases = {
+      {"stalled download",
+       [&] {
+         server_["/update/lwb.tar.gz"].chunk = static_cast<int>(package_.size() / 2);
+         server_["/update/lwb.tar.gz"].intervalMs = 60000;
+         form().Updates().Download().SetTimeoutMs(500);
+       },
+       "Update failed", "Larkspur Workbook update failed.",
+       {"The update was not installed.\n\nThe update server stopped sending the update package for 1 s"},
+       {"Operation canceled"}, "Update failed: The update server stopped sending"},
+      {"server that never answers",
+       [&] {
+         server_["/update/LarkspurWorkbook_update.INF"].silent = true;
+         form().Updates().Checker().SetTimeoutMs(500);
+       },
+       "Update check failed.", "The update server did not answer.", {"The update server did not answer within 1 s."},
+       {"internet"}, "", false},
+      {"failed installation", [&] { FailUpdateMoveForTests(1); }, "Update failed", "Larkspur Workbook update failed.",
+       {"The update was not installed.\n\nThe file " + prefix.string() + "/"}, {"could not be installed"},
+       "Update failed: The file "},
+      {"older package announced as newer",
+       [&] {
+         server_["/update/LarkspurWorkbook_update.INF"].body = QByteArray::fromStdString(
+             "version=" + newer + "\npackage=" + server_.Base() + "/update/lwb.tar.gz\nsize=" +
+             std::to_string(package_.size()) + "\nsha256=" + Sha256Hex(package_) + "\n");
+       },
+       "Update failed", "Larkspur Workbook update failed.",
+       {"The package is signed as version " + std::string(version::kText) +
+        ", but the update server announced version " + newer},
+       {}, "Update failed: The package is signed as version"},
+      {"prefix the user may not change", [&] { SetWritable(prefix, false); }, "Update not installed",
+       "Larkspur Workbook update downloaded, not installed.",
+       {"You may not change the folder " + prefix.string(), "saved as\n" + docs, ".tar.gz\n" + docs,
+        ".tar.gz.minisig\n", "    sudo tar -xzf '" + docs, "' -C '" + prefix.string() + "'"},
+       {"package tools"}, "Not installed (You may not change"},
+      {"no installed tree", [&] { installedTree = false; }, "Update not installed",
+       "Larkspur Workbook update downloaded, not installed.",
+       {"does not run from an installed folder", ".tar.gz.minisig\n", "\n    tar -xzf '" + docs, "' -C ~/.local"},
+       {"package tools", "sudo"}, "Not installed (Larkspur Workbook does not run"},
+      // (The build's own key, when it has one, stands in for an empty setting.)
+      {"no public key",
+       [&] {
+         rig_.settings["UpdatePublicKey"] = "";
+         rig_.Restart();
+       },
+       "Download the new version", "Larkspur Workbook update available.",
+       {"This copy of Larkspur Workbook cannot verify updates", "No public key for updates is set.", "\n" + page + "\n"},
+       {}, "is not installed: This copy of Larkspur Workbook cannot verify updates", true, true},
+      {"a public key that cannot be read",
+       [&] {
+         rig_.settings["UpdatePublicKey"] = "RWQ-not-a-key";
+         rig_.Restart();
+       },
+       "Download the new version", "Larkspur Workbook update available.",
+       {"cannot verify updates", "not a minisign public key", "\n" + page + "\n"}, {},
+       "is not installed: This copy of Larkspur Workbook cannot verify updates", true, true},
+  };
+  const UpdateServer::Resource control = server_["/update/LarkspurWorkbook_update.INF"];
+  const UpdateServer::Resource served = server_["/update/lwb.tar.gz"];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "no public key" && *version::kUpdatePublicKey) continue;
+    server_["/update/LarkspurWorkbook_update.INF"] = control;
+    server_["/update/LarkspurWorkbook_update.INF"].body += "page=" + QByteArray::fromStdString(page) + "\n";
+    server_["/update/lwb.tar.gz"] = served;
+    server_["/update/lwb.tar.gz"].chunk = 0;
+    installedTree = true;
+    c.arrange();
+    form().Updates().InstallPrefix = installedTree ? prefix.string() : std::string();
+    rig_.base->preferences.WebUpdateLogging = true;
+    rig_.ui.messages.clear();
+    opened_.clear();
+    fs::remove(rig_.base->appDataFolder + "WUPDATE.LOG");
+    rig_.Show();
+    form().CheckForUpdate1->setEnabled(true);
+    form().CheckForUpdate1->trigger();
+    const size_t count = c.question ? 2 : 1;
+    const bool answered = WaitFor([&] { return rig_.ui.messages.size() == count; });
+    FailUpdateMoveForTests(0);
+    SetWritable(prefix, true);
+    ASSERT_TRUE(answered);
+    if (c.question) {
+      EXPECT_EQ(rig_.ui.messages[0].caption, "New version available");
+    }
+    const auto& m = rig_.ui.messages.back();
+    EXPECT_EQ(m.caption, c.caption);
+    EXPECT_EQ(Status(), c.status);
+    for (const std::string& text : c.says) EXPECT_NE(m.text.find(text), std::string::npos) << text << "\n" << m.text;
+    for (const std::string& text : c.doesNotSay) EXPECT_EQ(m.text.find(text), std::string::npos) << text << "\n" << m.text;
+    EXPECT_EQ(opened_, c.opensPage ? std::vector<std::string>{page} : std::vector<std::string>{});
+    EXPECT_EQ(Snapshot(prefix), before);
+    const std::string log = ReadAll(rig_.base->appDataFolder + "WUPDATE.LOG");
+    if (!c.logged.empty()) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find(" installed."), std::string::npos) << log;
   }
 }
 

@@ -46,12 +46,13 @@ inline std::string Sha256Hex(const QByteArray& bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
-// Signs `file` with minisign into `file`.minisig; the legacy form with `legacy`.
+// Signs `file` with minisign into `file`.minisig, with the trusted comment `comment`; the legacy form
+// with `legacy`.
 inline void MinisignSign(const std::filesystem::path& file, const std::filesystem::path& secretKey,
-                         bool legacy = false) {
+                         bool legacy = false, const std::string& comment = "test package") {
   std::filesystem::remove(file.string() + ".minisig");
   QStringList args{"-S", "-s", QString::fromStdString(secretKey.string()), "-m", QString::fromStdString(file.string()),
-                   "-t", "test package"};
+                   "-t", QString::fromStdString(comment)};
   if (legacy) args << "-l";
   std::string out;
   if (RunTool("minisign", args, &out) != 0) throw std::runtime_error("minisign -S failed: " + out);

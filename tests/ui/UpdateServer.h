@@ -1,6 +1,6 @@
 // A small HTTP server on 127.0.0.1 for the program-update tests: it serves several paths, each with
 // its own status, body and misbehaviour (a Content-Length other than the body's, none at all, a body
-// sent slowly in pieces, a redirect), and records the paths asked for.
+// sent slowly in pieces, a redirect, no answer at all), and records the paths asked for.
 #pragma once
 
 #include <QTcpServer>
@@ -20,9 +20,10 @@ class UpdateServer {
     int status = 200;
     QByteArray body;
     qint64 declaredLength = -1;  // -1: the body's size; -2: no Content-Length (the end closes it)
-    int chunk = 0;               // > 0: the body goes out in pieces of this many bytes ...
-    int intervalMs = 0;          // ... one every this many milliseconds
+    int chunk = 0;               // > 0: the body goes out in pieces of this many bytes, the first at once ...
+    int intervalMs = 0;          // ... then one every this many milliseconds
     QByteArray location;         // a redirect's target
+    bool silent = false;         // the request is taken and never answered
   };
 
   UpdateServer() {
@@ -55,6 +56,7 @@ class UpdateServer {
       asked_.push_back(path);
       const auto it = resources_.find(path);
       const Resource r = it == resources_.end() ? Resource{404, "not here", -1, 0, 0, {}} : it->second;
+      if (r.silent) return;
       QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nConnection: close\r\n";
       if (!r.location.isEmpty()) head += "Location: " + r.location + "\r\n";
       if (r.declaredLength != -2)
@@ -68,15 +70,17 @@ class UpdateServer {
       }
       auto* timer = new QTimer(s);
       auto sent = std::make_shared<qint64>(0);
-      QObject::connect(timer, &QTimer::timeout, s, [s, timer, sent, r] {
+      auto next = [s, timer, sent, r] {
         s->write(r.body.mid(*sent, r.chunk));
         *sent += r.chunk;
         if (*sent >= r.body.size()) {
           timer->stop();
           s->disconnectFromHost();
         }
-      });
+      };
+      QObject::connect(timer, &QTimer::timeout, s, next);
       timer->start(r.intervalMs);
+      next();
     });
   }
 

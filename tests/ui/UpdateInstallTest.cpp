@@ -188,6 +188,7 @@ TEST_F(UpdateInstall, TheProjectsPackageInstallsAndTheInstalledProgramRuns) {
   EXPECT_EQ(control.Size, package_.size());
   EXPECT_EQ(control.Sha256, Sha256Hex(package_));
   EXPECT_EQ(control.Package, "http://127.0.0.1/update/" + pkg_.Package.filename().string());
+  EXPECT_EQ(control.Page, "http://127.0.0.1/download");
 
   server_["/update/lwb.tar.gz"].body = package_;
   server_["/update/lwb.tar.gz.minisig"].body = signature_;
@@ -378,6 +379,37 @@ TEST_F(UpdateInstall, APackageSignedAsAnotherOrAnOlderVersionIsRefused) {
   // The same package announced as what it is installs.
   WebUpdate w;
   EXPECT_EQ(RunUpdate(w, Announce(package_), pkg_.PublicKey, place_, "0.9.0.0").Kind, "success");
+}
+
+// The packaging script signs only with the secret key of the public key clients verify with, and
+// writes nothing otherwise.
+TEST(UpdatePackageScript, RefusesASecretKeyThatClientsCannotVerify) {
+  const testing::TestUpdatePackage& pkg = MadeTestUpdatePackage();
+  testing::TempFolder dir;
+  const fs::path out = dir.Path() / "release";
+  fs::create_directories(out);
+  std::ofstream(out / "LarkspurWorkbook_update.INF") << "version=0.9.0.0\n";  // the release published before
+  std::ofstream(out / "larkspur-workbook-0.9.0.0-Linux.tar.gz") << "older package";
+  const auto before = Snapshot(out);
+  const QString build = LWB_TEST_BINARY_DIR, outArg = QString::fromStdString(out.string());
+  const QString update = "http://127.0.0.1/update", page = "http://127.0.0.1/download";
+  const QString other = QString::fromStdString(pkg.OtherSecretKey.string());
+  std::string log;
+  EXPECT_EQ(testing::RunPackageScript({"-p", QString::fromStdString(pkg.PublicKeyFile.string()), build, outArg, other,
+                                       update, page},
+                                      &log),
+            1);
+  EXPECT_NE(log.find("does not belong to the public key"), std::string::npos) << log;
+  EXPECT_EQ(Snapshot(out), before);
+  if (std::string(version::kUpdatePublicKey).empty()) {
+    // A build without a key and no -p: nothing to check against.
+    EXPECT_EQ(testing::RunPackageScript({build, outArg, other, update, page}, &log), 1);
+    EXPECT_NE(log.find("without a public key"), std::string::npos) << log;
+    EXPECT_EQ(Snapshot(out), before);
+  }
+  // No download page: the usage.
+  EXPECT_EQ(testing::RunPackageScript({build, outArg, other, update}, &log), 2);
+  EXPECT_EQ(Snapshot(out), before);
 }
 
 TEST(UpdateSignature, KeysAndBothSignatureForms) {

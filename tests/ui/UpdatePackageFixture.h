@@ -65,7 +65,13 @@ struct TestUpdatePackage {
   std::filesystem::path SecretKey;  // the test key that signed the package
   std::filesystem::path OtherSecretKey;
   std::string PublicKey;  // minisign's public-key text of SecretKey
+  std::filesystem::path PublicKeyFile;
 };
+
+// Runs scripts/make-update-package.sh on this build; its exit code, its output in *log.
+inline int RunPackageScript(const QStringList& args, std::string* log) {
+  return RunTool("bash", QStringList{LWB_TEST_SOURCE_DIR "/scripts/make-update-package.sh"} + args, log);
+}
 
 inline const TestUpdatePackage& MadeTestUpdatePackage() {
   namespace fs = std::filesystem;
@@ -77,6 +83,7 @@ inline const TestUpdatePackage& MadeTestUpdatePackage() {
     if (lock < 0 || flock(lock, LOCK_EX) != 0) throw std::runtime_error("no lock on the test package folder");
     t.SecretKey = t.Folder / "test.key";
     t.OtherSecretKey = t.Folder / "other.key";
+    t.PublicKeyFile = t.Folder / "test.pub";
     const fs::path out = t.Folder / "out";
     const fs::path program = fs::path(LWB_TEST_BINARY_DIR) / "app" / "larkspur-workbook";
     t.Control = out / "LarkspurWorkbook_update.INF";
@@ -103,14 +110,15 @@ inline const TestUpdatePackage& MadeTestUpdatePackage() {
           throw std::runtime_error("minisign -G failed: " + log);
       }
       std::string log;
-      if (RunTool("bash", {LWB_TEST_SOURCE_DIR "/scripts/make-update-package.sh", LWB_TEST_BINARY_DIR,
-                           QString::fromStdString(out.string()), QString::fromStdString(t.SecretKey.string()),
-                           "http://127.0.0.1/update"},
-                  &log) != 0)
+      // The clients of the tests verify with the test key, whatever key this build has.
+      if (RunPackageScript({"-p", QString::fromStdString(t.PublicKeyFile.string()), LWB_TEST_BINARY_DIR,
+                            QString::fromStdString(out.string()), QString::fromStdString(t.SecretKey.string()),
+                            "http://127.0.0.1/update", "http://127.0.0.1/download"},
+                           &log) != 0)
         throw std::runtime_error("make-update-package.sh failed: " + log);
       t.Package = findPackage();
     }
-    t.PublicKey = ReadAll(t.Folder / "test.pub");
+    t.PublicKey = ReadAll(t.PublicKeyFile);
     flock(lock, LOCK_UN);
     close(lock);
     if (t.Package.empty()) throw std::runtime_error("no test package was made");

@@ -10,6 +10,9 @@
 
 namespace lwb {
 
+// Byte 2 of the ">I" reply while the boot loader runs (byte 3 is the loader's model code).
+inline constexpr uint8_t kBootLoaderMark = 0x1E;
+
 class BootstrapProtocol {
  public:
   explicit BootstrapProtocol(platform::Clock& clock = platform::SystemClock()) : clock_(clock) {}

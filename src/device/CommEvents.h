@@ -50,6 +50,9 @@ class CommEvents {
   // Something answers on the port, but never a reply that could be read (bad sums, wrong lengths):
   // reported once per connection, while the thread goes on trying.
   virtual void OnUnitAnswersSpoilt(const std::string& text) { (void)text; }
+  // The unit answers only in its boot loader: it has no firmware it could run (an update that did not
+  // finish, for one). The thread reports it once and ends; `text` says so for the user.
+  virtual void OnUnitInBootLoader(const std::string& text) { (void)text; }
   virtual void OnDownloadStarted() {}
   virtual void OnDownloadProgress(DeviceData& unit, int32_t block, int32_t page, int32_t retry) {
     (void)unit, (void)block, (void)page, (void)retry;

@@ -163,7 +163,22 @@ void TCommThread::Execute() {
             continue;
           }
           if (infoDue_) {
-            if (ReadUnitInfo() != 0) {
+            const int info = ReadUnitInfo();
+            if (info == 1 && BootLoaderAnswers()) {
+              // The boot loader acknowledges pings too, but there is no unit behind it to read or to
+              // serve: say so once and end the connection, which detection would only make again.
+              statusText = "The unit on " + PortText() +
+                           " answers only in its boot loader: it has no firmware it can run (a firmware "
+                           "update may not have finished). Switch the unit off and on again and connect "
+                           "again; if it still answers only in its boot loader, please contact the "
+                           "manufacturer's technical support for help.";
+              Log(statusText);
+              connected_ = false;
+              infoDue_ = false;
+              SyncUnitInBootLoader();
+              break;
+            }
+            if (info != 0) {
               Log("Error reading device info!");
               statusText = "Error reading device info!";
               SyncDeviceInfoError();
@@ -270,6 +285,13 @@ int TCommThread::ReadUnitInfo() {
     if (!tries([&] { return currentProtocol_->ReadFirmwareChecksum(length); })) return 3;
   }
   return 0;
+}
+
+bool TCommThread::BootLoaderAnswers() {
+  uint8_t info[4] = {};
+  for (int i = 0; i < 2; ++i)
+    if (bootLoader_.ReadInfo(info) == 0) return info[2] == kBootLoaderMark;
+  return false;
 }
 
 std::vector<std::string> TCommThread::DeviceSummaryLines(const DeviceData& unit, bool dayFirst) {
@@ -553,6 +575,9 @@ void TCommThread::SyncStatusMessage() {
 }
 void TCommThread::SyncUnitAnswersSpoilt() {
   Post([&](CommEvents& e) { e.OnUnitAnswersSpoilt(statusText); });
+}
+void TCommThread::SyncUnitInBootLoader() {
+  Post([&](CommEvents& e) { e.OnUnitInBootLoader(statusText); });
 }
 void TCommThread::SyncDownloadStarted() {
   Post([](CommEvents& e) { e.OnDownloadStarted(); });

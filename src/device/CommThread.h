@@ -81,6 +81,8 @@ class TCommThread {
   int DetectProtocol();  // 0 found, 1 none
   bool PingUnit();        // keeps the status of its last try in lastPingStatus_
   int ReadUnitInfo();  // 0, or the step that failed (1 identity, 2 status, 3 firmware checksum)
+  // Whether the boot loader answers on the port (asked after the unit's own identity could not be read).
+  bool BootLoaderAnswers();
   void ServeRequest();
   void RunLiveView();
   int ReadUnitTables();
@@ -102,6 +104,7 @@ class TCommThread {
   void SyncDeviceInfoError();
   void SyncStatusMessage();
   void SyncUnitAnswersSpoilt();
+  void SyncUnitInBootLoader();
   void SyncDownloadStarted();
   void SyncDownloadProgress();
   void SyncDownloadError();

@@ -253,7 +253,7 @@ int TCommThread::UpdateFirmware() {
         ++attempts;
         continue;
       }
-      inBootLoader = info[2] == 0x1E && table.bootCode != 0 && info[3] == table.bootCode;
+      inBootLoader = info[2] == kBootLoaderMark && table.bootCode != 0 && info[3] == table.bootCode;
     }
     if (!inBootLoader) {
       if (p.Ping() != 0 || p.EnterBootloader() != 0) {

@@ -61,6 +61,9 @@ class LWBBase::EventRelay : public CommEvents {
   void OnUnitAnswersSpoilt(const std::string& text) override {
     if (auto* w = base_.mainForm_) w->OnUnitAnswersSpoilt(text);
   }
+  void OnUnitInBootLoader(const std::string& text) override {
+    if (auto* w = base_.mainForm_) w->OnUnitInBootLoader(text);
+  }
   void OnDownloadStarted() override {
     if (auto* w = base_.mainForm_) w->OnDownloadStarted();
   }

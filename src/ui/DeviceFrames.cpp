@@ -68,6 +68,7 @@ TFrameNotConnected::TFrameNotConnected(QWidget* parent) : QFrame(parent) {
   LabelTitle->setFont(bold);
   LabelTitle->setAlignment(Qt::AlignCenter);
   LabelTitle->setWordWrap(true);  // a longer reason keeps the panel its width
+  LabelTitle->setMaximumWidth(Scaled(340));
   LabelTitle->hide();
   ButtonScan = Named<QPushButton>("ButtonScan", this, "Auto-Detect");
   ComboBoxComPort = new QComboBox(this);
@@ -94,6 +95,14 @@ TFrameNotConnected::TFrameNotConnected(QWidget* parent) : QFrame(parent) {
   port->addStretch();
   v->addLayout(port);
   v->addStretch();
+}
+
+void TFrameNotConnected::ShowReason(const QString& title, const QString& reason) {
+  const int size = font().pointSize() > 0 ? font().pointSize() : 9;
+  LabelTitle->setTextFormat(Qt::RichText);
+  LabelTitle->setText(title.toHtmlEscaped() + "<br><span style=\"font-weight:normal; font-size:" +
+                      QString::number(size) + "pt\">" + reason.toHtmlEscaped() + "</span>");
+  LabelTitle->show();
 }
 
 // ---------------------------------------------------------------------------------------------------

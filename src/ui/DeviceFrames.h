@@ -34,6 +34,10 @@ class TFrameNotConnected : public QFrame {
  public:
   explicit TFrameNotConnected(QWidget* parent = nullptr);
 
+  // Shows `title` in LabelTitle with `reason` under it in the body's font: why the last connection
+  // ended and what to do. Hiding LabelTitle hides both.
+  void ShowReason(const QString& title, const QString& reason);
+
   QLabel* Label1;
   QLabel* LabelTitle;
   QPushButton* ButtonScan;

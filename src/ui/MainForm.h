@@ -285,6 +285,7 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void OnDeviceInfoError(const std::string& text) override;
   void OnStatusMessage(const std::string& text) override;
   void OnUnitAnswersSpoilt(const std::string& text) override;
+  void OnUnitInBootLoader(const std::string& text) override;
   void OnDownloadStarted() override;
   void OnDownloadProgress(DeviceData& unit, int32_t block, int32_t page, int32_t retry) override;
   void OnDownloadError(DeviceData& unit, const std::string& text) override;
@@ -529,6 +530,8 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void CloseDeviceFrames();
   void ShowNotConnectedLook();
   void ShowProgress(const ProgressView& progress);
+  // The progress panel says that a firmware upload that had begun failed, and what to do now.
+  void ShowFirmwareFailure(int result);
   void LeaveLiveView();
 
   LWBBase& base_;

@@ -56,9 +56,14 @@ struct TMainForm::DeviceState {
   int waits = 0;
   bool closePending = false;
   QList<QPointer<QWidget>> disabled;  // controls a wait disabled, enabled again when it ends
-  bool firmwareEvent = false;         // a firmware event came during the running update request
   bool downloadFailed = false;        // the progress panel shows a failed download
   unsigned unitReports = 0;           // the thread's reports of the unit read, unreadable or gone
+  // The running or last firmware update: whether its upload began, its last message and progress, and
+  // whether the progress panel shows its failure (kept there until the user closes it or starts anew).
+  bool firmwareStarted = false;
+  std::string firmwareMessage;
+  UPLOAD_PROGRESS firmwareProgress;
+  bool firmwareFailed = false;
 
   DeviceState(DesktopDialogs& dialogs, QWidget* window) : dialog(dialogs, window) {}
 };
@@ -258,6 +263,7 @@ void TMainForm::FrameNotConnected1ButtonScanClick() {
   if (scanBusy_) return;
   scanBusy_ = true;
   FrameNotConnected1->LabelTitle->hide();
+  device_->firmwareFailed = false;  // the user connects again, as the failure advised
   {
     DeviceWait wait(*this);
     if (base_.Connect(0) != 0)
@@ -279,6 +285,7 @@ void TMainForm::FrameNotConnected1ButtonConnectClick() {
   const int32_t port = base_.selectedPort;
   if (port <= 0) return;
   FrameNotConnected1->LabelTitle->hide();
+  device_->firmwareFailed = false;  // the user connects again, as the failure advised
   DeviceWait wait(*this);
   if (base_.Connect(port) == 0) SetConnectedLook(true);
 }
@@ -349,8 +356,8 @@ void TMainForm::CloseDeviceFrames() {
 
 void TMainForm::ShowNotConnectedLook() {
   ShowPanelFrame(FrameNotConnected1);
-  // A failed download keeps its panel: the user reads why.
-  if (!device_->downloadFailed) PanelProgress->hide();
+  // A failed download or firmware update keeps its panel: the user reads why.
+  if (!device_->downloadFailed && !device_->firmwareFailed) PanelProgress->hide();
   for (QAction* a : {ResetUnit1, DownloadData1, ShowLive1, ConfigureUnit1}) SetUnitCommand(a, false);
 }
 
@@ -374,7 +381,9 @@ void TMainForm::OnPortClosed(const std::string& port) {
 void TMainForm::OnDeviceConnected() {
   SetStatusText(kStatusDevice, "Device Connected");
   ClosePanelFrame(FrameNotConnected1, FrameClose::Close);
-  PanelProgress->hide();
+  // After a failed firmware update the thread finds the unit again by itself (in its boot loader, as
+  // a rule): the failure stays.
+  if (!device_->firmwareFailed) PanelProgress->hide();
 }
 
 void TMainForm::OnDeviceDisconnected(bool operatorTimedOut) {
@@ -420,6 +429,18 @@ void TMainForm::OnUnitAnswersSpoilt(const std::string& text) {
   TimerOperatorTimedOut->start();
 }
 
+void TMainForm::OnUnitInBootLoader(const std::string& text) {
+  ++device_->unitReports;
+  // The thread ends after this: the frame offers Connect again once the timer has ended the connection.
+  SetStatusText(kStatusDevice, "Unit in its boot loader");
+  CloseDeviceFrames();
+  FrameNotConnected1->ShowReason("Unit In Boot Loader", Q(text));
+  ShowNotConnectedLook();
+  TimerOperatorTimedOut->start();
+  // The unit these panels spoke of is gone, as after a disconnect.
+  if (AdvPanelFirmwareUpdate->isVisible() || AdvPanelUnitProblem->isVisible()) TimerAutoCloseMessagePanel->start();
+}
+
 void TMainForm::ShowProgress(const ProgressView& progress) {
   ProgressBar->setValue(progress.BarPosition());
   StaticTextProgress->setText(Q(progress.PercentText()));
@@ -428,6 +449,7 @@ void TMainForm::ShowProgress(const ProgressView& progress) {
 
 void TMainForm::OnDownloadStarted() {
   device_->downloadFailed = false;
+  device_->firmwareFailed = false;
   PanelProgress->SetCaption("Downloading Data...");
   ShowProgress({0, "Download Started."});
   PanelProgress->show();
@@ -490,7 +512,9 @@ void TMainForm::OnDownloadComplete(DeviceData& unit) {
 }
 
 void TMainForm::OnFirmwareUpdateStarted() {
-  device_->firmwareEvent = true;
+  device_->firmwareStarted = true;
+  device_->firmwareFailed = false;
+  device_->downloadFailed = false;
   PanelProgress->SetCaption("Updating Firmware...");
   ShowProgress({0, "Upload Started."});
   PanelProgress->show();
@@ -499,7 +523,7 @@ void TMainForm::OnFirmwareUpdateStarted() {
 }
 
 void TMainForm::OnFirmwareUpdateProgress(const UPLOAD_PROGRESS& progress) {
-  device_->firmwareEvent = true;
+  device_->firmwareProgress = progress;
   const ProgressView v = FirmwareProgress(progress);
   if (StaticTextProgress->text() != Q(v.PercentText())) StaticTextProgress->setText(Q(v.PercentText()));
   ProgressBar->setValue(v.BarPosition());
@@ -507,12 +531,11 @@ void TMainForm::OnFirmwareUpdateProgress(const UPLOAD_PROGRESS& progress) {
 }
 
 void TMainForm::OnFirmwareUpdateMessage(const std::string& text) {
-  device_->firmwareEvent = true;
+  device_->firmwareMessage = text;
   StaticTextProgressStatus->setText(Q(text));
 }
 
 void TMainForm::OnFirmwareUpdateComplete() {
-  device_->firmwareEvent = true;
   ShowProgress({100, "Upload Complete."});
   PanelProgress->SetCaption("Firmware Update Complete");
 }
@@ -706,13 +729,30 @@ void TMainForm::ButtonFirmwareUpdateClick() {
                       "Update unit firmware?", MessageButtons::YesNo, MessageIcon::Warning) != MessageResult::Yes)
     return;
   firmwareUpdateBusy_ = true;
-  device_->firmwareEvent = false;
+  device_->firmwareStarted = false;
+  device_->firmwareMessage.clear();
+  device_->firmwareProgress = UPLOAD_PROGRESS{};
   const int result = RequestUnitCommand(base_.CommandBlock().updateFirmware, true);
   firmwareUpdateBusy_ = false;
-  // Once the upload began its own messages told how it went.
-  if (result != 0 && !device_->firmwareEvent)
-    ui_.ShowMessage("The unit's firmware could not be updated (error " + std::to_string(result) + ").",
-                    "Update failed");
+  if (result == 0) return;
+  if (!device_->firmwareStarted) {
+    ui_.ShowMessage(FirmwareNotStartedText(result, device_->firmwareMessage), "Update failed");
+    return;
+  }
+  ShowFirmwareFailure(result);
+}
+
+void TMainForm::ShowFirmwareFailure(int result) {
+  // Said where the upload's progress was, and kept there: the disconnect that follows (the unit is in
+  // its boot loader, or gone) and the thread's finding it again leave the panel as it is.
+  device_->firmwareFailed = true;
+  PanelProgress->SetCaption(kFirmwareFailedCaption);
+  StaticTextProgressStatus->setWordWrap(true);
+  StaticTextProgressStatus->setText(
+      Q(FirmwareFailedText(result, device_->firmwareMessage, device_->firmwareProgress)));
+  ButtonDownloadAbort->hide();
+  PanelProgress->show();
+  PanelProgress->raise();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "device/CommEvents.h"
 #include "device/CommandBlock.h"
 
 namespace lwb {
@@ -33,5 +34,20 @@ void StorePassword(COMMAND_BLOCK& block, const std::string& typed);
 // cancels, and the request is sent once more; a unit that goes away meanwhile ends it with 102.
 // The caller looks after the wait cursor (LWBBase::RunCommand raises it).
 int RunUnitCommand(LWBBase& base, RequestByte& request, bool allowPrompt, UnitPasswordPrompt* prompt);
+
+// ---- "Update Unit" that did not update the unit ----
+
+// Caption of the progress panel once an upload that had begun failed.
+inline constexpr char kFirmwareFailedCaption[] = "Firmware Update Failed";
+
+// The upload never began (nothing was sent to the boot loader): the text of the "Update failed" box,
+// saying in words why. `threadMessage` is the last firmware message of the thread, empty when none.
+std::string FirmwareNotStartedText(int result, const std::string& threadMessage);
+
+// The upload began and failed: the progress panel's status text. What went wrong (the thread's last
+// message, or the result in words when it sent none) and what the user can do now: a unit left part
+// way may be waiting in its boot loader without usable firmware; one that took every block did not
+// start its new firmware.
+std::string FirmwareFailedText(int result, const std::string& threadMessage, const UPLOAD_PROGRESS& progress);
 
 }  // namespace lwb

@@ -54,6 +54,7 @@ class Recorder : public CommEvents {
   }
   void OnDeviceInfoError(const std::string& text) override { Add("DeviceInfoError " + text); }
   void OnStatusMessage(const std::string& text) override { Add("Status " + text); }
+  void OnUnitInBootLoader(const std::string& text) override { Add("InBootLoader " + text); }
   void OnLiveViewStarted(DeviceData&) override { Add("LiveViewStarted"); }
   void OnLiveDataChanged(DeviceData&) override { Add("LiveDataChanged"); }
   void OnLiveViewEnded(DeviceData&) override { Add("LiveViewEnded"); }
@@ -481,6 +482,33 @@ TEST(CommThread, DroppedUnitIsReportedAndANewConnectionWorks) {
   ASSERT_EQ(rig.base->Connect(1002), 0);
   EXPECT_EQ(rig.base->RunCommand(b.readDeviceInfo), 0);
   EXPECT_TRUE(rig.PumpUntil([&] { return events.Has("DeviceInfoRead SECOND"); }));
+}
+
+// A unit in its boot loader acknowledges the older protocol's ping, but nothing can be read from it:
+// the thread says so once, in the log too, and ends the connection instead of finding it again.
+TEST(CommThread, UnitInItsBootLoaderIsToldOnceAndTheConnectionEnds) {
+  Simulator sim({"--bootloader"});
+  Rig rig({sim.Device()});
+  Recorder events;
+  rig.base->SetMainForm(&events);
+  ASSERT_EQ(rig.base->Connect(0), 0);  // Auto-Detect keeps the port: something answers on it
+  ASSERT_TRUE(rig.PumpUntil([&] { return rig.base->CommThread()->Finished(); }));
+  const std::string told = "The unit on " + sim.Device() +
+                           " answers only in its boot loader: it has no firmware it can run (a firmware "
+                           "update may not have finished). Switch the unit off and on again and connect "
+                           "again; if it still answers only in its boot loader, please contact the "
+                           "manufacturer's technical support for help.";
+  EXPECT_EQ(events.Count("InBootLoader " + told), 1);
+  EXPECT_FALSE(events.Has("DeviceInfoError Error reading device info!"));
+  ASSERT_GE(events.events.size(), 3u);
+  EXPECT_EQ(events.events[events.events.size() - 3], "InBootLoader " + told);
+  EXPECT_EQ(events.events.back(), "ThreadEnded");
+  EXPECT_FALSE(rig.base->CommThread()->Connected());
+  const std::vector<std::string> log = rig.Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), told), log.end());
+  // Nothing is left to serve a request.
+  EXPECT_EQ(rig.base->RunCommand(rig.base->CommandBlock().readDeviceInfo), kStatusNoReply);
+  EXPECT_EQ(rig.base->Disconnect(), 0);
 }
 
 // The unit goes away while a request waits: the disconnect releases the request as a failure, not

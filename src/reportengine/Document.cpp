@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <utility>
+
+#include "reportengine/TextMeasure.h"
 
 namespace lwb::report {
 
@@ -167,7 +170,7 @@ Document ScaledOnto(const Document& document, const PageSetup& paper) {
     const double dx = target.x + (target.w - source.w * scale) / 2 - source.x * scale;
     const double dy = target.y - source.y * scale;
     // One scaled style for each style of the page, so items keep sharing theirs.
-    std::map<const TextStyle*, StyleRef> styles;
+    std::map<std::tuple<const TextStyle*, double, bool>, StyleRef> styles;
     std::map<const ShapeStyle*, ShapeRef> shapes;
     Page& to = out.AddPage(paper);
     to.Items().reserve(page.Items().size());
@@ -175,10 +178,22 @@ Document ScaledOnto(const Document& document, const PageSetup& paper) {
       Item copy = item;
       copy.rect = RectMM{item.rect.x * scale + dx, item.rect.y * scale + dy, item.rect.w * scale, item.rect.h * scale};
       if (item.style) {
-        StyleRef& s = styles[item.style.get()];
+        // A text set smaller or broken anew to fit its box keeps that size and those breaks, scaled
+        // like the rest: it is fitted on the page as drawn, not again on the smaller paper.
+        double fittedSize = item.style->font.pointSize;
+        bool wrapped = false;
+        if (item.kind == ItemKind::Text) {
+          const TextMeasure::FittedText fit = TextMeasure::Fit(*item.style, item.rect, item.text);
+          if (fit.changed) {
+            fittedSize = fit.pointSize;
+            wrapped = !fit.oneLine && fit.lines.size() > item.text.count(QLatin1Char('\n')) + 1;
+          }
+        }
+        StyleRef& s = styles[{item.style.get(), fittedSize, wrapped}];
         if (!s) {
           TextStyle t = *item.style;
-          t.font.pointSize *= scale;
+          t.font.pointSize = fittedSize * scale;
+          t.wordWrap = t.wordWrap || wrapped;
           t.paddingXMM *= scale;
           t.paddingYMM *= scale;
           t.frameWidthMM *= scale;

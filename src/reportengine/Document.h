@@ -1,6 +1,6 @@
 // A prepared report: pages of positioned texts, lines and boxes, in millimetres from the top-left
 // corner of the paper. Layout code (bands, tables) fills it; the renderer, the text dump and the saving
-// filters read it. Nothing here needs a display.
+// filters read it. Nothing here needs a display; ScaledOnto measures texts (any QGuiApplication).
 #pragma once
 
 #include <QColor>
@@ -63,7 +63,9 @@ enum FrameSide : uint8_t { kNoSides = 0, kLeft = 1, kTop = 2, kRight = 4, kBotto
 
 // How a text item looks. Alignment takes Qt::AlignLeft/AlignHCenter/AlignRight combined with
 // Qt::AlignTop/AlignVCenter/AlignBottom. Texts may hold several lines ("\n" or "\r\n"); with wordWrap
-// long lines also break at blanks. With clip nothing is drawn outside the rectangle.
+// long lines also break at blanks. With clip nothing is drawn outside the rectangle: a text that does
+// not fit is set smaller, broken at blanks or elided with "..." (TextMeasure::Fit); without clip it
+// runs past the rectangle as given.
 struct TextStyle {
   Font font;
   int align = 0x21;  // Qt::AlignLeft | Qt::AlignTop
@@ -161,7 +163,9 @@ class Document {
 
 // The document on other paper when its pages cannot be prepared again: each page's content (its
 // printable area and every item, wherever it lies) shrunk as far as needed to fit the new printable
-// area, never enlarged, and centred across it. Fonts, paddings and pen widths shrink with it.
+// area, never enlarged, and centred across it. Fonts, paddings and pen widths shrink with it; a text
+// that was set smaller or broken to fit its box keeps that size and those breaks. Measures texts, so
+// it needs a QGuiApplication.
 Document ScaledOnto(const Document& document, const PageSetup& paper);
 
 // Converts lengths given in screen pixels at 96 per inch (the unit many report layouts are drawn

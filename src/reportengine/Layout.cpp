@@ -512,6 +512,18 @@ std::vector<TablePiece> ReportBuilder::AddTable(const CrossTab& t, double xOffse
   return pieces;
 }
 
+PageSetup DesignPaper(const PageSetup& paper, double minContentWidthMM) {
+  const double width = paper.ContentRect().w;
+  if (width <= 0 || width >= minContentWidthMM - 1e-6) return paper;
+  const double enlarge = minContentWidthMM / width;
+  PageSetup out = paper;
+  out.paperWidthMM *= enlarge;
+  out.paperHeightMM *= enlarge;
+  out.margins = MarginsMM{paper.margins.left * enlarge, paper.margins.top * enlarge, paper.margins.right * enlarge,
+                          paper.margins.bottom * enlarge};
+  return out;
+}
+
 void ReportBuilder::Finish() {
   if (!started_) return;
   const int total = PagesBuilt();

@@ -188,6 +188,12 @@ class ReportBuilder {
   bool pageUsed_ = false;
 };
 
+// Paper for a report drawn for a printable width of at least minContentWidthMM: the paper itself when
+// it is that wide, else the paper enlarged evenly, margins included, until it is. Pages laid out on it
+// go onto the real paper through ScaledOnto, everything smaller by the same factor, so that a narrow
+// paper shows the whole design rather than cut texts.
+PageSetup DesignPaper(const PageSetup& paper, double minContentWidthMM);
+
 // Page variables as layouts write them in texts.
 inline const QString kPageNumberVariable = QStringLiteral("[PAGE#]");
 inline const QString kPageCountVariable = QStringLiteral("[TOTALPAGES#]");

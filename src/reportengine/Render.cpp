@@ -21,13 +21,6 @@ namespace lwb::report {
 
 namespace {
 
-bool HasBreak(const QString& text) {
-  for (QChar c : text) {
-    if (c == u'\n' || c == u'\r') return true;
-  }
-  return false;
-}
-
 // Per-render state: device fonts per text style, the painter's current font and pen.
 class PageRenderer {
  public:
@@ -111,24 +104,28 @@ class PageRenderer {
   StyleSlot& Slot(const TextStyle* style) {
     auto it = slots_.find(style);
     if (it != slots_.end()) return it->second;
+    return slots_.emplace(style, FontSlot(style->font)).first->second;
+  }
+
+  // One device font per report font.
+  StyleSlot FontSlot(const Font& font) {
     StyleSlot slot;
-    slot.measured = &detail::Measured(style->font);
-    // One device font per report font.
+    slot.measured = &detail::Measured(font);
     for (size_t k = 0; k < fontKeys_.size(); ++k) {
-      if (fontKeys_[k] == style->font) {
+      if (fontKeys_[k] == font) {
         slot.fontId = static_cast<int>(k) + 1;
         slot.deviceFont = deviceFonts_[k];
       }
     }
     if (slot.fontId == 0) {
-      fontKeys_.push_back(style->font);
-      deviceFonts_.push_back(QFont(ToQFont(style->font), p_.device()));
+      fontKeys_.push_back(font);
+      deviceFonts_.push_back(QFont(ToQFont(font), p_.device()));
       fontScales_.push_back(matchPaper_ ? PaperScale(*slot.measured, deviceFonts_.back()) : 1.0);
       slot.fontId = static_cast<int>(fontKeys_.size());
       slot.deviceFont = deviceFonts_.back();
     }
     slot.scale = fontScales_[static_cast<size_t>(slot.fontId - 1)];
-    return slots_.emplace(style, slot).first->second;
+    return slot;
   }
 
   // How much the device's glyphs must be scaled to take the paper's width (outlines are unhinted, so
@@ -148,30 +145,17 @@ class PageRenderer {
     if (s.fill.isValid()) p_.fillRect(Dev(r), s.fill);
     if (s.frameSides != kNoSides) DrawFrame(r, s.frameSides, s.frameWidthMM, s.frameColor);
     if (item.text.isEmpty()) return;
-    StyleSlot& slot = Slot(&s);
+    // The text as it fits its box: smaller, broken anew or elided when it does not fit as given.
+    const TextMeasure::FittedText fit = TextMeasure::Fit(s, r, item.text);
+    StyleSlot fitted;
+    if (fit.changed) fitted = FontSlot(fit.FontOf(s));
+    const StyleSlot& slot = fit.changed ? fitted : Slot(&s);
     detail::MeasuredFont& m = *slot.measured;
-    const double innerW = r.w - 2 * s.paddingXMM;
     const int h = s.align & Qt::AlignHorizontal_Mask;
     const int v = s.align & Qt::AlignVertical_Mask;
-    const bool needWidth = s.clip || s.wordWrap || (h & (Qt::AlignRight | Qt::AlignHCenter));
-
-    // One line (the usual case) or several.
-    QString single;
-    QStringList many;
-    const QString* lines = nullptr;
-    qsizetype count = 1;
-    double singleW = 0;
-    double widest = 0;
-    if (!HasBreak(item.text) &&
-        (!needWidth || (singleW = m.LineWidthMM(item.text)) <= innerW + 1e-6 || !s.wordWrap)) {
-      lines = &item.text;
-      widest = singleW;
-    } else {
-      many = TextMeasure::Lines(s.font, item.text, innerW, s.wordWrap);
-      count = many.size();
-      lines = many.constData();
-      for (const QString& l : many) widest = std::max(widest, m.LineWidthMM(l));
-    }
+    const QString* lines = fit.oneLine ? &item.text : fit.lines.constData();
+    const qsizetype count = fit.oneLine ? 1 : fit.lines.size();
+    const double widest = fit.widestMM;
     const double blockH = (count - 1) * m.lineHeightMM + m.ascentMM + m.descentMM;
     double top;
     if (v & Qt::AlignBottom) {
@@ -181,8 +165,9 @@ class PageRenderer {
     } else {
       top = r.y + s.paddingYMM;
     }
-    const bool clip =
-        s.clip && (widest > innerW + 0.01 || blockH > r.h - 2 * s.paddingYMM + 0.01 || top < r.y - 0.01);
+    // Only a text too tall for its box even at the smallest size still needs cutting at the box.
+    const double roomW = (h & Qt::AlignHCenter) ? r.w : r.w - s.paddingXMM;
+    const bool clip = s.clip && (widest > roomW + 0.01 || top < r.y - 0.01 || top + blockH > r.Bottom() + 0.01);
     if (clip) {
       p_.save();
       // On pixels the clip takes every pixel the box touches, as a rectangle clip rounds otherwise
@@ -202,7 +187,7 @@ class PageRenderer {
       const QString& line = lines[i];
       double x = r.x + s.paddingXMM;
       if (h & (Qt::AlignRight | Qt::AlignHCenter)) {
-        const double w = count == 1 && lines == &item.text ? singleW : m.LineWidthMM(line);
+        const double w = fit.oneLine ? widest : m.LineWidthMM(line);
         x = (h & Qt::AlignRight) ? r.Right() - s.paddingXMM - w : r.x + (r.w - w) / 2;
       }
       const double baseline = top + m.ascentMM + i * m.lineHeightMM;

@@ -1,5 +1,7 @@
 #include "reportengine/TextDump.h"
 
+#include "reportengine/TextMeasure.h"
+
 namespace lwb::report {
 
 namespace {
@@ -65,8 +67,15 @@ QString TextDump(const Document& document, bool withGeometry) {
       const RectMM& r = item.rect;
       switch (item.kind) {
         case ItemKind::Text: {
+          // A text that does not fit its box as given: also what the page shows of it.
+          QString fitted;
+          const TextMeasure::FittedText fit = TextMeasure::Fit(*item.style, r, item.text);
+          if (fit.changed) {
+            fitted = QStringLiteral(" shown %1 pt: ").arg(fit.pointSize) +
+                     Quote(TextMeasure::FittedLines(fit, item.text).join(QLatin1Char('\n')));
+          }
           if (!withGeometry) {
-            out += QStringLiteral("text: ") + Quote(item.text) + QLatin1Char('\n');
+            out += QStringLiteral("text: ") + Quote(item.text) + fitted + QLatin1Char('\n');
             break;
           }
           const TextStyle& st = *item.style;
@@ -76,6 +85,7 @@ QString TextDump(const Document& document, bool withGeometry) {
           out +=
               QStringLiteral("text %1 %2 %3 %4 %5 %6: %7\n")
                   .arg(Num(r.x), Num(r.y), Num(r.w), Num(r.h), font, AlignText(st.align), Quote(item.text));
+          out.insert(out.size() - 1, fitted);
           break;
         }
         case ItemKind::Line:

@@ -28,5 +28,26 @@ QStringList Lines(const Font& font, const QString& text, double innerWidthMM, bo
 double ItemWidthMM(const TextStyle& style, const QString& text);
 double ItemHeightMM(const TextStyle& style, const QString& text, double itemWidthMM);
 
+// Texts are never made smaller than this to fit their box (nor enlarged to it when already smaller).
+constexpr double kMinFitPointSize = 6.0;
+
+// How a text item shows its text in its box. A text that fits as given is drawn as given (its lines as
+// the style says). One that does not is set smaller, step by step down to kMinFitPointSize, on its own
+// lines or broken at blanks when the box is tall enough; what still does not fit at that size is cut at
+// the last line the box holds and elided with "...". A style without clip lets its text run past the
+// box as given. Every output (screen, printer, PDF) draws this.
+struct FittedText {
+  bool changed = false;   // smaller, broken anew or elided
+  double pointSize = 0;   // the size the text is drawn in
+  bool oneLine = true;    // the text itself on one line; else `lines`
+  QStringList lines;
+  double widestMM = 0;    // width of the widest line (0 when none was needed to decide)
+  // The font drawn: the style's font at pointSize.
+  Font FontOf(const TextStyle& style) const;
+};
+FittedText Fit(const TextStyle& style, const RectMM& rect, const QString& text);
+// The lines a fitted text shows, one line of the text itself included.
+QStringList FittedLines(const FittedText& fitted, const QString& text);
+
 }  // namespace TextMeasure
 }  // namespace lwb::report

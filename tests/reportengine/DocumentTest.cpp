@@ -57,7 +57,7 @@ TEST_F(DocumentTest, TextDumpListsEveryItemWithItsPlace) {
   TextStyle bold;
   bold.font.bold = true;
   bold.align = Qt::AlignRight | Qt::AlignVCenter;
-  p.AddText({10, 12.5, 50, 4}, QStringLiteral("Say \"hi\"\r\nnext"), bold);
+  p.AddText({10, 12.5, 50, 8}, QStringLiteral("Say \"hi\"\r\nnext"), bold);
   p.AddLine(10, 20, 200, 20, 0.3);
   ShapeStyle fill;
   fill.fill = QColor(0xe0, 0xe0, 0xe0);
@@ -65,7 +65,7 @@ TEST_F(DocumentTest, TextDumpListsEveryItemWithItsPlace) {
   p.AddBox({1, 2, 3, 4}, fill);
   EXPECT_EQ(TextDump(d),
             "page 1 of 1: 279.4 x 215.9 mm landscape\n"
-            "text 10.00 12.50 50.00 4.00 Arial 8 bold right|vcenter: \"Say \\\"hi\\\"\\r\\nnext\"\n"
+            "text 10.00 12.50 50.00 8.00 Arial 8 bold right|vcenter: \"Say \\\"hi\\\"\\r\\nnext\"\n"
             "line 10.00 20.00 200.00 20.00 0.30\n"
             "box 1.00 2.00 3.00 4.00 fill #e0e0e0 frame LB 0.20\n");
   EXPECT_EQ(TextDump(d, false),

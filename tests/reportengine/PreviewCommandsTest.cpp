@@ -216,7 +216,11 @@ TEST_F(PreviewCommandsTest, AClickedTextIsEditedInPlaceAndPrinted) {
                                {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
                                 Path(QStringLiteral("edited.pdf")), QStringLiteral("-")});
   EXPECT_TRUE(text.contains(QStringLiteral("1234"))) << text.toStdString();
-  EXPECT_TRUE(text.contains(QStringLiteral("edited")));
+  // Two lines in a cell of one: the PDF shows what the page shows, the text fitted to the cell.
+  const Item& edited = w->Doc().PageAt(0).Items()[static_cast<size_t>(cell)];
+  const TextMeasure::FittedText fit = TextMeasure::Fit(*edited.style, edited.rect, edited.text);
+  EXPECT_TRUE(fit.changed);
+  for (const QString& line : TextMeasure::FittedLines(fit, edited.text)) EXPECT_TRUE(text.contains(line)) << line.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("r3c2")));
 }
 

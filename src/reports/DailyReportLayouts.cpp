@@ -1,12 +1,15 @@
 #include "reports/DailyReportLayouts.h"
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/Text.h"
 #include "reportengine/Layout.h"
+#include "reportengine/TextMeasure.h"
 #include "reports/DailyReportsForm.h"
 
 namespace lwb {
@@ -69,6 +72,19 @@ TextStyle Bold(int align = Qt::AlignLeft | Qt::AlignTop) {
 
 constexpr double kLine = 4.0;  // one line of 8 pt text, mm
 
+// The printable width the reports are drawn for: narrower paper gets the pages drawn at this width
+// and made smaller as a whole.
+constexpr double kDesignWidthMM = 200.0;
+
+// Width of the two side columns at the top of a page header, from the left edge and from the right
+// edge: as wide as the widest of their texts needs, so that the centred organisation name and title
+// between them stay centred on the page and never run into them.
+double HeaderSideWidth(double width, std::initializer_list<std::pair<const TextStyle*, QString>> texts) {
+  double need = 0;
+  for (const auto& [style, text] : texts) need = std::max(need, report::TextMeasure::ItemWidthMM(*style, text));
+  return std::clamp(need + 1, 20.0, std::max(20.0, width / 2 - 20));
+}
+
 // The page header, the same on all three reports; the speed report adds the posted speed.
 Band PageHeader(const Getter& get, double width, bool postedSpeed) {
   Band b(35);
@@ -80,11 +96,14 @@ Band PageHeader(const Getter& get, double width, bool postedSpeed) {
   TextStyle title = Plain(Qt::AlignHCenter | Qt::AlignTop);
   title.font.pointSize = 14;
 
-  b.AddText(RectMM{0, 0, 70, kLine}, Expand(QStringLiteral("Printed: [PrintedDateTime]"), get), left);
-  b.AddText(RectMM{0, kLine, 70, kLine}, Expand(QStringLiteral("[ProgramName]"), get), left);
-  b.AddText(RectMM{width - 80, 0, 80, kLine},
-            Expand(QStringLiteral("[UnitTypeVersion] (s/n# [UnitSerialNumber])"), get), right);
-  b.AddText(RectMM{35, 1, width - 70, 6.5}, Expand(QStringLiteral("[CompanyName]"), get), company);
+  const QString printed = Expand(QStringLiteral("Printed: [PrintedDateTime]"), get);
+  const QString program = Expand(QStringLiteral("[ProgramName]"), get);
+  const QString unit = Expand(QStringLiteral("[UnitTypeVersion] (s/n# [UnitSerialNumber])"), get);
+  const double side = HeaderSideWidth(width, {{&left, printed}, {&left, program}, {&right, unit}});
+  b.AddText(RectMM{0, 0, side - 1, kLine}, printed, left);
+  b.AddText(RectMM{0, kLine, side - 1, kLine}, program, left);
+  b.AddText(RectMM{width - side + 1, 0, side - 1, kLine}, unit, right);
+  b.AddText(RectMM{side, 1, width - 2 * side, 6.5}, Expand(QStringLiteral("[CompanyName]"), get), company);
   b.AddText(RectMM{25, 8, width - 50, 7.5}, Expand(QStringLiteral("[ReportTitle]"), get), title);
 
   const double labelW = 20, valueX = 21, valueW = width - valueX - 60;
@@ -293,9 +312,11 @@ int Prepare(TAutomaticCounterReportsForm& form, report::Document& document, Kind
       break;
   }
 
-  const report::PageSetup setup = paper ? *paper : DailyReportPageSetup(type);
+  const report::PageSetup onPaper = paper ? *paper : DailyReportPageSetup(type);
+  const report::PageSetup setup = report::DesignPaper(onPaper, kDesignWidthMM);
   const double width = setup.ContentRect().w;
-  report::ReportBuilder builder(document, setup);
+  report::Document pages;
+  report::ReportBuilder builder(pages, setup);
   builder.SetPageFooter(PageFooter(report, width));
   for (pageFirst(); !pageEOF(); pageNext()) {
     builder.SetPageHeader(PageHeader(report, width, kind == Kind::Speed));
@@ -307,7 +328,9 @@ int Prepare(TAutomaticCounterReportsForm& form, report::Document& document, Kind
     if (!builder.HasPage()) builder.NewPage();
   }
   builder.Finish();
-  return builder.PagesBuilt();
+  const int built = pages.PageCount();
+  document.AppendPages(setup == onPaper ? std::move(pages) : report::ScaledOnto(pages, onPaper));
+  return built;
 }
 
 }  // namespace

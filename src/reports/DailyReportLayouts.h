@@ -18,7 +18,8 @@ class TAutomaticCounterReportsForm;
 report::PageSetup DailyReportPageSetup(int32_t reportType);
 
 // Each returns the number of pages appended. `paper` (may be null) lays the report out on other paper
-// than its own: the header and footer span its printable width, and the table breaks anew.
+// than its own: the header and footer span its printable width, and the table breaks anew. Paper less
+// than 200 mm wide inside its margins gets the pages laid out 200 mm wide and made smaller as a whole.
 int PrepareVolumeReport(TAutomaticCounterReportsForm& form, report::Document& document,
                         const report::PageSetup* paper = nullptr);
 int PrepareClassReport(TAutomaticCounterReportsForm& form, report::Document& document,

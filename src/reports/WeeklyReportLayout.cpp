@@ -1,6 +1,7 @@
 #include "reports/WeeklyReportLayout.h"
 
 #include <Qt>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include "platform/Text.h"
 #include "reportengine/Layout.h"
+#include "reportengine/TextMeasure.h"
 #include "reports/CustomReportsForm.h"
 
 namespace lwb {
@@ -141,8 +143,10 @@ int PrepareWeeklyVolumeReport(CustomReportsForm& form, report::Document& documen
     form.frxReportWeeklyVolumeGetValue(name, v);
     return Q(CustomReportsForm::ValueText(v));
   };
-  const report::PageSetup setup =
+  const report::PageSetup onPaper =
       paper ? *paper : report::PageSetup::Letter(true, report::MarginsMM{10, 10, 10, 10});
+  // Narrower paper than the header and summary are drawn for gets the pages made smaller as a whole.
+  const report::PageSetup setup = report::DesignPaper(onPaper, 200.0);
   const double width = setup.ContentRect().w;
 
   report::Document doc;
@@ -154,12 +158,19 @@ int PrepareWeeklyVolumeReport(CustomReportsForm& form, report::Document& documen
   const TextStyle smallBold = Style(8, true, Qt::AlignLeft | Qt::AlignTop);
 
   Band header(27);
-  header.AddText({0, 0, 90, 3.6}, "Printed: " + var("PrintedDateTime"), small);
-  header.AddText({0, 3.6, 90, 3.6}, var("ProgramName"), small);
-  header.AddText({width - 100, 0, 100, 3.6}, var("UnitTypeVersion") + " (s/n# " + var("UnitSerialNumber") + ")",
-                 smallRight);
-  header.AddText({0, 0, width, 5.5}, var("CompanyName"), Style(12, true, Qt::AlignHCenter | Qt::AlignTop));
-  header.AddText({0, 6, width, 6.5}, var("ReportTitle"), Style(14, false, Qt::AlignHCenter | Qt::AlignTop));
+  // The organisation name and the title are centred between the texts at the top left and top right,
+  // which keep as much room as the widest of them needs.
+  const QString printed = "Printed: " + var("PrintedDateTime");
+  const QString program = var("ProgramName");
+  const QString unit = var("UnitTypeVersion") + " (s/n# " + var("UnitSerialNumber") + ")";
+  double need = 0;
+  for (const QString& text : {printed, program, unit}) need = std::max(need, report::TextMeasure::ItemWidthMM(small, text));
+  const double side = std::clamp(need + 1, 20.0, std::max(20.0, width / 2 - 20));
+  header.AddText({0, 0, side - 1, 3.6}, printed, small);
+  header.AddText({0, 3.6, side - 1, 3.6}, program, small);
+  header.AddText({width - side + 1, 0, side - 1, 3.6}, unit, smallRight);
+  header.AddText({side, 0, width - 2 * side, 5.5}, var("CompanyName"), Style(12, true, Qt::AlignHCenter | Qt::AlignTop));
+  header.AddText({side, 6, width - 2 * side, 6.5}, var("ReportTitle"), Style(14, false, Qt::AlignHCenter | Qt::AlignTop));
   const std::pair<QString, QString> lines[] = {
       {QStringLiteral("Unit ID:"), var("UnitID")},
       {QStringLiteral("Location:"), var("Location")},
@@ -194,7 +205,7 @@ int PrepareWeeklyVolumeReport(CustomReportsForm& form, report::Document& documen
   builder.Finish();
 
   const int pages = doc.PageCount();
-  document.AppendPages(std::move(doc));
+  document.AppendPages(setup == onPaper ? std::move(doc) : report::ScaledOnto(doc, onPaper));
   return pages;
 }
 

@@ -12,7 +12,8 @@ class CustomReportsForm;
 
 // Prepares the report from the form (after CustomReportsForm::PrepareData) and appends its pages to the
 // document. Returns the number of pages appended (0 when the model holds no week). `paper` (may be
-// null) lays the report out on other paper than its own.
+// null) lays the report out on other paper than its own; paper less than 200 mm wide inside its margins
+// gets the pages laid out 200 mm wide and made smaller as a whole.
 int PrepareWeeklyVolumeReport(CustomReportsForm& form, report::Document& document,
                               const report::PageSetup* paper = nullptr);
 

@@ -260,27 +260,41 @@ TEST_F(PrintReportsTest, PageSetupInThePreviewPreparesTheReportsAgainOnThePaper)
   PrepareCombinedReport(*study_, setup, false, letter);
 
   QTemporaryDir dir;
-  int pages[2] = {0, 0};
-  for (const bool landscape : {true, false}) {
-    const report::PageSetup a4 = report::PageSetup::A4(landscape, report::MarginsMM{10, 12, 10, 12});
+  // A4 both ways with margins that leave the width the reports are drawn for, and portrait with wide
+  // side margins, narrower than that: there the pages are made smaller as a whole.
+  const std::pair<const char*, report::PageSetup> papers[] = {
+      {"landscape", report::PageSetup::A4(true, report::MarginsMM{10, 12, 10, 12})},
+      {"portrait", report::PageSetup::A4(false, report::MarginsMM{5, 12, 5, 12})},
+      {"narrow", report::PageSetup::A4(false, report::MarginsMM{25, 12, 10, 12})},
+  };
+  for (const auto& [name, a4] : papers) {
+    SCOPED_TRACE(name);
     report::Document doc;
     ASSERT_TRUE(output.previewOptions.relayout(a4, doc));
-    const QString path = dir.filePath(landscape ? "landscape.pdf" : "portrait.pdf");
+    const QString path = dir.filePath(QString::fromLatin1(name) + ".pdf");
     ASSERT_TRUE(report::WritePdf(doc, path));
     const testing::PdfPages pdf = testing::ReadPdfRuns(path.toStdString());
     ASSERT_EQ(pdf.Count(), doc.PageCount());
     for (const auto& [w, h] : pdf.sizes) {
-      EXPECT_NEAR(w, landscape ? 842 : 595, 1);
-      EXPECT_NEAR(h, landscape ? 595 : 842, 1);
+      EXPECT_NEAR(w, a4.landscape ? 842 : 595, 1);
+      EXPECT_NEAR(h, a4.landscape ? 595 : 842, 1);
     }
-    EXPECT_TRUE(InsideMargins(pdf, a4)) << (landscape ? "landscape" : "portrait");
-    EXPECT_TRUE(testing::NameInEveryHeader(pdf, "County Roads"));
+    EXPECT_TRUE(InsideMargins(pdf, a4));
     // Nothing cut or lost: every text of the Letter pages is on the A4 pages.
     EXPECT_EQ(TextSet(doc), TextSet(letter));
-    pages[landscape ? 0 : 1] = doc.PageCount();
+    if (std::string(name) != "narrow") {
+      EXPECT_TRUE(testing::NameInEveryHeader(pdf, "County Roads"));
+      continue;
+    }
+    // 175 mm of the 200 the reports are drawn for: everything 0.875 times its size, the name included.
+    int names = 0;
+    for (const testing::PdfRun& run : pdf.runs) {
+      if (run.text != "County Roads") continue;
+      ++names;
+      EXPECT_NEAR(run.size, 12 * 0.875, 0.6);
+    }
+    EXPECT_EQ(names, pdf.Count());
   }
-  // The narrow paper breaks the wide weekly table into more pages.
-  EXPECT_GT(pages[1], pages[0]);
 }
 
 }  // namespace

@@ -25,6 +25,12 @@ QString Q(const std::string& text) {
 
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 
+// The entries of the password choice, each carrying its option.
+void FillPasswordOptions(QComboBox* combo, const std::vector<PasswordOption>& options) {
+  combo->clear();
+  for (PasswordOption option : options) combo->addItem(PasswordOptionText(option), static_cast<int>(option));
+}
+
 }  // namespace
 
 QLabel* MakeStaticText(const char* name, QWidget* parent) {
@@ -343,7 +349,7 @@ TFrameAutomaticCounterConfiguration::TFrameAutomaticCounterConfiguration(QWidget
   LabelPasswordStatus->setFont(bold);
   ComboBoxPasswordOptions = new QComboBox(pw);
   ComboBoxPasswordOptions->setObjectName("ComboBoxPasswordOptions");
-  ComboBoxPasswordOptions->addItems({"Leave passwords disabled", "Enable passwords"});
+  FillPasswordOptions(ComboBoxPasswordOptions, {PasswordOption::LeaveDisabled, PasswordOption::Enable});
   LabelPasswordHelp = Named<QLabel>("LabelPasswordHelp", pw);
   LabelPasswordHelp->setWordWrap(true);
   LabelPasswordHelp->setTextFormat(Qt::PlainText);
@@ -409,24 +415,27 @@ void TFrameAutomaticCounterConfiguration::ShowUnitOptions(const DeviceInfoView& 
   AdvPanelPasswords->setVisible(view.passwordsShown);
   if (!view.passwordsShown) return;
   LabelPasswordStatus->setText(Q(view.passwordStatus));
-  ComboBoxPasswordOptions->clear();
-  for (const std::string& item : view.passwordItems) ComboBoxPasswordOptions->addItem(Q(item));
+  FillPasswordOptions(ComboBoxPasswordOptions, view.passwordItems);
   ComboBoxPasswordOptions->setCurrentIndex(0);
   ComboBoxPasswordOptionsChange();
 }
 
+PasswordOption TFrameAutomaticCounterConfiguration::ChosenPasswordOption() const {
+  const QVariant option = ComboBoxPasswordOptions->currentData();
+  return option.isValid() ? static_cast<PasswordOption>(option.toInt()) : PasswordOption::LeaveUnchanged;
+}
+
 void TFrameAutomaticCounterConfiguration::ComboBoxPasswordOptionsChange() {
-  const std::optional<PasswordOptionView> option =
-      PasswordOptionFor(ComboBoxPasswordOptions->currentText().toStdString());
-  if (!option) return;
-  LabelPasswordHelp->setText(Q(option->help));
-  LabelPasswordHelp->setVisible(option->helpShown);
-  AdvPanelPasswordEntry->setVisible(option->entryShown);
-  if (!option->entryShown) return;
-  LabelWorkingPassword->setVisible(option->workingShown);
-  EditWorkingPassword->setVisible(option->workingShown);
-  LabelAdminPassword->setVisible(option->adminShown);
-  EditAdminPassword->setVisible(option->adminShown);
+  if (ComboBoxPasswordOptions->currentIndex() < 0) return;
+  const PasswordOptionView option = PasswordOptionFor(ChosenPasswordOption());
+  LabelPasswordHelp->setText(Q(option.help));
+  LabelPasswordHelp->setVisible(option.helpShown);
+  AdvPanelPasswordEntry->setVisible(option.entryShown);
+  if (!option.entryShown) return;
+  LabelWorkingPassword->setVisible(option.workingShown);
+  EditWorkingPassword->setVisible(option.workingShown);
+  LabelAdminPassword->setVisible(option.adminShown);
+  EditAdminPassword->setVisible(option.adminShown);
 }
 
 // ---------------------------------------------------------------------------------------------------

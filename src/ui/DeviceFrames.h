@@ -172,6 +172,8 @@ class TFrameAutomaticCounterConfiguration : public QFrame, public PanelFrame {
   void HideUnitOptions();
   // Shows the dwell and password options that the unit offers.
   void ShowUnitOptions(const DeviceInfoView& view);
+  // The selected entry of the password choice; "Leave passwords unchanged" when none is.
+  PasswordOption ChosenPasswordOption() const;
 
  public slots:
   // Shows the help and the password lines of the selected option.

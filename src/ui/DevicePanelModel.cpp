@@ -123,33 +123,36 @@ std::vector<std::string> LiveCountTexts(const DeviceData& unit) {
   return texts;
 }
 
-std::optional<PasswordOptionView> PasswordOptionFor(const std::string& item) {
-  if (item == "Leave passwords disabled")
-    return PasswordOptionView{
-        "Typically passwords are left disabled.  If you choose to enable them only software that has the "
-        "password saved (or somebody that knows the password) will be able to download data from the unit.",
-        true, false, false, false};
-  if (item == "Enable passwords")
-    return PasswordOptionView{
-        "To enable passwords you will need to set a working password (used to access this unit) and an "
-        "admin password (to disable passwords or change the working password if it's lost).",
-        true, true, true, true};
-  if (item == "Leave passwords unchanged") return PasswordOptionView{"", false, false, false, false};
-  if (item == "Change working password")
-    return PasswordOptionView{
-        "Enter you new working password below.  You will be prompted for this unit's old working password "
-        "or it's admin password after you click \"Save\".",
-        true, true, true, false};
-  if (item == "Change admin password")
-    return PasswordOptionView{
-        "Enter you new admin password below.  You will be prompted for this unit's old admin password after "
-        "you click \"Save\".",
-        true, true, false, true};
-  if (item == "Disable passwords")
-    return PasswordOptionView{
-        "To disable passwords you will be prompted for this unit's admin password after you click \"Save\".",
-        true, false, false, false};
-  return std::nullopt;
+PasswordOptionView PasswordOptionFor(PasswordOption option) {
+  switch (option) {
+    case PasswordOption::LeaveDisabled:
+      return PasswordOptionView{
+          "Typically passwords are left disabled.  If you choose to enable them only software that has the "
+          "password saved (or somebody that knows the password) will be able to download data from the unit.",
+          true, false, false, false};
+    case PasswordOption::Enable:
+      return PasswordOptionView{
+          "To enable passwords you will need to set a working password (used to access this unit) and an "
+          "admin password (to disable passwords or change the working password if it's lost).",
+          true, true, true, true};
+    case PasswordOption::LeaveUnchanged:
+      return PasswordOptionView{"", false, false, false, false};
+    case PasswordOption::ChangeWorking:
+      return PasswordOptionView{
+          "Enter you new working password below.  You will be prompted for this unit's old working password "
+          "or it's admin password after you click \"Save\".",
+          true, true, true, false};
+    case PasswordOption::ChangeAdmin:
+      return PasswordOptionView{
+          "Enter you new admin password below.  You will be prompted for this unit's old admin password after "
+          "you click \"Save\".",
+          true, true, false, true};
+    case PasswordOption::Disable:
+      return PasswordOptionView{
+          "To disable passwords you will be prompted for this unit's admin password after you click \"Save\".",
+          true, false, false, false};
+  }
+  return PasswordOptionView{};
 }
 
 namespace {
@@ -287,11 +290,11 @@ DeviceInfoView DecideDeviceInfo(const DeviceData& unit, const DeviceInfoInputs& 
       v.savedPassword = platform::Utf8ToCp1252(in.defaultUnitPassword);
       if (unit.PasswordsEnabled) {
         v.passwordStatus = "Enabled";
-        v.passwordItems = {"Leave passwords unchanged", "Change working password", "Change admin password",
-                           "Disable passwords"};
+        v.passwordItems = {PasswordOption::LeaveUnchanged, PasswordOption::ChangeWorking,
+                           PasswordOption::ChangeAdmin, PasswordOption::Disable};
       } else {
         v.passwordStatus = "Disabled";
-        v.passwordItems = {"Leave passwords disabled", "Enable passwords"};
+        v.passwordItems = {PasswordOption::LeaveDisabled, PasswordOption::Enable};
       }
     }
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "study/RoadLayout.h"
+#include "views/FrameOkSteps.h"
 
 namespace lwb {
 
@@ -63,8 +64,8 @@ struct PasswordOptionView {
   bool workingShown = false;
   bool adminShown = false;
 };
-// What selecting an entry of the password choice shows; none for a text the choice does not know.
-std::optional<PasswordOptionView> PasswordOptionFor(const std::string& item);
+// What selecting an entry of the password choice shows.
+PasswordOptionView PasswordOptionFor(PasswordOption option);
 
 // ---- device-information display ----
 
@@ -112,7 +113,7 @@ struct DeviceInfoView {
   std::string dwellText;
   bool passwordsShown = false;
   std::string passwordStatus;               // "Enabled" / "Disabled"
-  std::vector<std::string> passwordItems;   // first one selected
+  std::vector<PasswordOption> passwordItems;  // first one selected
   std::optional<std::string> savedPassword;  // Windows-1252, for the request block; none: left as it was
 
   // Firmware offer or checksum failure, and the version field.

@@ -765,7 +765,7 @@ bool TMainForm::ApplyDeviceConfigurationFrame() {
   in.dwellText = f->EditDwell->text().toStdString();
   in.dwellShown = !f->EditDwell->isHidden();
   in.passwordsShown = !f->AdvPanelPasswords->isHidden();
-  in.passwordOption = f->ComboBoxPasswordOptions->currentText().toStdString();
+  in.passwordOption = f->ChosenPasswordOption();
   in.newWorkingPassword = f->EditWorkingPassword->text().toStdString();
   in.newAdminPassword = f->EditAdminPassword->text().toStdString();
   DeviceConfigurationCallbacks cb;

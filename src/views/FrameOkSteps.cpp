@@ -107,6 +107,24 @@ int CorrectDwell(std::string& fieldText) {
   return static_cast<int>(read());
 }
 
+const char* PasswordOptionText(PasswordOption option) {
+  switch (option) {
+    case PasswordOption::LeaveDisabled:
+      return "Leave passwords disabled";
+    case PasswordOption::Enable:
+      return "Enable passwords";
+    case PasswordOption::LeaveUnchanged:
+      return "Leave passwords unchanged";
+    case PasswordOption::ChangeWorking:
+      return "Change working password";
+    case PasswordOption::ChangeAdmin:
+      return "Change admin password";
+    case PasswordOption::Disable:
+      return "Disable passwords";
+  }
+  return "";
+}
+
 namespace {
 
 enum class PasswordCheck { Working, Admin };
@@ -160,22 +178,23 @@ DeviceConfigurationResult ApplyDeviceConfiguration(LWBBase& base, const DeviceCo
   COMMAND_BLOCK& block = base.CommandBlock();
   const std::string newWorking = UnitText(in.newWorkingPassword);
   const std::string newAdmin = UnitText(in.newAdminPassword);
-  const std::string& option = in.passwordOption;
+  const PasswordOption option = in.passwordOption;
+  using enum PasswordOption;
 
   if (in.passwordsShown) {
     // A new password may not be empty: an empty admin password would switch the passwords off.
-    if ((option == "Change working password" || option == "Enable passwords") && newWorking.empty()) {
+    if ((option == ChangeWorking || option == Enable) && newWorking.empty()) {
       Refuse(cb, "Please enter the new working password.");
       out.refused = true;
       return out;
     }
-    if ((option == "Change admin password" || option == "Enable passwords") && newAdmin.empty()) {
+    if ((option == ChangeAdmin || option == Enable) && newAdmin.empty()) {
       Refuse(cb, "Please enter the new admin password.");
       out.refused = true;
       return out;
     }
     bool changed = true;
-    if (option == "Change working password") {
+    if (option == ChangeWorking) {
       block.savedPasswordValid.store(0);
       const int check = CheckCurrentPassword(
           base, cb, PasswordCheck::Working,
@@ -187,7 +206,7 @@ DeviceConfigurationResult ApplyDeviceConfiguration(LWBBase& base, const DeviceCo
         block.SetPassword(newWorking);
         out.passwordsDone = PasswordStep(cb, block.setWorkingPassword, true, "Setting the working password");
       }
-    } else if (option == "Change admin password") {
+    } else if (option == ChangeAdmin) {
       const int check = CheckCurrentPassword(
           base, cb, PasswordCheck::Admin,
           "The current administrator password is required before it is changed to the new password.",
@@ -196,7 +215,7 @@ DeviceConfigurationResult ApplyDeviceConfiguration(LWBBase& base, const DeviceCo
         block.SetPassword(newAdmin);
         out.passwordsDone = PasswordStep(cb, block.setAdminPassword, false, "Setting the admin password");
       }
-    } else if (option == "Disable passwords") {
+    } else if (option == Disable) {
       const int check = CheckCurrentPassword(base, cb, PasswordCheck::Admin,
                                              "The administrator password is required to disble passwords.",
                                              "Admin Password:");
@@ -204,7 +223,7 @@ DeviceConfigurationResult ApplyDeviceConfiguration(LWBBase& base, const DeviceCo
         block.SetPassword("");
         out.passwordsDone = PasswordStep(cb, block.setAdminPassword, false, "Disabling the passwords");
       }
-    } else if (option == "Enable passwords") {
+    } else if (option == Enable) {
       block.SetPassword(newAdmin);
       out.passwordsDone = PasswordStep(cb, block.setAdminPassword, false, "Setting the admin password") &&
                           PasswordStep(cb, block.checkAdminPassword, true, "Checking the admin password");

@@ -53,6 +53,12 @@ using PasswordPrompt = std::function<bool(const std::string& note, const std::st
 
 // ---- device configuration ----
 
+// The entries of the device configuration's password choice: the first two for a unit whose passwords
+// are off, the other four for one whose passwords are on.
+enum class PasswordOption { LeaveDisabled, Enable, LeaveUnchanged, ChangeWorking, ChangeAdmin, Disable };
+// The entry's text in the choice.
+const char* PasswordOptionText(PasswordOption option);
+
 // The dwell field's text corrected as Save does: no number counts as 30 (the text stays); below 1
 // becomes "1", above 112 becomes "112". Returns the dwell to send.
 int CorrectDwell(std::string& fieldText);
@@ -62,7 +68,7 @@ struct DeviceConfigurationInput {
   std::string dwellText;      // as typed
   bool dwellShown = false;    // the dwell field is offered for this unit
   bool passwordsShown = false;  // the password options are offered for this unit
-  std::string passwordOption;   // the chosen entry of the password options
+  PasswordOption passwordOption = PasswordOption::LeaveUnchanged;  // the chosen entry
   std::string newWorkingPassword;
   std::string newAdminPassword;
 };

@@ -36,7 +36,7 @@ TEST(DeviceConfiguration, DwellFieldCorrections) {
 }
 
 // A Save with the password options offered and `option` chosen.
-DeviceConfigurationInput PasswordChange(const char* option, const char* working = "", const char* admin = "",
+DeviceConfigurationInput PasswordChange(PasswordOption option, const char* working = "", const char* admin = "",
                                         const char* unitId = "SIMULATED UNIT") {
   DeviceConfigurationInput in;
   in.unitId = unitId;
@@ -129,7 +129,7 @@ TEST(DeviceConfiguration, UnitIdAndDwellReachTheUnit) {
 TEST(DeviceConfiguration, ChangeWorkingPasswordAcceptsTheAdminPasswordAndRetries) {
   UnitRig rig({"--working-password", "1111", "--admin-password", "2222"});
   ASSERT_TRUE(rig.connected);
-  const DeviceConfigurationInput in = PasswordChange("Change working password", " 3333 ");
+  const DeviceConfigurationInput in = PasswordChange(PasswordOption::ChangeWorking, " 3333 ");
   rig.answers = {"9999", "2222"};  // a wrong one first (also tried as the admin one), then the admin one
   rig.ui.answer = MessageResult::Retry;
   const DeviceConfigurationResult out = ApplyDeviceConfiguration(*rig.base, in, rig.callbacks);
@@ -154,7 +154,7 @@ TEST(DeviceConfiguration, ChangeWorkingPasswordAcceptsTheAdminPasswordAndRetries
 TEST(DeviceConfiguration, CancelledPromptChangesNoPasswordButStillWritesTheUnit) {
   UnitRig rig({"--working-password", "1111", "--admin-password", "2222"});
   ASSERT_TRUE(rig.connected);
-  const DeviceConfigurationInput in = PasswordChange("Change admin password", "", "5555", "NEW ID");
+  const DeviceConfigurationInput in = PasswordChange(PasswordOption::ChangeAdmin, "", "5555", "NEW ID");
   rig.answers = {"1111"};  // the working password does not open an admin change
   rig.ui.answer = MessageResult::Cancel;
   const DeviceConfigurationResult out = ApplyDeviceConfiguration(*rig.base, in, rig.callbacks);
@@ -176,14 +176,14 @@ TEST(DeviceConfiguration, CancelledPromptChangesNoPasswordButStillWritesTheUnit)
 
 TEST(DeviceConfiguration, EmptyNewPasswordsAreRefusedBeforeAnyRequest) {
   struct Case {
-    const char* option;
+    PasswordOption option;
     const char* working;
     const char* admin;
   };
-  const Case cases[] = {{"Change working password", "  ", "x"},
-                        {"Change admin password", "x", ""},
-                        {"Enable passwords", "1234", ""},
-                        {"Enable passwords", "", "1234"}};
+  const Case cases[] = {{PasswordOption::ChangeWorking, "  ", "x"},
+                        {PasswordOption::ChangeAdmin, "x", ""},
+                        {PasswordOption::Enable, "1234", ""},
+                        {PasswordOption::Enable, "", "1234"}};
   for (const Case& c : cases) {
     testing::TempHome home;
     LWBBase base(nullptr);
@@ -195,9 +195,9 @@ TEST(DeviceConfiguration, EmptyNewPasswordsAreRefusedBeforeAnyRequest) {
     cb.ui = &ui;
     const DeviceConfigurationInput in = PasswordChange(c.option, c.working, c.admin);
     const DeviceConfigurationResult out = ApplyDeviceConfiguration(base, in, cb);
-    EXPECT_TRUE(out.refused) << c.option;
-    EXPECT_EQ(requests + prompts, 0) << c.option;
-    EXPECT_EQ(ui.messages.size(), 1u) << c.option;
+    EXPECT_TRUE(out.refused) << PasswordOptionText(c.option);
+    EXPECT_EQ(requests + prompts, 0) << PasswordOptionText(c.option);
+    EXPECT_EQ(ui.messages.size(), 1u) << PasswordOptionText(c.option);
   }
 }
 
@@ -205,7 +205,7 @@ TEST(DeviceConfiguration, AFailedPasswordStepStopsTheSequenceAndSaysWhich) {
   // Every password write of the unit is refused.
   UnitRig rig({"--fault", "nak:@p"});
   ASSERT_TRUE(rig.connected);
-  const DeviceConfigurationInput in = PasswordChange("Enable passwords", "1111", "2222");
+  const DeviceConfigurationInput in = PasswordChange(PasswordOption::Enable, "1111", "2222");
   const DeviceConfigurationResult out = ApplyDeviceConfiguration(*rig.base, in, rig.callbacks);
   EXPECT_FALSE(out.passwordsDone);
   EXPECT_EQ(rig.sent, (std::vector<std::string>{"setAdmin", "refresh", "writeUnitId"}));
@@ -216,7 +216,7 @@ TEST(DeviceConfiguration, AFailedPasswordStepStopsTheSequenceAndSaysWhich) {
 TEST(DeviceConfiguration, EnablePasswordsSetsBoth) {
   UnitRig rig({});
   ASSERT_TRUE(rig.connected);
-  const DeviceConfigurationInput in = PasswordChange("Enable passwords", "1111", "2222");
+  const DeviceConfigurationInput in = PasswordChange(PasswordOption::Enable, "1111", "2222");
   EXPECT_TRUE(ApplyDeviceConfiguration(*rig.base, in, rig.callbacks).passwordsDone);
   EXPECT_EQ(rig.sent, (std::vector<std::string>{"setAdmin", "checkAdmin", "setWorking", "refresh", "writeUnitId"}));
   EXPECT_TRUE(rig.Accepts("1111", false));

@@ -117,6 +117,7 @@ TEST(DeviceFrames, ConfigurationPasswordOptionsFollowTheUsersChoiceOnly) {
   frame.ComboBoxPasswordOptions->setCurrentIndex(2);
   EXPECT_FALSE(frame.AdvPanelPasswordEntry->isVisible());
   emit frame.ComboBoxPasswordOptions->activated(2);
+  EXPECT_EQ(frame.ChosenPasswordOption(), PasswordOption::ChangeAdmin);
   EXPECT_TRUE(frame.AdvPanelPasswordEntry->isVisible());
   EXPECT_FALSE(frame.EditWorkingPassword->isVisible());
   EXPECT_TRUE(frame.EditAdminPassword->isVisible());

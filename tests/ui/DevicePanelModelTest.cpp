@@ -230,34 +230,37 @@ TEST(DevicePanelModel, DwellAndPasswordsByModelAndFirmware) {
   auto unit = UnitStudy(5);
   DeviceInfoView v = DecideDeviceInfo(*unit, {nullptr, false, false, "M\xC3\xBCller"});
   EXPECT_EQ(v.passwordStatus, "Disabled");
-  EXPECT_EQ(v.passwordItems, (std::vector<std::string>{"Leave passwords disabled", "Enable passwords"}));
+  EXPECT_EQ(v.passwordItems, (std::vector<PasswordOption>{PasswordOption::LeaveDisabled, PasswordOption::Enable}));
   EXPECT_EQ(*v.savedPassword, "M\xFCller");
   unit->PasswordsEnabled = 1;
   v = DecideDeviceInfo(*unit, {});
   EXPECT_EQ(v.passwordStatus, "Enabled");
-  EXPECT_EQ(v.passwordItems, (std::vector<std::string>{"Leave passwords unchanged", "Change working password",
-                                                       "Change admin password", "Disable passwords"}));
+  EXPECT_EQ(v.passwordItems, (std::vector<PasswordOption>{PasswordOption::LeaveUnchanged, PasswordOption::ChangeWorking,
+                                                          PasswordOption::ChangeAdmin, PasswordOption::Disable}));
 }
 
 TEST(DevicePanelModel, PasswordOptionShowsItsLines) {
   const struct {
-    const char* item;
+    PasswordOption option;
+    const char* text;
     bool help, entry, working, admin;
   } cases[] = {
-      {"Leave passwords disabled", true, false, false, false}, {"Enable passwords", true, true, true, true},
-      {"Leave passwords unchanged", false, false, false, false}, {"Change working password", true, true, true, false},
-      {"Change admin password", true, true, false, true},        {"Disable passwords", true, false, false, false},
+      {PasswordOption::LeaveDisabled, "Leave passwords disabled", true, false, false, false},
+      {PasswordOption::Enable, "Enable passwords", true, true, true, true},
+      {PasswordOption::LeaveUnchanged, "Leave passwords unchanged", false, false, false, false},
+      {PasswordOption::ChangeWorking, "Change working password", true, true, true, false},
+      {PasswordOption::ChangeAdmin, "Change admin password", true, true, false, true},
+      {PasswordOption::Disable, "Disable passwords", true, false, false, false},
   };
   for (const auto& c : cases) {
-    const auto v = PasswordOptionFor(c.item);
-    ASSERT_TRUE(v) << c.item;
-    EXPECT_EQ(std::make_tuple(v->helpShown, v->entryShown, v->workingShown, v->adminShown),
+    EXPECT_STREQ(PasswordOptionText(c.option), c.text);
+    const PasswordOptionView v = PasswordOptionFor(c.option);
+    EXPECT_EQ(std::make_tuple(v.helpShown, v.entryShown, v.workingShown, v.adminShown),
               std::make_tuple(c.help, c.entry, c.working, c.admin))
-        << c.item;
-    EXPECT_EQ(v->help.empty(), !c.help) << c.item;
+        << c.text;
+    EXPECT_EQ(v.help.empty(), !c.help) << c.text;
   }
-  EXPECT_FALSE(PasswordOptionFor("Something else"));
-  EXPECT_EQ(PasswordOptionFor("Change admin password")->help,
+  EXPECT_EQ(PasswordOptionFor(PasswordOption::ChangeAdmin).help,
             "Enter you new admin password below.  You will be prompted for this unit's old admin password after "
             "you click \"Save\".");
 }

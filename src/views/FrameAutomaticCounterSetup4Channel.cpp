@@ -433,8 +433,7 @@ void TFrameAutomaticCounterSetup4Channel::DisableSpacingControls() {
   SetSpacingControlsEnabled(EditHoseSpacing,
                             {LabelHoseSpacing, LabelUnits, LabelClassMode, ComboBoxClassScheme}, false);
   ButtonAxlesPerVehicle->setEnabled(true);
-  const int used = SetupLayout.GetUsedHoseCount();
-  const bool noDirection = used == 1 || (used <= 2 && SetupLayout.Median > 0) || SetupLayout.IsShortLong();
+  const bool noDirection = HasNoHosePair(SetupLayout);
   if (noDirection) CheckBoxDirectionalVolume->setChecked(false);
   CheckBoxDirectionalVolume->setEnabled(!noDirection);
 }
@@ -447,8 +446,7 @@ void TFrameAutomaticCounterSetup4Channel::EnableSpacingControls() {
 }
 
 void TFrameAutomaticCounterSetup4Channel::UpdateSpacingControls() {
-  const int used = SetupLayout.GetUsedHoseCount();
-  if (used == 1 || (used <= 2 && SetupLayout.Median > 0) || SetupLayout.IsShortLong()) {
+  if (HasNoHosePair(SetupLayout)) {
     DisableSpacingControls();
     CheckBoxSpacingUnknown->setEnabled(false);
     CheckBoxDirectionalVolume->setEnabled(false);

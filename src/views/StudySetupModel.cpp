@@ -302,6 +302,11 @@ std::string SharedChannelMessage(const SharedChannel& shared) {
          Int(shared.HoseB) + ".\r\n\r\nContinue anyway?";
 }
 
+bool HasNoHosePair(const LAYOUT_DATA& layout) {
+  const int used = layout.GetUsedHoseCount();
+  return used == 1 || (used <= 2 && layout.Median > 0) || layout.IsShortLong();
+}
+
 bool UseTwoChannelSetup(const PreferencesData& preferences, const DeviceData& study) {
   return preferences.UseOldSetup && study.Header.ModelNumber != 5 && study.Status.ChannelCount <= 2;
 }

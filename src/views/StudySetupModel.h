@@ -139,6 +139,11 @@ std::optional<SharedChannel> FindSharedChannel(const LAYOUT_DATA& layout);
 inline constexpr const char* kChannelCaption = "Channel Setup";
 std::string SharedChannelMessage(const SharedChannel& shared);
 
+// A layout with no pair of hoses a vehicle crosses one after the other in one lane: one used hose, at
+// most two used hoses with a median (one a side), or short/long hoses. The four-channel setup then
+// offers no hose spacing, no "Spacing Unknown" and no "Directional Volume".
+bool HasNoHosePair(const LAYOUT_DATA& layout);
+
 // ---- which frame ----
 // The two-channel frame only when the preferences ask for it, the unit is not model 5 and it has at
 // most two channels; otherwise the four-channel frame.

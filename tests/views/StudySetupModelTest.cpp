@@ -217,6 +217,20 @@ TEST(StudySetupModelTest, DirectionChoiceFollowsTravel) {
   EXPECT_EQ(DirectionSelections(volume, 1, "Southbound"), (std::vector<std::optional<int>>{{}, {}}));
 }
 
+TEST(StudySetupModelTest, LayoutsWithoutAHosePair) {
+  struct Case {
+    LAYOUT_DATA layout;
+    bool noPair;
+  };
+  const Case cases[] = {
+      {Preset(kLayoutVolume, 1, 1, 0), true},           {Preset(kLayoutVolume, 2, 2, 1), true},
+      {Preset(kLayoutShortLong, 2, 2, 0), true},        {Preset(kLayoutShortLong, 4, 4, 1), true},
+      {Preset(kLayoutClassification, 1, 2, 0), false},  {Preset(kLayoutClassification, 2, 2, 0, 2), false},
+      {Preset(kLayoutClassification, 2, 4, 1), false},  {Preset(kLayoutClassification, 2, 4, 0), false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(HasNoHosePair(cases[i].layout), cases[i].noPair) << i;
+}
+
 TEST(StudySetupModelTest, ChannelMenuSetAndSwap) {
   LAYOUT_DATA l = Preset(kLayoutClassification, 2, 4, 0);
   ChannelMenu menu = BuildChannelMenu(l, 1, 4);

@@ -33,9 +33,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QProgressBar;
-class QPushButton;
 class QTextEdit;
 class QTimer;
 
@@ -47,7 +45,6 @@ class DesktopDialogs;
 class DesktopForms;
 class DeviceData;
 struct MainFormFileCommands;
-struct UpdateResult;
 class FloatingPanel;
 class HelpPanel;
 class LWBBase;
@@ -77,7 +74,6 @@ struct ProgressView;
 class TLayoutSelectionForm;
 class StudySetupFrame;
 class ClassificationScheme;
-class DeviceData;
 struct GenericDeviceSettings;
 struct LAYOUT_DATA;
 struct ProcessingSettings;
@@ -242,7 +238,7 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void FrameOkButtonClickFrom(QObject* sender);
 
   // ---- files, print, export, log, web pages, About, change log, update check (MainFormFile.cpp) ----
-  // The command objects and the openers they go through (tests replace those).
+  // The command objects, the web addresses and the About box.
   std::unique_ptr<MainFormFileCommands> FileCommands;
   // Binds Print Reports and Export Data to the range, daily-report, custom-report and save-multiple-files
   // dialogs, which the program's forms make after the window; until then both commands do nothing.
@@ -380,11 +376,8 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
                       const std::string& listButton, const std::string& updateButton);
   // The update check; interactive when the user asked for it.
   void CheckForUpdate1Click(bool interactive);
-  // Downloads, verifies and installs the update the check found (MainFormFile.cpp).
-  void DoUpdate(const UpdateResult& update);
+  // Ends a running program update without a question (MainFormFile.cpp).
   void StopUpdateDownload();
-  void WebUpdateMainProgressCancel(bool& cancel);
-  void WebUpdateMainSuccess();
   void BitmapButtonLWBUpdateAbortClick();
   // Sends one unit request and waits (MainFormDevice.cpp); with `passwordPrompt` a locked unit asks for
   // the password.
@@ -457,8 +450,8 @@ class TMainForm : public QMainWindow, public CommEvents, public TimestampViewHos
   void CreateMenu();
   void CreateTimers();
   void CreateFileCommands();  // MainFormFile.cpp
-  // The window as the file commands see it (MainFormFile.cpp) and as the overview, statistics and
-  // preferences frames see it (MainFormViews.cpp): each forwards to one of the calls below, which say
+  // The window as the file commands see it (MainFormFile.cpp) and as the statistics and preferences
+  // frames see it (MainFormViews.cpp): each forwards to one of the calls below, which say
   // what is wanted of the window.
   class FileWindow;
   class ViewsHost;

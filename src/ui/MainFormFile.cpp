@@ -253,8 +253,6 @@ void TMainForm::BitmapButtonChangeLogPrintClick() { help_->Print(dialogs_); }
 
 void TMainForm::CheckForUpdate1Click(bool interactive) { updates_->CheckForUpdate(interactive); }
 
-void TMainForm::DoUpdate(const UpdateResult& update) { updates_->DoUpdate(update); }
-
 void TMainForm::StopUpdateDownload() {
   if (updates_) updates_->Stop();
 }
@@ -264,10 +262,6 @@ void TMainForm::WebUpdateMainFileProgress(const QString& fileName, qint64 size, 
 }
 
 void TMainForm::BitmapButtonLWBUpdateAbortClick() { updates_->Abort(); }
-
-void TMainForm::WebUpdateMainProgressCancel(bool& cancel) { updates_->ProgressCancel(cancel); }
-
-void TMainForm::WebUpdateMainSuccess() { updates_->Succeeded(); }
 
 void TMainForm::TimerUpdateCheckTimer() {
   TimerUpdateCheck->stop();

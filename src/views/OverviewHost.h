@@ -1,5 +1,6 @@
-// What the data overview, the statistics frame and the preferences screen ask of the main window.
-// The main window implements it; the frames never see the window itself.
+// What the statistics frame and the preferences screen ask of the main window (the data overview asks
+// nothing: the window answers its buttons itself). The main window implements it; the frames never see
+// the window itself.
 #pragma once
 
 #include <string>

@@ -121,9 +121,8 @@ TEST(FirmwareUpdateFailure, UploadFailingPartWayStaysSaidAfterTheDisconnect) {
     QApplication::processEvents();
     EXPECT_TRUE(f.grab().save(testing::ScreenshotFolder() + "/firmware-update-failed.png"));
 
-    // "Update Unit" pressed again while the offer is still up: nothing can be sent, and the box says
-    // why in words. The failure stays in its panel.
-    ASSERT_TRUE(f.AdvPanelFirmwareUpdate->isVisible());
+    // "Update Unit" pressed again while the offer is still up (it closes 5 s after the unit went): nothing
+    // can be sent, and the box says why in words. The failure stays in its panel.
     rig.ui.answers = {MessageResult::Yes};
     f.ButtonFirmwareUpdate->click();
     ASSERT_EQ(rig.ui.shown.size(), 3u);

@@ -59,10 +59,8 @@ const DeviceModelEntry* DeviceModelTable(int* count) {
 
 KMDateTime DeviceDateToDateTime(const DEVICE_DATE_DATA& date) {
   KMDateTime t;
-  if (date.Month >= 1 && date.Month <= 12 && date.Day >= 1 && date.Day <= 31)
+  if (date.Month >= 1 && date.Month <= 12 && date.Day >= 1 && date.Day <= 31 && date.Year >= 1970)
     t.EncodeDateTime(date.Year, date.Month, date.Day, date.Hour, date.Minute, date.Second);
-  else
-    t.EncodeDateTime(1, 1, 1, 0, 0, 0);
   return t;
 }
 

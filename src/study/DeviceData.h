@@ -30,8 +30,11 @@ namespace lwb {
 
 class ClassificationSchemeList;
 
-// A unit date as a date-time value; a month outside 1..12 or a day outside 1..31 gives the invalid
-// date (1 January of year 1, beyond every real date), which the callers' year-range checks reject.
+// A unit date as a date-time value. A date that is none (a month outside 1..12, a day outside 1..31,
+// a year before 1970, as in the empty status block of a study read from no unit) gives 0, the value
+// that stands for no time: it shows as 1 January 1970 and fails the callers' year-range checks. A value
+// made from such a date would lie beyond every real date and show a year like 60267 wherever the
+// study's dates are printed.
 KMDateTime DeviceDateToDateTime(const DEVICE_DATE_DATA& date);
 
 // Device model table: ID text as the unit reports it (trimmed, case matters) -> model and family.

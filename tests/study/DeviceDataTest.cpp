@@ -94,13 +94,25 @@ TEST(DeviceData, FirmwareVersions) {
 }
 
 TEST(DeviceData, DeviceDates) {
-  KMDateTime invalid;
-  invalid.EncodeDateTime(1, 1, 1, 0, 0, 0);
   EXPECT_EQ(DeviceDateToDateTime({5, 4, 3, 2, 1, 2024}), KMDateTime().EncodeDateTime(2024, 1, 2, 3, 4, 5));
-  EXPECT_EQ(DeviceDateToDateTime({0, 0, 0, 1, 0, 2024}), invalid);   // month 0
-  EXPECT_EQ(DeviceDateToDateTime({0, 0, 0, 32, 1, 2024}), invalid);  // day 32
-  EXPECT_EQ(DeviceDateToDateTime({0, 0, 0, 1, 13, 2024}), invalid);
-  EXPECT_NE(DeviceDateToDateTime({0, 0, 0, 0, 1, 2024}), KMDateTime());
+  EXPECT_EQ(DeviceDateToDateTime({0, 0, 0, 1, 1, 1970}), KMDateTime());
+  // A date that is none gives 0, never a value past every real date (which would print as the year
+  // 60267): the empty status block of a study read from no unit, a damaged month, day or year.
+  const DEVICE_DATE_DATA none[] = {
+      {},                     // all zero
+      {0, 0, 0, 1, 0, 2024},  // month 0
+      {0, 0, 0, 1, 13, 2024},
+      {0, 0, 0, 0, 1, 2024},  // day 0
+      {0, 0, 0, 32, 1, 2024},
+      {0, 0, 0, 1, 1, 1969},  // before the first date the type holds
+      {0, 0, 0, 1, 1, 0},
+  };
+  for (const DEVICE_DATE_DATA& d : none) {
+    const KMDateTime t = DeviceDateToDateTime(d);
+    EXPECT_EQ(t, KMDateTime()) << int(d.Day) << "/" << int(d.Month) << "/" << d.Year;
+    EXPECT_EQ(t.FormatDateYMD("-"), "1970-01-01");
+    EXPECT_FALSE(t.IsYearInRange(2000, 2200));  // the device panel's check still calls it implausible
+  }
 }
 
 TEST(DeviceData, TakeDownloadMovesMemoryAndIdentity) {

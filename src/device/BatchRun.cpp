@@ -8,6 +8,7 @@
 #include "device/LWBBase.h"
 #include "platform/Text.h"
 #include "study/ClassificationScheme.h"
+#include "study/DataFile.h"
 #include "study/KMDateTime.h"
 
 namespace fs = std::filesystem;
@@ -17,6 +18,7 @@ namespace lwb {
 namespace {
 
 constexpr uint32_t kTotalBit = 0x80000000u;
+constexpr int32_t kTurningMovementModel = 1;
 
 void CopyText(char* dest, size_t size, const std::string& text) {
   std::fill(dest, dest + size, '\0');
@@ -161,13 +163,14 @@ int LWBBase::RunBatch() {
     return code;
   }
 
-  auto setUpStudy = [&](DeviceData& study) {
+  auto setUpStudy = [&](DeviceData& study, bool emptyExplained) {
     std::string error;
     if (!cl.Apply(study.Settings, study.Processing, study.Layout, preferences.DwellCalcSpacing, &error)) {
       fail(kBatchNothingToDo, "command line", error);
       return false;
     }
-    if (study.ProcessData(false, nullptr) != 0) note("the study's memory cannot be decoded; it holds no data.");
+    if (study.ProcessData(false, nullptr) != 0 && !emptyExplained)
+      note("the study's memory cannot be decoded; it holds no data.");
     return true;
   };
   auto schemeByName = [&](const std::string& name) {
@@ -224,7 +227,7 @@ int LWBBase::RunBatch() {
         study.Layout.SetHoseCount(study.Status.ChannelCount);
         study.Layout.BuildPreset(2, 1, 2, 0);
         study.Layout.SetHoseSpacing(true, preferences.HoseSpacingCM);
-        haveStudy = setUpStudy(study);
+        haveStudy = setUpStudy(study, false);
       }
     } else if (code == kBatchOk && cl.clearGiven) {
       const int r = ClearUnit();
@@ -241,7 +244,12 @@ int LWBBase::RunBatch() {
     else if (!cl.schemeName.empty() || !fileStudy.LoadedScheme)
       note(fileStudy.LoadedScheme ? "there is no classification scheme; the study keeps the one stored in its file."
                                   : "there is no classification scheme; the study is processed without one.");
-    haveStudy = setUpStudy(fileStudy);
+    const bool otherMakers = datafile::IsOtherMakersFile(cl.openFile);
+    if (otherMakers)
+      note("\"" + cl.openFile +
+           "\" is another maker's data file: it is recognised by its name, but nothing is read from it; "
+           "the study is empty.");
+    haveStudy = setUpStudy(fileStudy, otherMakers);
   } else {
     fail(kBatchNothingToDo, "command line", "give /C to work with a unit or /O to open a data file (see /help).");
     return code;
@@ -284,12 +292,18 @@ int LWBBase::RunBatch() {
       printRange.NumDays = exportRange.NumDays;
       printRange.SelectByDays = 1;
     }
+    // Only the unit's download of a turning-movement counter is kept; its counts are not processed.
+    if (code == kBatchOk && (cl.exportGiven || cl.printGiven) && study.Header.ModelNumber == kTurningMovementModel)
+      note("the study comes from a turning-movement counter, whose counts are not processed yet: "
+           "its exports and reports hold no counts.");
     if (code == kBatchOk && cl.exportGiven) {
       std::string error;
       FilenameSelection files = BatchExportFiles(cl.exportFiles, exportRange.ExportType);
       int r = -1;
-      if (files.GetCount() == 0)
+      if (cl.exportFiles.GetCount() == 0)
         error = "no output file was given (/EF).";
+      else if (files.GetCount() == 0)
+        error = "a class or speed table is written per lane: choose its lanes with /L (see /help).";
       else if (!batchOutputs_)
         error = "exports are not available.";
       else

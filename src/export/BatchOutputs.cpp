@@ -43,6 +43,10 @@ int ReportBatchOutputs::Export(DeviceData& study, FilenameSelection& files, cons
   ExportEnvironment env = MakeExportEnvironment(base_, daily_.get(), custom_.get());
   Exports* dispatcher = env.Dispatcher;
   const int result = RunExport(study, &files, &fields, env);
+  // What the window shows as notes after an export (a file left out, no data in the range) goes to
+  // standard error, so that an export that wrote little or nothing never passes without a word.
+  if (dispatcher)
+    for (const std::string& w : dispatcher->Warnings()) std::cerr << "larkspur-workbook: export: " << w << std::endl;
   if (result != kRunExportOk && error) {
     std::string text;
     if (dispatcher)

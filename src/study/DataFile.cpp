@@ -41,6 +41,11 @@ std::string FileExtension(const std::string& path) {
   return dot == std::string::npos ? std::string() : LowerCaseText(name.substr(dot));
 }
 
+bool IsOtherMakersFile(const std::string& path) {
+  const std::string ext = FileExtension(path);
+  return ext.size() == 4 && ext.compare(0, 3, ".ec") == 0 && ext[3] >= '0' && ext[3] <= '9';
+}
+
 std::string LoadFailureDetail(int result) {
   switch (result) {
     case kNotADataFile:
@@ -162,10 +167,6 @@ class OpenedFile {
   int result_ = kCannotOpen;
   uint64_t size_ = 0;
 };
-
-bool IsOtherMakersExtension(const std::string& ext) {
-  return ext.size() == 4 && ext.compare(0, 3, ".ec") == 0 && ext[3] >= '0' && ext[3] <= '9';
-}
 
 // Flash geometry of an older single-study file by its memory size code.
 void FlashGeometry(uint8_t sizeCode, uint16_t& pageSize, uint16_t& pageCount) {
@@ -487,7 +488,7 @@ int DeviceData::LoadFromFile(const std::string& path, const ClassificationScheme
 
   OpenedFile file(path);
   if (file.Result() != kOk) return file.Result();
-  if (!isLwb && !isLwk && !IsOtherMakersExtension(ext)) return kWrongExtension;
+  if (!isLwb && !isLwk && !IsOtherMakersFile(path)) return kWrongExtension;
   if ((isLwb && file.Size() > kMaxLwbFileSize) || (isLwk && file.Size() > kMaxLwkFileSize)) return kFileTooLarge;
 
   // Nothing of a study loaded before may survive into this one, not even the parts Clear keeps.

@@ -63,5 +63,8 @@ std::string LoadFailureDetail(int result);
 std::string FileExtension(const std::string& path);
 // The file name of a path, without its folder.
 std::string FileNameOf(const std::string& path);
+// Whether the path names another maker's data file (".ec0" to ".ec9", any letter case), which is
+// recognised and loads as an empty study.
+bool IsOtherMakersFile(const std::string& path);
 
 }  // namespace lwb::datafile

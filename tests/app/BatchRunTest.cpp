@@ -348,5 +348,51 @@ TEST_F(BatchRun, BadSchemeAndSettingsFilesNeverStopTheRun) {
   fs::remove_all(settings);
 }
 
+// Another maker's file loads as an empty study: the run says so, every export of it has the empty date
+// (1 January 1970) where the study's dates stand, and a PRN export that writes nothing says that too.
+TEST_F(BatchRun, AnotherMakersFileExportsAnEmptyStudyWithTheEmptyDate) {
+  std::ofstream(dir / "site.EC0", std::ios::binary) << "\x01\x02 nothing of this is read";
+  const std::vector<std::string> tables = {"volume", "volume-axles", "class", "speed", "all-in-one", "vehicle-list", "hit-list"};
+  for (const std::string& table : tables) {
+    SCOPED_TRACE(table);
+    const RunResult r =
+        RunProgram(dir, {"/O", "site.EC0", "/E", table, "/ET", "csv", "/L", "1", "/EF", table + ".csv"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("another maker's data file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("cannot be decoded"), std::string::npos) << r.err;
+    const std::string csv = ReadAll(dir / (table + ".csv"));
+    EXPECT_NE(csv.find("\"Start Date:\",\"01/01/1970\""), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("60267"), std::string::npos) << csv;
+  }
+  const RunResult prn = RunProgram(dir, {"/O", "site.EC0", "/E", "volume", "/ET", "prn", "/EF", "v.prn"});
+  EXPECT_EQ(prn.code, 0) << prn.err;
+  EXPECT_NE(prn.err.find("export: The PRN export found no interval with data"), std::string::npos) << prn.err;
+
+  // A class table without a lane names the switch that is missing, not the output file that was given.
+  const RunResult noLane = RunProgram(dir, {"/O", "site.EC0", "/E", "class", "/ET", "csv", "/EF", "c.csv"});
+  EXPECT_EQ(noLane.code, 50);
+  EXPECT_NE(noLane.err.find("/L"), std::string::npos) << noLane.err;
+  EXPECT_EQ(noLane.err.find("/EF"), std::string::npos) << noLane.err;
+}
+
+// A turning-movement counter's download is saved, but its counts are not processed: an export of it
+// (downloaded or opened from the saved file) says so on standard error and holds no rows.
+TEST_F(BatchRun, TurningMovementCounterExportSaysItHoldsNoCounts) {
+  {
+    auto sim = StartUnit({"--model", "CURLEWMARK", "--days", "1", "--volume", "100"});
+    const RunResult r =
+        RunProgram(dir, {"/C", "1001", "/D", "/S", "tm.lwb", "/E", "volume", "/ET", "csv", "/EF", "tm.csv"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("turning-movement counter"), std::string::npos) << r.err;
+    EXPECT_GT(fs::file_size(dir / "tm.lwb"), 10000u);
+    EXPECT_TRUE(CsvRows(ReadAll(dir / "tm.csv")).empty()) << ReadAll(dir / "tm.csv");
+  }
+  const RunResult opened = RunProgram(dir, {"/O", "tm.lwb", "/E", "volume", "/ET", "csv", "/EF", "again.csv"});
+  EXPECT_EQ(opened.code, 0) << opened.err;
+  EXPECT_NE(opened.err.find("turning-movement counter"), std::string::npos) << opened.err;
+  // Without an export or a print there is nothing to warn about.
+  EXPECT_EQ(RunProgram(dir, {"/O", "tm.lwb", "/S", "copy.lwb"}).err.find("turning-movement"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lwb

@@ -19,6 +19,7 @@
 #include "ui/LogFile.h"
 #include "ui/LogPanel.h"
 #include "ui/MainForm.h"
+#include "ui/SmallFrames.h"
 #include "ui/UpdateCommands.h"
 #include "views/FrameDataOverview.h"
 #include "views/FramePreferences.h"
@@ -51,6 +52,16 @@ class TMainForm::FileWindow : public StudyFileWindow {
     f_.SetStatusText(panel, QString::fromStdString(text));
   }
   int ShowDataOverview(DeviceData& study) override { return f_.ShowDataOverview(&study); }
+  void HideDataOverview() override {
+    // A setup frame holds the settings of the study shown before: it goes as when another study is shown.
+    const FrameRoute* open = f_.RouteOf(f_.openFrame_);
+    if (open && open->panel == f_.PanelDataSetup) f_.ClosePanelFrame(f_.openFrame_, FrameClose::Close);
+    f_.SetStudyCommandsEnabled(false);
+    f_.FrameDataOverview1->hide();
+    // The study selection shares the overview's panel; it stays while it is open.
+    if (f_.openFrame_ != f_.FrameStudySelection1) f_.PanelDataDetail->hide();
+    f_.AdvPanelDebug->hide();
+  }
   void ReloadRangeDialogOptions() override { f_.ReloadRangeDialogOptions(); }
   void CloseSchemeListUsers() override { f_.CancelSchemeListUsers(); }
 

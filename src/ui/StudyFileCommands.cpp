@@ -131,10 +131,14 @@ void StudyFileCommands::OpenDataFile(const std::string& name) {
                   [this](const SchemePromptTexts& t) { return window_.AskSchemeChoice(t); });
   window_.AddRecentFile(path);
 
-  if (study.RawMemory && study.RawMemoryLength != 0)
+  if (study.RawMemory && study.RawMemoryLength != 0) {
     ProcessAndShow(study);
-  else
+  } else {
+    // The window never shows one study's figures under another's name, and Print or Export never act on
+    // a study that is not shown.
+    window_.HideDataOverview();
     window_.SetStatusText(kStatusDevice, "No data to process!");
+  }
 }
 
 void StudyFileCommands::ProcessAndShow(DeviceData& study) {

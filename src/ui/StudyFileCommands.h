@@ -33,6 +33,10 @@ class StudyFileWindow {
   virtual void AddRecentFile(const std::string& path) = 0;
   virtual void SetStatusText(int panel, const std::string& text) = 0;  // panel: a StatusPanel
   virtual int ShowDataOverview(DeviceData& study) = 0;
+  // Puts away the data overview and whatever else shows or edits the study shown before (the
+  // statistics panel, an open setup frame), for a study with nothing to show; the study commands of
+  // the menu go off with it.
+  virtual void HideDataOverview() = 0;
   // The range dialog refills its file-name options from its export settings when it next opens.
   virtual void ReloadRangeDialogOptions() = 0;
   // Closes, in cancel mode, the frames that hold an index into the scheme list (the setup frames and

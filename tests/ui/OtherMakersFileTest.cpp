@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -15,12 +16,16 @@
 #include "dialogs/RangeSelectionForm.h"
 #include "dialogs/SaveMultipleFilesForm.h"
 #include "export/Exports.h"
+#include "fixtures/SynthStudies.h"
 #include "fixtures/TempHome.h"
 #include "platform/UiServices.h"
 #include "reportengine/TextDump.h"
 #include "reports/CustomReportsForm.h"
 #include "reports/DailyReportsForm.h"
 #include "reports/PrintReports.h"
+#include "synth/Synth.h"
+#include "views/FrameDataOverview.h"
+#include "widgets/FloatingPanel.h"
 #include "ui/MainWindowRig.h"
 #include "ui/PrintExportCommands.h"
 #include "ui/UiTestApp.h"
@@ -64,8 +69,57 @@ TEST(OtherMakersFile, OpensInTheWindowAsAnEmptyStudyWithNothingToProcess) {
   EXPECT_EQ(ShownTexts(*rig.form).find("60267"), std::string::npos);
 }
 
-// Printing the empty study (the data overview of the study opened before stays reachable): the range
-// dialog and the weekly report show 1 January 1970, the date that stands for none.
+// A study with figures is shown, then another maker's file is opened: the overview of the first study
+// does not stay on screen under the new name, and nothing offers to print, export or edit the settings
+// of a study that is not shown. Opening a study with data afterwards shows its overview again.
+TEST(OtherMakersFile, PutsAwayTheOverviewOfTheStudyShownBefore) {
+  testing::MainWindowRig rig;
+  rig.Show();
+  const fs::path folder = rig.home.Root();
+  const auto makeStudyFile = [&](const std::string& name) {
+    DeviceData s;
+    testing::FillFromScenario(synth::TwoLaneScenario(synth::Format::TickRecord, 0.5, 400, 3), s);
+    std::strcpy(s.Settings.Location, name.c_str());
+    EXPECT_EQ(s.SaveToFile((folder / name).string()), 0);
+    return (folder / name).string();
+  };
+  const std::string study = makeStudyFile("north.lwb");
+  const std::string other = WriteOtherMakersFile(folder, "sample.ec0");
+  TMainForm& f = *rig.form;
+  TFrameDataOverview& overview = *f.FrameDataOverview1;
+  const std::vector<QAction*> studyCommands{f.Save1, f.SaveDataVersion3, f.PrintReports1, f.ExportData1};
+
+  f.OpenDataFile(QString::fromStdString(study));
+  ASSERT_TRUE(overview.isVisible());
+  ASSERT_TRUE(f.PanelDataDetail->isVisible());
+  EXPECT_EQ(f.PanelDataDetail->Caption().toStdString(), "Data Overview - north.lwb");
+  for (QAction* a : studyCommands) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+  // Its settings are open for editing when the other file comes.
+  overview.ButtonEditHeader->click();
+  ASSERT_NE(f.OpenFrame(), nullptr);
+  ASSERT_TRUE(f.PanelDataSetup->isVisible());
+
+  f.OpenDataFile(QString::fromStdString(other));
+  EXPECT_EQ(rig.base->currentStudy, &rig.base->fileStudy);
+  EXPECT_EQ(std::string(rig.base->fileStudy.Title), "sample.ec0");
+  EXPECT_EQ(f.StatusText(1).toStdString(), "No data to process!");
+  EXPECT_FALSE(overview.isVisible());
+  EXPECT_FALSE(f.PanelDataDetail->isVisible());
+  EXPECT_FALSE(overview.ButtonPrint->isVisible());
+  EXPECT_FALSE(overview.ButtonExport->isVisible());
+  EXPECT_FALSE(f.PanelDataSetup->isVisible());
+  EXPECT_EQ(f.OpenFrame(), nullptr);
+  for (QAction* a : studyCommands) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+
+  f.OpenDataFile(QString::fromStdString(study));
+  EXPECT_TRUE(overview.isVisible());
+  EXPECT_TRUE(f.PanelDataDetail->isVisible());
+  EXPECT_EQ(f.PanelDataDetail->Caption().toStdString(), "Data Overview - north.lwb");
+  for (QAction* a : studyCommands) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+}
+
+// Printing the empty study, as the print command would for it: the range dialog and the weekly
+// report show 1 January 1970, the date that stands for none.
 TEST(OtherMakersFile, RangeDialogAndReportShowTheEmptyDate) {
   testing::UiApp();
   testing::TempHome home;

@@ -41,13 +41,14 @@ class ScriptedWindow : public StudyFileWindow {
     shown.push_back(&s);
     return 0;
   }
+  void HideDataOverview() override { ++overviewsHidden; }
   void ReloadRangeDialogOptions() override { ++rangeReloads; }
   void CloseSchemeListUsers() override { ++schemeUsersClosed; }
 
   std::vector<std::string> prompts, status, recent;
   std::vector<DeviceData*> shown;
   std::string caption;
-  int viewsClosed = 0, rangeReloads = 0, schemeUsersClosed = 0;
+  int viewsClosed = 0, rangeReloads = 0, schemeUsersClosed = 0, overviewsHidden = 0;
 };
 
 // An application object with its folders in a temporary home, a scripted window, recorded dialogs and
@@ -221,6 +222,7 @@ TEST_F(FileCommandsTest, StudyWithoutMemoryIsListedButNotShown) {
   EXPECT_EQ(window_.recent.size(), 1u);
   EXPECT_EQ(window_.status, std::vector<std::string>{"1:No data to process!"});
   EXPECT_TRUE(window_.shown.empty());
+  EXPECT_EQ(window_.overviewsHidden, 1);
 }
 
 TEST_F(FileCommandsTest, SaveAsAnswersAndFailures) {

@@ -394,7 +394,9 @@ TEST_F(RegistryTest, BadSettingsFilesGiveDefaultsAndAreNeverReplaced) {
     }
     Registry reg;
     ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\X", true));
-    if (!*c.loadError) EXPECT_EQ(reg.ReadInteger("v"), 7);
+    if (!*c.loadError) {
+      EXPECT_EQ(reg.ReadInteger("v"), 7);
+    }
     reg.WriteInteger("v", 8);
     try {
       reg.CloseKey();
@@ -406,7 +408,9 @@ TEST_F(RegistryTest, BadSettingsFilesGiveDefaultsAndAreNeverReplaced) {
     const auto after = fs::symlink_status(home.RegistryFile());
     EXPECT_EQ(after.type(), before.type());
     EXPECT_EQ(after.permissions(), before.permissions());
-    if (fs::is_regular_file(after)) EXPECT_EQ(ReadText(home.RegistryFile()), textBefore);
+    if (fs::is_regular_file(after)) {
+      EXPECT_EQ(ReadText(home.RegistryFile()), textBefore);
+    }
   }
   // Mended: the next save goes through.
   fs::remove_all(home.RegistryFile());

@@ -487,7 +487,9 @@ TEST(MainFormDevice, AFailedIdWriteSaysSoAndWhy) {
     EXPECT_EQ(box.icon, MessageIcon::Warning);
     const std::string said = "The unit ID \"North 12\" was not written to the unit: ";
     EXPECT_EQ(box.text.rfind(said, 0), 0u) << box.text;
-    if (c.reason) EXPECT_EQ(box.text.substr(said.size()).rfind(c.reason, 0), 0u) << box.text;
+    if (c.reason) {
+      EXPECT_EQ(box.text.substr(said.size()).rfind(c.reason, 0), 0u) << box.text;
+    }
     EXPECT_NE(box.text.find(c.advice), std::string::npos) << box.text;
     EXPECT_EQ(rig.passwords.asked.size(), c.lost ? 0u : 1u);
     if (c.lost) {

@@ -99,7 +99,9 @@ TEST(FirmwareUpdateFailure, UploadFailingPartWayStaysSaidAfterTheDisconnect) {
     EXPECT_EQ(rig.ui.shown.size(), 1u);  // the question only: the failure is in the panel, not a box
 
     ExpectNotConnected(rig);
-    // Events that were still on their way run; the failure is still there afterwards.
+    // The refused unit is found again in its boot loader, which may take a while on a slow machine;
+    // then the events that were still on their way run. The failure is still there afterwards.
+    if (!c.killAtHalf) EXPECT_TRUE(rig.Until([&] { return f.FrameNotConnected1->LabelTitle->isVisible(); }));
     for (int i = 0; i < 20; ++i) rig.Until([] { return true; });
     EXPECT_TRUE(f.PanelProgress->isVisible());
     EXPECT_EQ(f.PanelProgress->Caption(), "Firmware Update Failed");
